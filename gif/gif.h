@@ -1,0 +1,24 @@
+// GIF87a writer: one 8-bit image, a global colour table, LZW data. Knows nothing of screens.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace gif {
+
+using PixelSourceFn = std::uint8_t (*)(int x, int y);
+
+struct GifState;  // encoder tables and buffers, fixed arrays reused by every save
+extern std::uint8_t GifColorTable[768];
+extern bool GifColorTableSet;
+extern PixelSourceFn PixelSource;
+
+constexpr int kMaxWidth = 1280;
+constexpr int kMaxHeight = 1024;
+
+// Writes the rectangle (inclusive corners) as a GIF file. The file appears under `path`
+// only when it is complete; on failure nothing is left behind, an existing file is kept,
+// and a std::runtime_error with a German message naming the file is thrown.
+void SaveGifRect(const std::string& path, int x1, int y1, int x2, int y2);
+
+}  // namespace gif

@@ -1,0 +1,62 @@
+// The framebuffer the kernel owns: every primitive draws here, every read reads here.
+// The backend only shows it. Pixels are 0x00RRGGBB.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace kernel {
+
+using Color = std::uint32_t;
+
+constexpr Color MakeColor(int r, int g, int b) {
+  return (static_cast<Color>(r & 0xFF) << 16) | (static_cast<Color>(g & 0xFF) << 8) |
+         static_cast<Color>(b & 0xFF);
+}
+constexpr int ColorRed(Color c) { return static_cast<int>((c >> 16) & 0xFF); }
+constexpr int ColorGreen(Color c) { return static_cast<int>((c >> 8) & 0xFF); }
+constexpr int ColorBlue(Color c) { return static_cast<int>(c & 0xFF); }
+
+// Half-open pixel rectangle: columns x .. x+w-1, rows y .. y+h-1.
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool Empty() const { return w <= 0 || h <= 0; }
+};
+
+enum class PenStyle { Solid, Clear };
+enum class BrushStyle { Solid, Clear };
+
+// A surface with the drawing state of a window canvas: the primitives read pen, brush and
+// font colour from here and put back what they change.
+struct Canvas {
+  int width = 0;
+  int height = 0;
+  std::vector<Color> pixels;  // row-major, width * height
+
+  Color penColor = 0;
+  PenStyle penStyle = PenStyle::Solid;
+  Color brushColor = MakeColor(255, 255, 255);
+  BrushStyle brushStyle = BrushStyle::Solid;
+  Color fontColor = 0;
+
+  // Union of everything changed since the last TakeDirty.
+  Rect dirty;
+
+  // New size; the overlapping part keeps its pixels, the rest gets `fill`.
+  void Resize(int w, int h, Color fill);
+
+  bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+  // Outside the surface: SetPixel does nothing, GetPixel gives 0.
+  void SetPixel(int x, int y, Color c);
+  Color GetPixel(int x, int y) const;
+  // Fills columns x0 .. x1-1 and rows y0 .. y1-1, clipped to the surface.
+  void FillRect(int x0, int y0, int x1, int y1, Color c);
+  // One row from x0 to x1 inclusive (either order), clipped.
+  void HorizontalSpan(int y, int x0, int x1, Color c);
+
+  void MarkDirty(int x0, int y0, int x1, int y1);  // half-open, clipped
+  void MarkAllDirty() { MarkDirty(0, 0, width, height); }
+  Rect TakeDirty();
+};
+
+}  // namespace kernel

@@ -1,0 +1,35 @@
+// The start of every run: one-time initialisation, parameter file, questions, frame.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "kernel/backend.h"
+
+namespace sim {
+
+struct SetupState {
+  bool ProgramInitialised = false;
+  bool ParamsFromFile = false;
+  std::string ProgramFolder;
+  std::string ProgramBaseName;
+  std::string FactorText = "1";
+  char AnswerTelescopeOnly = 'n';
+  char AnswerShowTrue = 'j';
+  char AnswerShowPerceived = 'j';
+  char AnswerInertial = 'n';
+  std::vector<std::string> args;  // command-line arguments after the program path
+};
+
+extern SetupState setup;
+
+void StartRun();
+void InitProgram();
+void ReadParameterFile();
+void ShowInfoFile();
+
+// The whole program on a backend: module start, windows, graphics, hooks, message loop.
+// Returns the exit status.
+int RunProgram(kernel::Backend& backend, const std::vector<std::string>& args);
+
+}  // namespace sim
