@@ -1,9 +1,6 @@
-// Placeholder until the modules are written.
-#include "kernel/eingabe.h"
+// Placeholder until the module is written.
 #include "kernel/fenstergraf.h"
-#include "kernel/headless_backend.h"
 #include "kernel/sdl_backend.h"
-#include "kernel/snapshot.h"
 namespace kernel {
 KernelState kernelState;
 void InitModules(const std::string&) {}
@@ -32,15 +29,4 @@ void OnMouseDown(std::uint8_t, std::uint8_t, int, int) {}
 void DispatchMainEvent(const Event&) {}
 Image LoadBitmapFile(const std::string&) { return {}; }
 std::unique_ptr<Backend> CreateSdlBackend() { return nullptr; }
-EingabeState eingabeState;
-DialogLayout ComputeDialogLayout(int, int, int&) { return {}; }
-void CreateEingabeDialog() {}
-void AskString(const std::string&, std::string&) {}
-void AskChar(const std::string&, char&) {}
-void AskReal(const std::string&, std::string&, double& v) { v = 1; }
-void Naechster() {}
-void EscBtnClick() { throw ProgramTerminated{}; }
-void DialogEvent(const Event&) {}
-void SaveScreenGif(const std::string&, int, int, int, int) {}
-std::uint8_t GifPixelSource(int, int) { return 0; }
 }  // namespace kernel

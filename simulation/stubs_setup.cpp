@@ -1,0 +1,16 @@
+// Placeholder until the module is written.
+#include "simulation/runcontrol.h"
+#include "simulation/setup.h"
+namespace sim {
+RunState run;
+void RunStep() {}
+void PauseOn() {}
+void PauseOff() {}
+std::string SnapshotFileName(const std::string& b, std::int32_t) { return b; }
+SetupState setup;
+void StartRun() {}
+void InitProgram() {}
+void ReadParameterFile() {}
+void ShowInfoFile() {}
+int RunProgram(kernel::Backend&, const std::vector<std::string>&) { return 0; }
+}  // namespace sim
