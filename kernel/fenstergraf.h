@@ -67,6 +67,12 @@ void StartGraphics(bool showIntroText, bool showIntroPicture, const std::string&
 int MaxX();  // client width - 1, read live
 int MaxY();  // client height - 1, read live
 
+// The kernel's part of the program entry, in order: InitModules with the backend's executable
+// path, CreateMainWindow, CreateEingabeDialog, StartGraphics(false, false, "Courier", 10, 0),
+// StartProc := startProc and StepProc := stepProc, RunMessageLoop. Returns the exit status.
+// Callers reset their own state before (the simulation sets ProgramInitialised false).
+int RunApplication(Backend& backend, Proc startProc, Proc stepProc);
+
 // Runs the message loop until a quit request or ProgramTerminated. Returns the exit status.
 int RunMessageLoop();
 // The nested loop of a modal dialog: pumps events and ticks until done() is true.

@@ -1,6 +1,7 @@
 // The platform's input/output error: a German message naming the file.
 #pragma once
 
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 
@@ -11,8 +12,21 @@ class IoError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The message for an errno value, worded as the platform words such errors, with the file
-// name, e.g. "Dateizugriff verweigert: Io01.gif" or "E/A-Fehler 28: Io01.gif".
-std::string IoErrorMessage(int err, const std::string& fileName);
+// Worded as the platform words such errors, e.g. "Dateizugriff verweigert: Io01.gif" or
+// "E/A-Fehler 28: Io01.gif". Header-only so that the GIF writer can use it too.
+inline std::string IoErrorMessage(int err, const std::string& fileName) {
+  std::string text;
+  switch (err) {
+    case ENOENT: text = "Datei nicht gefunden"; break;
+    case ENOTDIR: text = "Pfad nicht gefunden"; break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: text = "Dateizugriff verweigert"; break;
+    case ENOSPC: text = "Kein Speicherplatz mehr auf dem Datenträger"; break;
+    default: text = "E/A-Fehler " + std::to_string(err); break;
+  }
+  return text + ": " + fileName;
+}
 
 }  // namespace kernel

@@ -10,8 +10,8 @@ void OnTimer() {}
 void OnPaint() {}
 void OnDestroy() {}
 void StartGraphics(bool, bool, const std::string&, int, int) {}
-int MaxX() { return 0; }
-int MaxY() { return 0; }
+int MaxX() { return kernelState.canvas.width - 1; }
+int MaxY() { return kernelState.canvas.height - 1; }
 int RunMessageLoop() { return 0; }
 void RunModalLoop(const std::function<bool()>&, const std::function<void(const Event&)>&) {}
 void PumpOnce(const std::function<void(const Event&)>*) {}
@@ -27,6 +27,6 @@ void OnKeyPressed(std::uint8_t&) {}
 void OnMouseMove(std::uint8_t, std::uint8_t, int, int) {}
 void OnMouseDown(std::uint8_t, std::uint8_t, int, int) {}
 void DispatchMainEvent(const Event&) {}
-Image LoadBitmapFile(const std::string&) { return {}; }
 std::unique_ptr<Backend> CreateSdlBackend() { return nullptr; }
+int RunApplication(Backend&, Proc, Proc) { return 0; }
 }  // namespace kernel

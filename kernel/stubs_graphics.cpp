@@ -1,6 +1,6 @@
 // Placeholder until the modules are written.
 #include "kernel/draw.h"
-#include "kernel/ioerror.h"
+#include "kernel/backend.h"
 #include "kernel/palette.h"
 #include "kernel/text.h"
 #include "kernel/textfile.h"
@@ -38,6 +38,6 @@ void WriteText(const std::string&) {}
 void WriteLine(const std::string&) {}
 void ShowTextFile(const std::string&, int) {}
 void MeasureLineMetrics() {}
-std::string IoErrorMessage(int, const std::string& f) { return f; }
 std::vector<std::string> ReadTextLines(const std::string&) { return {}; }
+Image LoadBitmapFile(const std::string&) { return {}; }
 }  // namespace kernel

@@ -1,6 +1,7 @@
 // Placeholder until the module is written.
 #include "simulation/runcontrol.h"
 #include "simulation/setup.h"
+#include "kernel/fenstergraf.h"
 namespace sim {
 RunState run;
 void RunStep() {}
@@ -12,5 +13,7 @@ void StartRun() {}
 void InitProgram() {}
 void ReadParameterFile() {}
 void ShowInfoFile() {}
-int RunProgram(kernel::Backend&, const std::vector<std::string>&) { return 0; }
+int RunProgram(kernel::Backend& b, const std::vector<std::string>&) {
+  return kernel::RunApplication(b, [] {}, [] {});
+}
 }  // namespace sim
