@@ -1,6 +1,10 @@
 // The picture: the fixed frame of a run, the moving bodies, the telescope rows.
 #pragma once
 
+#include <array>
+#include <string>
+#include <string_view>
+
 #include "simulation/model.h"
 
 namespace sim {
@@ -26,5 +30,23 @@ void ShowVelocityRatio(double ratio);
 void UpdateScene();
 void DrawTelescopeStrip(int rowOffset, int prevScale, int scale, bool prevVisible, bool visible,
                         int& ioX, double occultAngle);
+
+// The key legend, one text per line; the colons line up in a fixed-width font.
+inline constexpr std::array<std::string_view, 5> kLegendLines = {
+    "\"<-\",\"->\": langsamer, schneller",
+    "  \"^\",\"v\": mehr, weniger Io-Stellungen",
+    "  \"+\",\"-\": Zeitablaufrichtung",
+    "      \"e\": Einzelschritt an/aus",
+    "    \"Esc\": Abbruch",
+};
+// The labels of the two telescope rows, equally long so their ends line up.
+inline constexpr std::string_view kTrueRowLabel = "        wahre Io-Stellung";
+inline constexpr std::string_view kPerceivedRowLabel = "wahrgenommene Io-Stellung";
+
+// The velocity ratio line as ShowVelocityRatio writes it. A ratio that is not a finite
+// number gives a dashed placeholder instead of a number.
+std::string VelocityRatioText(double ratio);
+// Screen x at which the two row labels start (right of Io's farthest place in a row).
+int RowLabelX();
 
 }  // namespace sim
