@@ -28,6 +28,10 @@ void InitProgram();
 void ReadParameterFile();
 void ShowInfoFile();
 
+// Resets the simulation's state (model, scene, run, set-up) for a fresh program run with
+// these command-line arguments.
+void ResetSimulationState(const std::vector<std::string>& args);
+
 // The whole program on a backend: module start, windows, graphics, hooks, message loop.
 // Returns the exit status.
 int RunProgram(kernel::Backend& backend, const std::vector<std::string>& args);

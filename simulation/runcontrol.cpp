@@ -1,0 +1,126 @@
+// The per-tick procedure: pacing, keys, snapshots, restarts.
+#include "simulation/runcontrol.h"
+
+#include <cmath>
+#include <limits>
+
+#include "kernel/fenstergraf.h"
+#include "kernel/ioerror.h"
+#include "kernel/snapshot.h"
+#include "simulation/model.h"
+#include "simulation/setup.h"
+
+namespace sim {
+
+RunState run;
+
+namespace {
+
+// Key codes of the run.
+enum : int {
+  kKeyLeft = 13, kKeyRight = 14, kKeyUp = 15, kKeyDown = 16, kKeyEsc = 27,
+  kKeyPlus = 43, kKeyMinus = 45, kKeyE = 101, kKeyP = 112, kKeyS = 115
+};
+
+// Calls the start hook, never nested: ticks that come while its dialog is open skip it.
+void CallStartProc() {
+  if (run.InStart || kernel::kernelState.StartProc == nullptr) return;
+  struct Guard {
+    Guard() { run.InStart = true; }
+    ~Guard() { run.InStart = false; }
+  } guard;
+  kernel::kernelState.StartProc();
+}
+
+bool RunIsLive() { return kernel::kernelState.Started && !run.Aborted; }
+
+}  // namespace
+
+bool TimeStepInBounds(double timeStep) {
+  const double a = std::fabs(timeStep);
+  return std::isfinite(a) && a >= kMinTimeStep && a <= kMaxTimeStep;
+}
+
+std::string SnapshotFileName(const std::string& baseName, std::int32_t n) {
+  std::string digits = std::to_string(n);
+  if (n >= 0 && n < 10) digits.insert(0, "0");
+  return baseName + digits + ".gif";
+}
+
+void PauseOn() {
+  kernel::kernelState.StatusText = "Pausenanfang";
+  run.Paused = true;
+}
+
+void PauseOff() {
+  run.Paused = false;
+  kernel::kernelState.StatusText = kKeyHelp;
+}
+
+void TakeSnapshot() {
+  if (run.SnapshotCount == std::numeric_limits<std::int32_t>::max())
+    throw kernel::IoError("Keine weiteren Schnappschuss-Nummern frei");
+  // The number is used up even when the file cannot be written.
+  ++run.SnapshotCount;
+  kernel::SaveScreenGif(SnapshotFileName(setup.ProgramBaseName, run.SnapshotCount), 0, 0,
+                        kernel::MaxX(), kernel::MaxY());
+}
+
+bool ApplyKey(int key) {
+  switch (key) {
+    case kKeyLeft:
+      if (run.FrameDelay <= kMaxFrameDelay / 2) run.FrameDelay *= 2;
+      break;
+    case kKeyRight:
+      if (run.FrameDelay > kMinFrameDelay) run.FrameDelay /= 2;
+      break;
+    case kKeyUp:
+      if (TimeStepInBounds(model.TimeStep * 0.5)) model.TimeStep *= 0.5;
+      break;
+    case kKeyDown:
+      if (TimeStepInBounds(model.TimeStep * 2)) model.TimeStep *= 2;
+      break;
+    case kKeyEsc:
+      run.Aborted = true;
+      kernel::kernelState.StatusText = "Abbruch";
+      CallStartProc();
+      // A start that did not complete is retried by the next tick.
+      return RunIsLive();
+    case kKeyPlus:
+      model.Direction = 1;
+      break;
+    case kKeyMinus:
+      model.Direction = -1;
+      break;
+    case kKeyE:
+      run.SingleStep = !run.SingleStep;
+      break;
+    case kKeyP:
+      PauseOn();
+      break;
+    case kKeyS:
+      TakeSnapshot();
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+void RunStep() {
+  // A restart whose start returned without completing is taken up again here.
+  if (!kernel::kernelState.Started || run.Aborted) CallStartProc();
+  if (!RunIsLive()) return;
+  if (kernel::KeyWaiting() && run.Paused) {
+    PauseOff();
+    kernel::TakeKey();
+  }
+  if (run.Paused) return;
+  if (run.SingleStep && !kernel::KeyWaiting()) return;
+  run.CurrentKey = kernel::TakeKey();
+  kernel::WaitMilliseconds(run.FrameDelay);
+  if (!ApplyKey(run.CurrentKey)) return;
+  SimulationStep();
+}
+
+}  // namespace sim

@@ -1,0 +1,248 @@
+// The start of every run: one-time initialisation, parameter file, questions, frame.
+#include "simulation/setup.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "kernel/eingabe.h"
+#include "kernel/fenstergraf.h"
+#include "kernel/ioerror.h"
+#include "kernel/palette.h"
+#include "kernel/text.h"
+#include "kernel/textfile.h"
+#include "kernel/world.h"
+#include "simulation/model.h"
+#include "simulation/runcontrol.h"
+#include "simulation/scene.h"
+
+namespace sim {
+
+SetupState setup;
+
+namespace {
+
+constexpr double kLightSpeed = 172.8;  // AU per day
+
+bool IsYes(char c) { return c == 'j' || c == 'J'; }
+
+// A reduced light speed the model can divide by and that gives a finite delay.
+bool LightSpeedFor(double factor, double& lightSpeed) {
+  if (!std::isfinite(factor) || factor == 0) return false;
+  lightSpeed = kLightSpeed / factor;
+  return std::isfinite(lightSpeed) && lightSpeed != 0;
+}
+
+std::string ExecutablePath() {
+  const auto& ks = kernel::kernelState;
+  if (!ks.exePath.empty()) return ks.exePath;
+  return ks.backend ? ks.backend->ExecutablePath() : std::string();
+}
+
+// The factor rounded to a whole number, halves away from zero, without decimals.
+std::string WholeNumberText(double v) {
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.0f", std::round(v));
+  return buf;
+}
+
+// Reads the parameter file in order, line by line, as a text-file reader would.
+class ParameterReader {
+ public:
+  ParameterReader(std::vector<std::string> lines, std::string fileName)
+      : lines_(std::move(lines)), file_(std::move(fileName)) {}
+
+  // A number: skips blanks and control characters across lines, ends at the next one, and
+  // skips the rest of its line.
+  double Number() {
+    while (line_ < lines_.size()) {
+      const std::string& s = lines_[line_];
+      while (pos_ < s.size() && IsSeparator(s[pos_])) ++pos_;
+      if (pos_ < s.size()) break;
+      NextLine();
+    }
+    if (line_ >= lines_.size())
+      throw kernel::IoError("Datei endet vor der Zahl in Zeile " + std::to_string(line_ + 1) +
+                            ": " + file_);
+    const std::string& s = lines_[line_];
+    std::size_t end = pos_;
+    while (end < s.size() && !IsSeparator(s[end])) ++end;
+    const std::string token = s.substr(pos_, end - pos_);
+    numberLine_ = line_ + 1;
+    double value = 0;
+    std::int32_t errorPos = 0;
+    kernel::ParseReal(token, value, errorPos);
+    if (errorPos != 0 || !std::isfinite(value)) Fail("Ungültige Zahl");
+    NextLine();
+    return value;
+  }
+
+  // An answer: the first character of the next line; an empty line gives its line end.
+  char Answer() {
+    if (line_ >= lines_.size())
+      throw kernel::IoError("Datei endet vor Zeile " + std::to_string(line_ + 1) + ": " + file_);
+    const std::string& s = lines_[line_];
+    const char c = s.empty() ? '\r' : s[0];
+    NextLine();
+    return c;
+  }
+
+  void SkipLine() {
+    if (line_ < lines_.size()) NextLine();
+  }
+
+  // An error about the number read last.
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw kernel::IoError(what + " in Zeile " + std::to_string(numberLine_) + ": " + file_);
+  }
+
+ private:
+  static bool IsSeparator(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u <= ' ' || u == 127;
+  }
+  void NextLine() {
+    ++line_;
+    pos_ = 0;
+  }
+
+  std::vector<std::string> lines_;
+  std::string file_;
+  std::size_t line_ = 0, pos_ = 0;
+  std::size_t numberLine_ = 0;  // 1-based line of the number read last
+};
+
+}  // namespace
+
+void ReadParameterFile() {
+  const std::string name = setup.ProgramFolder + setup.args.at(0);
+  ParameterReader in(kernel::ReadTextLines(name), name);
+  in.SkipLine();
+  in.SkipLine();
+  const double factor = in.Number();
+  double lightSpeed = 0;
+  if (!LightSpeedFor(factor, lightSpeed)) in.Fail("Unbrauchbarer Verkleinerungsfaktor");
+  setup.FactorText = WholeNumberText(factor);
+  model.LightSpeed = lightSpeed;
+  setup.AnswerTelescopeOnly = in.Answer();
+  model.TelescopeOnly = IsYes(setup.AnswerTelescopeOnly);
+  setup.AnswerShowTrue = in.Answer();
+  model.ShowTrue = IsYes(setup.AnswerShowTrue);
+  setup.AnswerShowPerceived = in.Answer();
+  model.ShowPerceived = IsYes(setup.AnswerShowPerceived);
+  setup.AnswerInertial = in.Answer();
+  model.CoRotating = IsYes(setup.AnswerInertial);  // in the file, yes means co-rotating
+  const double stepsPerDay = in.Number();
+  if (stepsPerDay == 0 || !TimeStepInBounds(1 / stepsPerDay))
+    in.Fail("Unbrauchbare Zahl der Schritte pro Tag");
+  model.TimeStep = 1 / stepsPerDay;
+  setup.ParamsFromFile = true;
+}
+
+void ShowInfoFile() {
+  if (!kernel::FileExists("Io.inf")) return;
+  const std::vector<std::string> lines = kernel::ReadTextLines("Io.inf");
+  auto& pal = kernel::paletteState;
+  const int black = pal.Black;
+  pal.Black = pal.White;  // WriteLine writes in the colour Black holds
+  try {
+    kernel::SetTextCursor(0, 0);
+    for (const std::string& line : lines) kernel::WriteLine(line);
+  } catch (...) {
+    pal.Black = black;
+    throw;
+  }
+  pal.Black = black;
+}
+
+void InitProgram() {
+  const std::string path = ExecutablePath();
+  const std::size_t slash = path.rfind('/');
+  setup.ProgramFolder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+  // Without an extension the whole name stays.
+  const std::size_t dot = fileName.rfind('.');
+  setup.ProgramBaseName =
+      dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
+
+  kernel::InitPalette();
+  setup.ProgramInitialised = true;
+  run.SnapshotCount = 0;
+  SetModelConstants();
+  setup.FactorText = "1";
+  setup.AnswerTelescopeOnly = 'n';
+  setup.AnswerShowTrue = 'j';
+  setup.AnswerShowPerceived = 'j';
+  setup.AnswerInertial = 'n';
+  kernel::SetTextBackground(0);
+  const auto& pal = kernel::paletteState;
+  scene.ShadowColor = pal.DarkGray;
+  scene.Background = pal.Black;
+  scene.IoColor = pal.White;
+  setup.ParamsFromFile = false;
+  if (!setup.args.empty()) {
+    if (kernel::FileExists(setup.ProgramFolder + setup.args[0])) ReadParameterFile();
+  }
+  model.FirstStep = true;
+}
+
+void StartRun() {
+  if (!kernel::MainWindowActive()) return;
+  if (!setup.ProgramInitialised) InitProgram();
+  ClearToBlack();
+  if (!setup.ParamsFromFile) {
+    model.TimeStep = 1.0 / 10;
+    // The text is a help only: a broken "Io.inf" must not keep every start from asking.
+    try {
+      ShowInfoFile();
+    } catch (const std::exception& e) {
+      kernel::ReportError(e.what());
+    }
+    double factor = 0, lightSpeed = 0;
+    for (;;) {
+      kernel::AskReal(" Verkleinerung der Lichtgeschwindigkeit um den Faktor ", setup.FactorText,
+                      factor);
+      if (LightSpeedFor(factor, lightSpeed)) break;
+      kernel::WriteText(std::string(1, '\x07'));  // the dialog's sign for a rejected number
+    }
+    model.LightSpeed = lightSpeed;
+    kernel::AskChar("nur Fernrohransicht (j/n) ?", setup.AnswerTelescopeOnly);
+    model.TelescopeOnly = IsYes(setup.AnswerTelescopeOnly);
+    if (model.TelescopeOnly) {
+      kernel::AskChar("wahre Stellung (j/n) ?", setup.AnswerShowTrue);
+      model.ShowTrue = IsYes(setup.AnswerShowTrue);
+      kernel::AskChar("scheinbare Stellung (j/n) ?", setup.AnswerShowPerceived);
+      model.ShowPerceived = IsYes(setup.AnswerShowPerceived);
+    } else {
+      kernel::AskChar(" Soll Bewegung im Inertialsystem dargestellt werden (j/n) ? ",
+                      setup.AnswerInertial);
+      model.CoRotating = !IsYes(setup.AnswerInertial);
+      model.ShowTrue = true;
+      model.ShowPerceived = true;
+    }
+  }
+  setup.ParamsFromFile = false;
+  run.FrameDelay = 32;
+  model.SimTime = 0;
+  DrawFrame();
+  kernel::kernelState.Started = true;
+  run.Aborted = false;
+  run.Paused = false;
+  kernel::kernelState.StatusText = kKeyHelp;
+}
+
+void ResetSimulationState(const std::vector<std::string>& args) {
+  model = {};
+  scene = {};
+  run = {};
+  setup = {};
+  setup.args = args;
+  setup.ProgramInitialised = false;
+}
+
+int RunProgram(kernel::Backend& backend, const std::vector<std::string>& args) {
+  ResetSimulationState(args);
+  return kernel::RunApplication(backend, StartRun, RunStep);
+}
+
+}  // namespace sim
