@@ -21,4 +21,20 @@ constexpr int kMaxHeight = 1024;
 // and a std::runtime_error with a German message naming the file is thrown.
 void SaveGifRect(const std::string& path, int x1, int y1, int x2, int y2);
 
+// ---- inner steps of a save ----
+
+// Writes a width x height image whose top-left pixel is the rectangle origin set by
+// SaveGifRect (0, 0 when called directly). Same guarantees as SaveGifRect.
+void WriteGifFile(int width, int height, const std::string& path);
+void ResetStringTable();
+void CompressPixels(const std::uint8_t* bytes, int count);
+void PutCode(int code);
+void PutDataByte(std::uint8_t byte);
+void FlushCodes();
+
+// Sees every code as PutCode writes it, with the width in bits it is written at.
+// nullptr (the default) switches it off.
+using CodeObserverFn = void (*)(int code, int width);
+void SetCodeObserver(CodeObserverFn observer);
+
 }  // namespace gif
