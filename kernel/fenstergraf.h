@@ -44,6 +44,8 @@ struct KernelState {
   bool quit = false;           // the message loop ends
   std::int64_t lastTickMicros = 0;
   long long ticks = 0;         // timer ticks delivered so far
+  bool imageHasMouse = false;  // GrafikBMP took the last press, so it gets the release
+  const std::function<bool()>* modalDone = nullptr;  // the innermost modal loop's test
 };
 
 extern KernelState kernelState;
@@ -110,5 +112,13 @@ constexpr int kGrafikBmpHeight = 747;
 
 // Routes one backend event of the main window to the handlers above.
 void DispatchMainEvent(const Event& e);
+
+// The control character a key-down makes on the original platform, where SDL sends no
+// text: Enter 13, Esc 27, Backspace 8, Tab 9, Ctrl+letter 1 .. 26; never with Alt.
+// 0 when the key makes none.
+std::uint8_t ControlCharForKey(int key, std::uint8_t modifiers);
+
+// The one line on stderr for an error: "<ProgramName>: <message>", UTF-8.
+std::string ErrorLine(const std::string& messageCp1252);
 
 }  // namespace kernel

@@ -1,0 +1,279 @@
+// The main window, its start-up and the tick loop, run on the headless backend.
+#include "kernel/fenstergraf.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "kernel/headless_backend.h"
+
+namespace kernel {
+namespace {
+
+constexpr std::int64_t kT0 = HeadlessBackend::kStartMicros;
+
+// The hooks are plain procedures, so what they see goes through one static record.
+struct HookLog {
+  int starts = 0;
+  int steps = 0;
+  int throwAtStep = 0;         // throws std::runtime_error at this step
+  int terminateAtStep = 0;     // throws ProgramTerminated at this step
+  std::vector<int> maxX, maxY, screenW;
+  HeadlessBackend* backend = nullptr;
+  std::vector<Event> dialogEvents;
+  std::vector<bool> activeInDialog;
+  int stepsInsideModal = 0;
+  bool inModal = false;
+  bool modalReturned = false;
+  bool modalNeverDone = false;
+};
+HookLog hooks;
+
+void CountStart() { ++hooks.starts; }
+
+void CountStep() {
+  ++hooks.steps;
+  hooks.maxX.push_back(MaxX());
+  hooks.maxY.push_back(MaxY());
+  hooks.screenW.push_back(kernelState.ScreenWidth);
+  if (hooks.steps == hooks.throwAtStep)
+    throw std::runtime_error("Kein Speicherplatz mehr auf dem Datentr\xE4ger: Io01.gif");
+  if (hooks.steps == hooks.terminateAtStep) TerminateProgram();
+}
+
+// First tick opens a modal dialog that ends on Enter; later ticks count themselves.
+void DialogStep() {
+  ++hooks.steps;
+  if (hooks.inModal) {
+    ++hooks.stepsInsideModal;
+    return;
+  }
+  if (hooks.steps != 1) return;
+  hooks.inModal = true;
+  hooks.backend->ShowDialog(10, 20, 300, 100, "Eingabe");
+  bool done = false;
+  RunModalLoop([&] { return done || hooks.modalNeverDone; } ,
+               [&](const Event& e) {
+                 hooks.dialogEvents.push_back(e);
+                 hooks.activeInDialog.push_back(MainWindowActive());
+                 if (e.type == Event::Type::KeyDown && e.key == kVkReturn) done = true;
+               });
+  hooks.backend->HideDialog();
+  hooks.inModal = false;
+  hooks.modalReturned = true;
+}
+
+void OpenDialogForever() {
+  ++hooks.steps;
+  if (hooks.inModal) return;
+  hooks.inModal = true;
+  hooks.backend->ShowDialog(0, 0, 100, 50, "Eingabe");
+  RunModalLoop([] { return false; }, [](const Event&) {});
+  hooks.modalReturned = true;
+}
+
+class Run : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hooks = {};
+    hooks.backend = &backend;
+  }
+  int RunWith(Proc start, Proc step) { return RunApplication(backend, start, step); }
+  HeadlessBackend backend;
+};
+
+TEST(ProgramNameTest, DerivedFromExecutablePath) {
+  struct Case {
+    const char* path;
+    const char* name;
+    const char* text;
+    const char* bitmap;
+  };
+  const Case cases[] = {
+      {"/opt/io/Io", "Io", "/opt/io/Io.txt", "/opt/io/Io.bmp"},
+      {"/a/b.c/Io", "Io", "/a/b.c/Io.txt", "/a/b.c/Io.bmp"},
+      {"/x/a.b.exe", "a.b", "/x/a.b.txt", "/x/a.b.bmp"},
+      {"/x/Demo.exe", "Demo", "/x/Demo.txt", "/x/Demo.bmp"},
+      {"Io", "Io", "Io.txt", "Io.bmp"},
+      {"/home/u/.hidden", ".hidden", "/home/u/.hidden.txt", "/home/u/.hidden.bmp"},
+      {"/x/Io.", "Io", "/x/Io.txt", "/x/Io.bmp"},
+  };
+  for (const Case& c : cases) {
+    InitModules(c.path);
+    EXPECT_EQ(kernelState.ProgramName, c.name) << c.path;
+    EXPECT_EQ(kernelState.IntroTextFile, c.text) << c.path;
+    EXPECT_EQ(kernelState.IntroBitmapFile, c.bitmap) << c.path;
+  }
+}
+
+TEST(InitModulesTest, ResetsStateAndInstallsHooksThatDoNothing) {
+  InitModules("/opt/io/Io");
+  kernelState.KeyBuffer = "abc";
+  kernelState.Started = true;
+  kernelState.CaptionText = "x";
+  kernelState.StepProc = nullptr;
+  InitModules("/opt/io/Io");
+  EXPECT_TRUE(kernelState.KeyBuffer.empty());
+  EXPECT_FALSE(kernelState.Started);
+  EXPECT_TRUE(kernelState.CaptionText.empty());
+  // A program calls StartProc through the variable at any time: it must be callable.
+  ASSERT_NE(kernelState.StartProc, nullptr);
+  ASSERT_NE(kernelState.StepProc, nullptr);
+  kernelState.StartProc();
+  kernelState.StepProc();
+}
+
+TEST(CaptionTest, ComposedAndSetOnlyWhenChanged) {
+  HeadlessBackend b;
+  InitModules("/usr/bin/Demo");
+  CreateMainWindow(b);
+  ASSERT_EQ(b.mainCaption, "Demo");
+  ASSERT_EQ(b.captionSets, 1);
+  struct Step {
+    const char* captionText;
+    const char* expected;
+    long long sets;  // SetMainCaption calls so far
+  };
+  const Step steps[] = {
+      {"", "Demo", 1},       // equal to the caption set at creation: no set
+      {"x", "Demo: x", 2},
+      {"x", "Demo: x", 2},
+      {"X", "Demo: X", 3},   // the comparison is case-sensitive
+      {"", "Demo", 4},
+  };
+  for (const Step& s : steps) {
+    kernelState.CaptionText = s.captionText;
+    OnTimer();
+    EXPECT_EQ(b.mainCaption, s.expected) << s.captionText;
+    EXPECT_EQ(b.captionSets, s.sets) << s.captionText;
+  }
+}
+
+TEST(MainWindowTest, CanvasFollowsClientAreaAndScreenSizeStays) {
+  HeadlessBackend b(1280, 1024);
+  InitModules("/opt/io/Io");
+  CreateMainWindow(b);
+  EXPECT_EQ(MaxX(), 1279);
+  EXPECT_EQ(MaxY(), 1023);
+  EXPECT_EQ(kernelState.canvas.GetPixel(1279, 1023), MakeColor(255, 255, 255));
+}
+
+TEST_F(Run, TicksCallStepProcButNeverStartProc) {
+  backend.PushQuit(kT0 + 50'000);
+  EXPECT_EQ(RunWith(CountStart, CountStep), 0);
+  EXPECT_EQ(hooks.steps, 50);  // one tick a millisecond of virtual time
+  EXPECT_EQ(hooks.starts, 0);
+  EXPECT_EQ(backend.mainCaption, "Io");
+  EXPECT_GT(backend.presents, 0);  // the cleared screen was shown
+}
+
+TEST_F(Run, ErrorInATickIsReportedAndTheNextTickRuns) {
+  hooks.throwAtStep = 2;
+  backend.PushQuit(kT0 + 10'000);
+  testing::internal::CaptureStderr();
+  const int status = RunWith(CountStart, CountStep);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(err, "Io: Kein Speicherplatz mehr auf dem Datentr\xC3\xA4ger: Io01.gif\n");
+  ASSERT_EQ(backend.errors.size(), 1u);
+  EXPECT_EQ(backend.errors[0], "Kein Speicherplatz mehr auf dem Datentr\xE4ger: Io01.gif");
+  EXPECT_EQ(backend.errorTitles[0], "Io");
+  EXPECT_EQ(hooks.steps, 10);
+}
+
+TEST_F(Run, ProgramTerminatedEndsTheLoopWithStatusZero) {
+  hooks.terminateAtStep = 3;
+  backend.PushQuit(kT0 + 1'000'000);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunWith(CountStart, CountStep), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(hooks.steps, 3);
+  EXPECT_EQ(backend.Pending(), 1u);  // ended by the hook, not by the scripted quit
+  EXPECT_TRUE(backend.errors.empty());
+}
+
+TEST_F(Run, MaxXAndMaxYAreLiveAfterAResizeWhileScreenSizeStays) {
+  backend.PushResize(800, 600, kT0 + 5'000);
+  backend.PushResize(1400, 1100, kT0 + 10'000);
+  backend.PushQuit(kT0 + 15'000);
+  EXPECT_EQ(RunWith(CountStart, CountStep), 0);
+  ASSERT_EQ(hooks.steps, 15);
+  EXPECT_EQ(hooks.maxX.front(), 1279);
+  EXPECT_EQ(hooks.maxY.front(), 1023);
+  EXPECT_EQ(hooks.maxX[7], 799);
+  EXPECT_EQ(hooks.maxY[7], 599);
+  EXPECT_EQ(hooks.maxX.back(), 1399);
+  EXPECT_EQ(hooks.maxY.back(), 1099);
+  for (int w : hooks.screenW) EXPECT_EQ(w, 1280);
+  // Newly uncovered pixels show the window colour and the whole canvas was presented.
+  EXPECT_EQ(kernelState.canvas.GetPixel(1399, 1099), MakeColor(255, 255, 255));
+  EXPECT_EQ(backend.lastPresent.w, 1400);
+  EXPECT_EQ(backend.lastPresent.h, 1100);
+}
+
+TEST_F(Run, ModalLoopKeepsTickingAndRoutesKeysToTheDialog) {
+  backend.PushPause(20'000);
+  backend.PushText("ab", WindowId::Dialog);
+  backend.PushKey(kVkReturn, 0, WindowId::Dialog);
+  backend.PushText("x");  // after the dialog closed: for the main window
+  backend.PushPause(5'000);
+  backend.PushQuit(0);
+  EXPECT_EQ(RunWith(CountStart, DialogStep), 0);
+  EXPECT_TRUE(hooks.modalReturned);
+  EXPECT_GE(hooks.stepsInsideModal, 15);  // ticks went on while the dialog waited
+  ASSERT_EQ(hooks.dialogEvents.size(), 2u);
+  EXPECT_EQ(hooks.dialogEvents[0].type, Event::Type::Text);
+  EXPECT_EQ(hooks.dialogEvents[0].text, "ab");
+  EXPECT_EQ(hooks.dialogEvents[1].key, kVkReturn);
+  for (bool active : hooks.activeInDialog) EXPECT_FALSE(active);
+  EXPECT_TRUE(MainWindowActive());
+  EXPECT_EQ(kernelState.KeyBuffer, "x");  // dialog keys never reach the key buffer
+}
+
+TEST_F(Run, QuitRequestWhileADialogWaitsEndsTheProgram) {
+  backend.PushQuit(kT0 + 30'000);
+  EXPECT_EQ(RunWith(CountStart, OpenDialogForever), 0);
+  EXPECT_FALSE(hooks.modalReturned);
+  EXPECT_GE(hooks.steps, 25);
+}
+
+TEST_F(Run, WholeProgramRunsTwiceInOneProcess) {
+  backend.PushQuit(kT0 + 5'000);
+  ASSERT_EQ(RunWith(CountStart, CountStep), 0);
+  kernelState.KeyBuffer = "left over";
+  HeadlessBackend second;
+  second.exePath = "/tmp/Zwei";
+  second.PushQuit(HeadlessBackend::kStartMicros + 3'000);
+  hooks = {};
+  EXPECT_EQ(RunApplication(second, CountStart, CountStep), 0);
+  EXPECT_EQ(hooks.steps, 3);
+  EXPECT_EQ(second.mainCaption, "Zwei");
+  EXPECT_TRUE(kernelState.KeyBuffer.empty());
+}
+
+TEST(HeadlessSafetyTest, RunsEndWhenTheScriptIsUsedUpOrStalls) {
+  {
+    HeadlessBackend b;  // nothing scripted: the run ends by itself
+    EXPECT_EQ(RunApplication(b, CountStart, [] {}), 0);
+    EXPECT_FALSE(b.timedOut);
+  }
+  {
+    HeadlessBackend b;  // a dialog key that no dialog ever takes
+    b.PushKey(kVkReturn, 0, WindowId::Dialog);
+    b.stallLimitMicros = 2'000'000;
+    EXPECT_EQ(RunApplication(b, CountStart, [] {}), 0);
+    EXPECT_TRUE(b.stalled);
+    EXPECT_EQ(b.Pending(), 1u);
+  }
+  {
+    HeadlessBackend b;  // a step that never returns to the loop
+    b.timeLimitMicros = 5'000'000;
+    EXPECT_EQ(RunApplication(b, CountStart, [] { for (;;) WaitMilliseconds(100); }), 0);
+    EXPECT_TRUE(b.timedOut);
+  }
+}
+
+}  // namespace
+}  // namespace kernel
