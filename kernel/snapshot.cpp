@@ -1,0 +1,98 @@
+#include "kernel/snapshot.h"
+
+#include "gif/gif.h"
+#include "kernel/fenstergraf.h"
+#include "kernel/palette.h"
+
+namespace kernel {
+
+namespace {
+
+// Colour -> lowest palette index, built from the palette at the start of each save so that
+// a pixel costs a probe or two instead of 256 comparisons. Outside a save the palette is
+// searched directly, since it may have changed since.
+struct SnapshotState {
+  static constexpr int kSlots = 1024;  // power of two, at most a quarter full
+  Color color[kSlots];
+  std::uint8_t index[kSlots];
+  bool used[kSlots];
+  bool lookupValid = false;
+  bool lastValid = false;
+  Color lastColor = 0;
+  std::uint8_t lastIndex = 0;
+};
+
+SnapshotState snapshot;
+
+inline int SlotOf(Color c) {
+  return static_cast<int>((c * 2654435761u) >> 22) & (SnapshotState::kSlots - 1);
+}
+
+void BuildLookup() {
+  SnapshotState& s = snapshot;
+  for (bool& u : s.used) u = false;
+  for (int i = 0; i < 256; ++i) {
+    const Color c = paletteState.Palette[static_cast<std::size_t>(i)];
+    int h = SlotOf(c);
+    while (s.used[h] && s.color[h] != c) h = (h + 1) & (SnapshotState::kSlots - 1);
+    if (s.used[h]) continue;  // an earlier entry shows the same colour
+    s.used[h] = true;
+    s.color[h] = c;
+    s.index[h] = static_cast<std::uint8_t>(i);
+  }
+  s.lookupValid = true;
+  s.lastValid = false;
+}
+
+std::uint8_t LookUp(Color c) {
+  SnapshotState& s = snapshot;
+  int h = SlotOf(c);
+  while (s.used[h]) {
+    if (s.color[h] == c) return s.index[h];
+    h = (h + 1) & (SnapshotState::kSlots - 1);
+  }
+  return 255;
+}
+
+std::uint8_t SearchPalette(Color c) {
+  for (int i = 0; i < 256; ++i) {
+    if (paletteState.Palette[static_cast<std::size_t>(i)] == c) return static_cast<std::uint8_t>(i);
+  }
+  return 255;
+}
+
+struct LookupScope {
+  LookupScope() { BuildLookup(); }
+  ~LookupScope() {
+    snapshot.lookupValid = false;
+    snapshot.lastValid = false;
+  }
+};
+
+}  // namespace
+
+std::uint8_t GifPixelSource(int x, int y) {
+  const Color c = kernelState.canvas.GetPixel(x, y);
+  SnapshotState& s = snapshot;
+  if (!s.lookupValid) return SearchPalette(c);
+  if (s.lastValid && s.lastColor == c) return s.lastIndex;
+  s.lastColor = c;
+  s.lastIndex = LookUp(c);
+  s.lastValid = true;
+  return s.lastIndex;
+}
+
+void SaveScreenGif(const std::string& path, int x1, int y1, int x2, int y2) {
+  for (int i = 0; i < 256; ++i) {
+    const auto& q = paletteState.PaletteRGB[static_cast<std::size_t>(i)];  // blue, green, red, 0
+    gif::GifColorTable[i * 3 + 0] = q[2];
+    gif::GifColorTable[i * 3 + 1] = q[1];
+    gif::GifColorTable[i * 3 + 2] = q[0];
+  }
+  gif::PixelSource = GifPixelSource;
+  gif::GifColorTableSet = true;
+  LookupScope scope;
+  gif::SaveGifRect(path, x1, y1, x2, y2);
+}
+
+}  // namespace kernel
