@@ -1,0 +1,124 @@
+#include "kernel/palette.h"
+
+#include <gtest/gtest.h>
+
+#include "kernel/fenstergraf.h"
+#include "kernel/text.h"
+
+namespace kernel {
+namespace {
+
+class PaletteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kernelState = {};
+    paletteState = {};
+    textState = {};
+    kernelState.canvas.Resize(16, 8, MakeColor(255, 255, 255));
+  }
+};
+
+TEST_F(PaletteTest, ResetBaseColorsStoresTheStandardColoursOnly) {
+  ResetBaseColors();
+  const Color expected[16] = {
+      MakeColor(0, 0, 0),       MakeColor(0, 0, 255),     MakeColor(0, 128, 0),
+      MakeColor(0, 0, 128),     MakeColor(255, 0, 0),     MakeColor(128, 0, 128),
+      MakeColor(128, 0, 0),     MakeColor(192, 192, 192), MakeColor(128, 128, 128),
+      MakeColor(0, 255, 255),   MakeColor(0, 255, 0),     MakeColor(128, 128, 0),
+      MakeColor(0, 128, 128),   MakeColor(255, 0, 255),   MakeColor(255, 255, 0),
+      MakeColor(255, 255, 255)};
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(paletteState.Palette[i], expected[i]) << i;
+  for (int i = 16; i < 256; ++i) EXPECT_EQ(paletteState.Palette[i], 0u) << i;
+  for (const auto& rgb : paletteState.PaletteRGB) EXPECT_EQ(rgb, (std::array<std::uint8_t, 4>{}));
+  // No pixel is set or read.
+  EXPECT_EQ(kernelState.canvas.GetPixel(0, 0), MakeColor(255, 255, 255));
+}
+
+TEST_F(PaletteTest, InitPaletteRepeatsTheBaseTableAndMakesWhitePure) {
+  textState.TextBackground = -1;
+  paletteState.Black = 7;  // a program may have borrowed it
+  InitPalette();
+  for (int i = 0; i < 256; ++i) {
+    const std::uint8_t* row = BaseColorTable[i % 16];
+    const Color expected =
+        i == 15 ? MakeColor(255, 255, 255) : MakeColor(4 * row[0], 4 * row[1], 4 * row[2]);
+    EXPECT_EQ(paletteState.Palette[i], expected) << i;
+    const auto& rgb = paletteState.PaletteRGB[i];
+    EXPECT_EQ(MakeColor(rgb[2], rgb[1], rgb[0]), expected) << i;
+    EXPECT_EQ(rgb[3], 0) << i;
+  }
+  EXPECT_EQ(paletteState.Palette[31], MakeColor(252, 252, 252));
+  EXPECT_EQ(paletteState.Palette[255], MakeColor(252, 252, 252));
+  EXPECT_EQ(paletteState.Palette[16], paletteState.Palette[0]);
+  EXPECT_EQ(paletteState.PaletteRGB[4], (std::array<std::uint8_t, 4>{28, 28, 160, 0}));
+  EXPECT_EQ(paletteState.Palette[4], MakeColor(160, 28, 28));
+  EXPECT_EQ(paletteState.Black, 0);
+  EXPECT_EQ(textState.TextBackground, 15);
+  EXPECT_EQ(kernelState.canvas.GetPixel(0, 0), MakeColor(255, 255, 255));
+}
+
+TEST_F(PaletteTest, SetPaletteEntryReadsThePixelBackAndLeavesIt) {
+  kernelState.canvas.penColor = 11;
+  kernelState.canvas.brushColor = 22;
+  SetPaletteEntry(40, 2, 10, 20, 30);
+  EXPECT_EQ(paletteState.Palette[40], MakeColor(20, 40, 60));
+  EXPECT_EQ(kernelState.canvas.GetPixel(0, 0), MakeColor(20, 40, 60));
+  EXPECT_EQ(paletteState.PaletteRGB[40], (std::array<std::uint8_t, 4>{60, 40, 20, 0}));
+  EXPECT_EQ(kernelState.canvas.penColor, 11u);
+  EXPECT_EQ(kernelState.canvas.brushColor, 22u);
+}
+
+TEST_F(PaletteTest, SetPaletteEntryWithoutAPixelStoresTheRequestedColour) {
+  kernelState.canvas.Resize(0, 0, 0);
+  SetPaletteEntry(3, 4, 1, 2, 3);
+  EXPECT_EQ(paletteState.Palette[3], MakeColor(4, 8, 12));
+  EXPECT_EQ(paletteState.PaletteRGB[3], (std::array<std::uint8_t, 4>{12, 8, 4, 0}));
+}
+
+TEST_F(PaletteTest, IndicesOutsideTheTableAreHarmless) {
+  InitPalette();
+  const auto before = paletteState;
+  SetPaletteEntry(-1, 1, 9, 9, 9);
+  SetPaletteEntry(256, 1, 9, 9, 9);
+  EXPECT_EQ(paletteState.Palette, before.Palette);
+  EXPECT_EQ(paletteState.PaletteRGB, before.PaletteRGB);
+  EXPECT_EQ(PaletteColor(-5), paletteState.Palette[0]);
+  EXPECT_EQ(PaletteColor(1000), paletteState.Palette[255]);
+  SetFillColor(255, 4000, 4000);
+  EXPECT_EQ(paletteState.FillColor, paletteState.Palette[255]);
+}
+
+struct FillCase {
+  int intensity, color, outline;
+  Color fill;
+  bool outlined;
+};
+
+TEST_F(PaletteTest, SetFillColorScalesRoundsAndSetsTheBrush) {
+  InitPalette();
+  // White shows the factor k itself in every channel.
+  const FillCase cases[] = {
+      {255, 4, 4, MakeColor(160, 28, 28), false},
+      {100, 4, 15, MakeColor(72, 13, 13), true},
+      {10, 15, 15, MakeColor(12, 12, 12), false},     // 11.5 -> 12
+      {30, 15, 15, MakeColor(34, 34, 34), false},     // 34.5 -> 34
+      {210, 15, 15, MakeColor(242, 242, 242), false}, // 241.5 -> 242
+      {221, 15, 15, MakeColor(254, 254, 254), false},
+      {222, 15, 15, MakeColor(255, 255, 255), false},
+      {1000, 15, 15, MakeColor(255, 255, 255), false},
+      {0, 15, 15, MakeColor(0, 0, 0), false},
+      {-30, 15, 15, MakeColor(0, 0, 0), false},
+      {255, 14, 14, MakeColor(252, 252, 72), false},
+  };
+  for (const FillCase& c : cases) {
+    kernelState.canvas.brushColor = 1;
+    SetFillColor(c.intensity, c.color, c.outline);
+    EXPECT_EQ(paletteState.FillColor, c.fill) << c.intensity << " " << c.color;
+    EXPECT_EQ(kernelState.canvas.brushColor, c.fill) << c.intensity;
+    EXPECT_EQ(paletteState.OutlineStyle, c.outlined) << c.intensity;
+    EXPECT_EQ(paletteState.OutlineColor, c.outline) << c.intensity;
+  }
+}
+
+}  // namespace
+}  // namespace kernel
