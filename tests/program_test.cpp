@@ -1,0 +1,517 @@
+// The whole program on the headless backend, through its real entry and the real dialog.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kernel/fenstergraf.h"
+#include "kernel/palette.h"
+#include "kernel/world.h"
+#include "simulation/model.h"
+#include "simulation/runcontrol.h"
+#include "simulation/scene.h"
+#include "simulation/setup.h"
+#include "tests/support/program_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using iotest::Program;
+using kernel::Color;
+
+const char* const kFactorPrompt = " Verkleinerung der Lichtgeschwindigkeit um den Faktor ";
+const char* const kTelescopePrompt = "nur Fernrohransicht (j/n) ?";
+const char* const kInertialPrompt = " Soll Bewegung im Inertialsystem dargestellt werden (j/n) ? ";
+
+// The example parameter file: factor 2.5, co-rotating, both rows, 20 steps per day.
+const char* const kSampleParams =
+    "Beispiel\nzweite Zeile\n2.5\nn\nj\nj\nj\n20\n";
+
+constexpr std::int64_t kSecond = 1'000'000;
+// Virtual time at which scripted keys of the main window may come (the start is over).
+constexpr std::int64_t kT0 = 5 * kSecond;
+
+Color PaletteOf(int index) { return kernel::paletteState.Palette[static_cast<std::size_t>(index)]; }
+
+Color PixelAt(int x, int y) { return kernel::kernelState.canvas.GetPixel(x, y); }
+
+// Centre of all pixels of one colour inside [x0, x1) x [y0, y1); count gives how many.
+void Centroid(Color c, int x0, int y0, int x1, int y1, double& cx, double& cy, int& count) {
+  double sx = 0, sy = 0;
+  count = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (PixelAt(x, y) == c) {
+        sx += x;
+        sy += y;
+        ++count;
+      }
+  cx = count ? sx / count : -1;
+  cy = count ? sy / count : -1;
+}
+
+int CountColor(const std::vector<Color>& screen, int width, Color c, int x0, int y0, int x1,
+               int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (screen[static_cast<std::size_t>(y) * width + x] == c) ++n;
+  return n;
+}
+
+std::vector<std::string> FilesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The line " cSim = c/..." at the bottom left, as pixels.
+std::vector<Color> SpeedLinePixels() {
+  std::vector<Color> out;
+  const int lh = kernel::kernelState.LineHeight;
+  for (int y = kernel::MaxY() - 2 * lh; y <= kernel::MaxY(); ++y)
+    for (int x = 0; x < 300; ++x) out.push_back(PixelAt(x, y));
+  return out;
+}
+
+TEST(FirstStart, DefaultsGiveTheCoRotatingViewWithBothRowsAndBodiesWhereTheModelPutsThem) {
+  Program p;
+  p.Answer();
+  p.Answer();
+  p.Answer();
+  ASSERT_EQ(p.RunLogged(), 0);
+
+  EXPECT_EQ(p.Prompts(), (std::vector<std::string>{kFactorPrompt, kTelescopePrompt,
+                                                   kInertialPrompt}));
+  EXPECT_TRUE(kernel::kernelState.Started);
+  EXPECT_TRUE(sim::model.CoRotating);
+  EXPECT_FALSE(sim::model.TelescopeOnly);
+  EXPECT_TRUE(sim::model.ShowTrue);
+  EXPECT_TRUE(sim::model.ShowPerceived);
+  EXPECT_EQ(sim::setup.FactorText, "1");
+  EXPECT_DOUBLE_EQ(sim::model.LightSpeed, 172.8);
+  EXPECT_DOUBLE_EQ(sim::model.TimeStep, 0.1);
+  EXPECT_EQ(kernel::kernelState.StatusText, std::string(sim::kKeyHelp));
+  EXPECT_EQ(std::string(sim::kKeyHelp).size(), 27u);
+  ASSERT_FALSE(p.Steps().empty());
+
+  // The picture on screen belongs to the last step's time.
+  const double t = sim::model.SimTime - sim::model.Direction * sim::model.TimeStep;
+  const auto& m = sim::model;
+  const double jupiter = m.OmegaJupiter * t;
+  const double earth = m.OmegaEarth * t - jupiter;
+  const double io = m.OmegaIo * t - jupiter;
+  const int ex = kernel::WorldToScreenX(std::cos(earth));
+  const int ey = kernel::WorldToScreenY(std::sin(earth));
+  const int jx = kernel::WorldToScreenX(5.2);
+  const int jy = kernel::WorldToScreenY(0);
+  const int sx = kernel::WorldToScreenX(0);
+  const int sy = kernel::WorldToScreenY(0);
+  const int maxX = kernel::MaxX(), maxY = kernel::MaxY();
+  const int sceneBottom = maxY - 150;  // above the telescope rows
+
+  double cx, cy;
+  int n;
+  Centroid(PaletteOf(kernel::paletteState.Blue), 0, 0, maxX + 1, sceneBottom, cx, cy, n);
+  EXPECT_GT(n, 30) << "Earth disc";
+  EXPECT_NEAR(cx, ex, 1.0);
+  EXPECT_NEAR(cy, ey, 1.0);
+  Centroid(PaletteOf(kernel::paletteState.Yellow), 0, 0, maxX + 1, sceneBottom, cx, cy, n);
+  EXPECT_GT(n, 1000) << "Sun disc";
+  EXPECT_NEAR(cx, sx, 1.0);
+  EXPECT_NEAR(cy, sy, 1.0);
+  EXPECT_EQ(PixelAt(jx - 6, jy), PaletteOf(kernel::paletteState.Brown)) << "Jupiter";
+  EXPECT_EQ(PixelAt(jx + 20, jy), PaletteOf(sim::scene.ShadowColor)) << "shadow along +x";
+  // Io, lit, at its place about Jupiter.
+  double s = std::remainder(io, 2 * M_PI);
+  ASSERT_GT(std::fabs(s), m.ShadowHalfAngle) << "pick a run where Io is lit";
+  EXPECT_EQ(PixelAt(kernel::WorldToScreenX(std::cos(io) * m.IoOrbitRadius + 5.2),
+                    kernel::WorldToScreenY(std::sin(io) * m.IoOrbitRadius)),
+            PaletteOf(sim::scene.IoColor));
+  // Both telescope rows: Jupiter's disc at the centre of each.
+  EXPECT_EQ(PixelAt(maxX / 2, maxY - 50), PaletteOf(kernel::paletteState.Brown));
+  EXPECT_EQ(PixelAt(maxX / 2, maxY - 114), PaletteOf(kernel::paletteState.Brown));
+  EXPECT_TRUE(std::isfinite(sim::model.SimTime));
+}
+
+TEST(ParameterFile, AnswersTheFirstStartAndTheNextEscAsksWithItsRoundedFactor) {
+  Program p;
+  iotest::WriteFile(p.exeDir / "beispiel.par", kSampleParams);
+  ASSERT_EQ(p.RunLogged({"beispiel.par"}), 0);
+  EXPECT_TRUE(p.Prompts().empty()) << "the file answers everything";
+  EXPECT_TRUE(p.firstDialogScreen.empty());
+  EXPECT_EQ(sim::setup.FactorText, "3");
+  EXPECT_DOUBLE_EQ(sim::model.LightSpeed, 172.8 / 2.5);
+  EXPECT_DOUBLE_EQ(sim::model.TimeStep, 0.05);
+  EXPECT_TRUE(sim::model.CoRotating);
+  EXPECT_FALSE(sim::model.TelescopeOnly);
+  EXPECT_FALSE(sim::setup.ParamsFromFile);
+  ASSERT_FALSE(p.Steps().empty());
+  EXPECT_DOUBLE_EQ(p.Steps().front()->simTimeAfter, 0.05);
+  EXPECT_TRUE(p.backend.errors.empty());
+  const std::vector<Color> fromFile = SpeedLinePixels();
+
+  // The same line as a run whose factor was typed as 3, unlike one typed as 2.5.
+  auto typed = [](const std::string& factor) {
+    Program q;
+    q.Answer(factor);
+    q.Answer();
+    q.Answer();
+    EXPECT_EQ(q.Run(), 0);
+    return SpeedLinePixels();
+  };
+  EXPECT_EQ(fromFile, typed("3"));
+  EXPECT_NE(fromFile, typed("2.5"));
+
+  // Esc: the questions come, the factor's default is 3.
+  Program r;
+  iotest::WriteFile(r.exeDir / "beispiel.par", kSampleParams);
+  r.Key(kernel::kVkEscape);
+  r.Answer();
+  r.Answer();
+  r.Answer();
+  ASSERT_EQ(r.RunLogged({"beispiel.par"}), 0);
+  EXPECT_EQ(r.Prompts().front(), kFactorPrompt);
+  EXPECT_EQ(sim::setup.FactorText, "3");
+  EXPECT_DOUBLE_EQ(sim::model.LightSpeed, 172.8 / 3);
+  EXPECT_DOUBLE_EQ(sim::model.TimeStep, 0.1);
+}
+
+TEST(ParameterFile, ShippedSampleRunsWithoutQuestions) {
+  Program p;
+  fs::copy_file(fs::path(IO_SOURCE_DIR) / "data" / "beispiel.par", p.exeDir / "beispiel.par");
+  ASSERT_EQ(p.RunLogged({"beispiel.par"}), 0);
+  EXPECT_TRUE(p.Prompts().empty());
+  EXPECT_TRUE(p.backend.errors.empty());
+  EXPECT_EQ(sim::setup.FactorText, "3");
+  EXPECT_DOUBLE_EQ(sim::model.TimeStep, 0.05);
+}
+
+TEST(ParameterFile, UnusableFilesAreReportedThenTheQuestionsAreAsked) {
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* message;  // part of the reported error
+  };
+  const std::vector<Case> cases = {
+      {"zero steps per day", "a\nb\n2.5\nn\nj\nj\nj\n0\n", "Zeile 8"},
+      {"decimal comma", "a\nb\n2,5\nn\nj\nj\nj\n20\n", "Zeile 3"},
+      {"factor zero", "a\nb\n0\nn\nj\nj\nj\n20\n", "Zeile 3"},
+      {"ends before its numbers", "a\nb\n2.5\nn\nj\n", "endet"},
+      {"time step too long", "a\nb\n2.5\nn\nj\nj\nj\n1e-9\n", "Zeile 8"},
+      {"binary bytes", std::string("\x01\xff\x00\x80\n\x00\x00\n\xfe\x02garbage\x00\n", 21),
+       "Zeile 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program p;
+    iotest::WriteFile(p.exeDir / "x.par", c.content);
+    p.Answer();
+    p.Answer();
+    p.Answer();
+    ASSERT_EQ(p.RunLogged({"x.par"}), 0);
+    ASSERT_EQ(p.backend.errors.size(), 1u);
+    EXPECT_NE(p.backend.errors[0].find(c.message), std::string::npos) << p.backend.errors[0];
+    EXPECT_NE(p.backend.errors[0].find("x.par"), std::string::npos) << p.backend.errors[0];
+    EXPECT_EQ(p.Prompts().front(), kFactorPrompt);
+    EXPECT_TRUE(kernel::kernelState.Started);
+    EXPECT_DOUBLE_EQ(sim::model.TimeStep, 0.1);
+    EXPECT_TRUE(std::isfinite(sim::model.LightSpeed));
+    EXPECT_NE(sim::model.LightSpeed, 0);
+  }
+}
+
+TEST(ParameterFile, AbsolutePathAndMissingFileAreIgnoredSilently) {
+  for (const bool absolute : {true, false}) {
+    Program p;
+    const fs::path elsewhere = p.workDir / "p.par";
+    iotest::WriteFile(elsewhere, kSampleParams);
+    p.Answer();
+    p.Answer();
+    p.Answer();
+    ASSERT_EQ(p.RunLogged({absolute ? elsewhere.string() : "fehlt.par"}), 0);
+    EXPECT_TRUE(p.backend.errors.empty());
+    EXPECT_EQ(p.Prompts().front(), kFactorPrompt);
+    EXPECT_EQ(sim::setup.FactorText, "1");
+  }
+}
+
+TEST(ParameterFile, HugeLineIsSkippedLikeAnyOther) {
+  Program p;
+  iotest::WriteFile(p.exeDir / "p.par",
+                    std::string(10 * 1024 * 1024, 'x') + "\nb\n2.5\nn\nj\nj\nj\n20\n");
+  ASSERT_EQ(p.RunLogged({"p.par"}), 0);
+  EXPECT_TRUE(p.backend.errors.empty());
+  EXPECT_TRUE(p.Prompts().empty());
+  EXPECT_DOUBLE_EQ(sim::model.TimeStep, 0.05);
+}
+
+TEST(Questions, UnusableFactorsAreAskedAgain) {
+  for (const char* bad : {"0", "abc", "-0", "1e-320", ""}) {
+    SCOPED_TRACE(bad);
+    Program p;
+    p.backend.PushKey(kernel::kVkBack, 0, kernel::WindowId::Dialog);  // clear the default
+    p.Answer(bad);
+    p.Answer("2");
+    p.Answer();
+    p.Answer();
+    ASSERT_EQ(p.RunLogged(), 0);
+    EXPECT_EQ(sim::setup.FactorText, "2");
+    EXPECT_DOUBLE_EQ(sim::model.LightSpeed, 86.4);
+    EXPECT_TRUE(sim::model.CoRotating) << "later answers went to their own questions";
+    EXPECT_TRUE(kernel::kernelState.Started);
+  }
+}
+
+TEST(Questions, TelescopeOnlyAsksThePositionsAndKeepsTheView) {
+  Program p;
+  p.Answer();
+  p.Answer("j");
+  p.Answer("j");
+  p.Answer("n");
+  ASSERT_EQ(p.RunLogged(), 0);
+  EXPECT_EQ(p.Prompts(), (std::vector<std::string>{kFactorPrompt, kTelescopePrompt,
+                                                   "wahre Stellung (j/n) ?",
+                                                   "scheinbare Stellung (j/n) ?"}));
+  EXPECT_TRUE(sim::model.TelescopeOnly);
+  EXPECT_TRUE(sim::model.ShowTrue);
+  EXPECT_FALSE(sim::model.ShowPerceived);
+  EXPECT_FALSE(sim::model.CoRotating) << "unchanged from program start";
+}
+
+TEST(InfoFile, ShownFromTheWorkingFolderOnlyAndABrokenOneDoesNotStopTheStart) {
+  struct Case {
+    const char* name;
+    bool inWorkDir, inExeDir, asDirectory;
+    bool shown;
+  };
+  for (const Case c : {Case{"working folder", true, false, false, true},
+                       Case{"program folder only", false, true, false, false},
+                       Case{"a folder named Io.inf", true, false, true, false}}) {
+    SCOPED_TRACE(c.name);
+    Program p;
+    const std::string text = "erste Zeile\nZweite Zeile: Größe\nDritte Zeile\n";
+    if (c.asDirectory) fs::create_directory(p.workDir / "Io.inf");
+    else if (c.inWorkDir) iotest::WriteFile(p.workDir / "Io.inf", text);
+    if (c.inExeDir) iotest::WriteFile(p.exeDir / "Io.inf", text);
+    p.Answer();
+    p.Answer();
+    p.Answer();
+    ASSERT_EQ(p.RunLogged(), 0);
+    ASSERT_FALSE(p.firstDialogScreen.empty());
+    const int white = CountColor(p.firstDialogScreen, kernel::MaxX() + 1,
+                                 PaletteOf(kernel::paletteState.White), 0, 0, 400, 80);
+    if (c.shown) EXPECT_GT(white, 20);
+    else EXPECT_EQ(white, 0);
+    EXPECT_TRUE(kernel::kernelState.Started);
+    EXPECT_EQ(p.Prompts().size(), 3u);
+    EXPECT_EQ(kernel::paletteState.Black, 0) << "Black is put back";
+  }
+}
+
+TEST(RunKeys, RightArrowHalvesTheDelayDownToOne) {
+  Program p;
+  iotest::WriteFile(p.exeDir / "p.par", kSampleParams);
+  for (int i = 0; i < 6; ++i) p.Key(kernel::kVkRight);
+  ASSERT_EQ(p.RunLogged({"p.par"}), 0);
+  std::vector<int> delays;
+  for (const auto* r : p.Steps())
+    if (!r->keysBefore.empty() && r->keysBefore.front() == 14) delays.push_back(r->frameDelay);
+  EXPECT_EQ(delays, (std::vector<int>{16, 8, 4, 2, 1, 1}));
+}
+
+TEST(RunKeys, TickWithoutKeyWaitsTheFrameDelayAndSteps) {
+  Program p;
+  iotest::WriteFile(p.exeDir / "p.par", kSampleParams);
+  p.Key(kernel::kVkLeft);
+  ASSERT_EQ(p.RunLogged({"p.par"}), 0);
+  int checked = 0;
+  for (const auto* r : p.Steps()) {
+    if (!r->keysBefore.empty() || !r->startedBefore) continue;
+    EXPECT_GE(r->microsAfter - r->microsBefore, r->frameDelay * 1000LL);
+    EXPECT_DOUBLE_EQ(r->simTimeAfter - r->simTimeBefore, 0.05);
+    ++checked;
+  }
+  EXPECT_GE(checked, 2);
+  EXPECT_EQ(sim::run.FrameDelay, 64);
+}
+
+TEST(RunKeys, SingleStepMakesOneStepPerKeyAndActsOnIt) {
+  Program p;
+  iotest::WriteFile(p.exeDir / "p.par", kSampleParams);
+  p.backend.PushText("e", kernel::WindowId::Main, kT0);
+  p.backend.PushText("-", kernel::WindowId::Main, kT0 + kSecond);
+  p.backend.PushText("+", kernel::WindowId::Main, kT0 + 2 * kSecond);
+  p.backend.PushText("e", kernel::WindowId::Main, kT0 + 3 * kSecond);
+  ASSERT_EQ(p.RunLogged({"p.par"}), 0);
+  std::vector<std::string> keysOfSteps;
+  std::vector<int> directions;
+  for (const auto* r : p.Steps()) {
+    if (r->microsBefore < kT0 || r->microsBefore > kT0 + 3 * kSecond + 10'000) continue;
+    keysOfSteps.push_back(r->keysBefore);
+    directions.push_back(r->direction);
+  }
+  EXPECT_EQ(keysOfSteps, (std::vector<std::string>{"e", "-", "+", "e"}));
+  EXPECT_EQ(directions, (std::vector<int>{1, -1, 1, 1}));
+  EXPECT_FALSE(sim::run.SingleStep);
+  // Continuous running again after the second "e".
+  EXPECT_GT(p.Steps().back()->microsBefore, kT0 + 3 * kSecond + 10'000);
+}
+
+TEST(RunKeys, PausedEscOnlyResumesASecondEscRestarts) {
+  Program p;
+  iotest::WriteFile(p.exeDir / "p.par", kSampleParams);
+  p.backend.PushText("p", kernel::WindowId::Main, kT0);
+  p.backend.PushKey(kernel::kVkEscape, 0, kernel::WindowId::Main, kT0 + kSecond);
+  p.backend.PushKey(kernel::kVkEscape, 0, kernel::WindowId::Main, kT0 + 2 * kSecond);
+  p.answerAt = kT0 + 2 * kSecond + 100'000;
+  p.Answer("4");
+  p.Answer();
+  p.Answer();
+  ASSERT_EQ(p.RunLogged({"p.par"}), 0);
+  int stepsPaused = 0, stepsResumed = 0;
+  bool pauseTickStepped = false;
+  for (const auto* r : p.Steps()) {
+    if (r->keysBefore == "p") pauseTickStepped = r->paused;
+    if (r->microsBefore > kT0 + 1000 && r->microsBefore < kT0 + kSecond) ++stepsPaused;
+    if (r->microsBefore >= kT0 + kSecond && r->microsBefore < kT0 + 2 * kSecond) ++stepsResumed;
+  }
+  EXPECT_TRUE(pauseTickStepped) << "the tick that takes p still steps";
+  EXPECT_EQ(stepsPaused, 0);
+  EXPECT_GT(stepsResumed, 10) << "the first Esc only resumed";
+  for (const auto& r : p.log)
+    if (r.microsBefore < kT0 + 2 * kSecond) EXPECT_TRUE(r.prompt.empty());
+  EXPECT_EQ(p.Prompts().front(), kFactorPrompt) << "the second Esc restarts";
+  EXPECT_EQ(sim::setup.FactorText, "4");
+  EXPECT_DOUBLE_EQ(sim::model.LightSpeed, 43.2);
+  EXPECT_FALSE(sim::run.Aborted);
+  EXPECT_EQ(kernel::kernelState.StatusText, std::string(sim::kKeyHelp));
+}
+
+TEST(RunKeys, BoundsKeepTimeStepAndDelayFinite) {
+  Program p;
+  p.Answer();
+  p.Answer();
+  p.Answer();
+  std::int64_t at = kT0;
+  for (int i = 0; i < 2000; ++i, at += 40'000)
+    p.backend.PushKey(kernel::kVkUp, 0, kernel::WindowId::Main, at);
+  for (int i = 0; i < 2000; ++i, at += 40'000)
+    p.backend.PushKey(kernel::kVkDown, 0, kernel::WindowId::Main, at);
+  // Each doubled delay is waited in full before the next key is taken.
+  for (int i = 0; i < 20; ++i, at += 70 * kSecond)
+    p.backend.PushKey(kernel::kVkLeft, 0, kernel::WindowId::Main, at);
+  ASSERT_EQ(p.RunLogged(), 0);
+  double smallest = 1;
+  for (const auto& r : p.log) {
+    ASSERT_TRUE(sim::TimeStepInBounds(r.timeStep));
+    ASSERT_TRUE(std::isfinite(r.simTimeAfter));
+    ASSERT_GE(r.frameDelay, 1);
+    smallest = std::min(smallest, r.timeStep);
+  }
+  EXPECT_DOUBLE_EQ(smallest, 0.1 / (1 << 26));
+  EXPECT_DOUBLE_EQ(sim::model.TimeStep, 0.1 * (1 << 23));
+  EXPECT_EQ(sim::run.FrameDelay, sim::kMaxFrameDelay);
+}
+
+TEST(Snapshots, NumberedAcrossARestartAndEqualToTheScreen) {
+  Program p;
+  iotest::WriteFile(p.exeDir / "p.par", kSampleParams);
+  p.backend.PushText("e", kernel::WindowId::Main, kT0);
+  p.backend.PushText("s", kernel::WindowId::Main, kT0 + kSecond);
+  p.backend.PushText("s", kernel::WindowId::Main, kT0 + 2 * kSecond);
+  p.backend.PushKey(kernel::kVkEscape, 0, kernel::WindowId::Main, kT0 + 3 * kSecond);
+  p.answerAt = kT0 + 3 * kSecond + 100'000;
+  p.Answer();
+  p.Answer();
+  p.Answer();
+  p.backend.PushText("s", kernel::WindowId::Main, kT0 + 5 * kSecond);
+  ASSERT_EQ(p.RunLogged({"p.par"}), 0);
+  EXPECT_EQ(FilesIn(p.workDir.path()),
+            (std::vector<std::string>{"Io01.gif", "Io02.gif", "Io03.gif"}));
+  EXPECT_TRUE(p.backend.errors.empty());
+
+  const iotest::StepRecord* shot = nullptr;
+  for (const auto& r : p.log)
+    if (r.snapshotCount == 1 && !r.screenBefore.empty()) shot = &r;
+  ASSERT_NE(shot, nullptr);
+  const iotest::DecodedGif gif = iotest::DecodeGif(p.workDir / "Io01.gif");
+  ASSERT_TRUE(gif.ok) << gif.error;
+  EXPECT_EQ(gif.width, kernel::MaxX() + 1);
+  EXPECT_EQ(gif.height, kernel::MaxY() + 1);
+  ASSERT_EQ(gif.pixels.size(), shot->screenBefore.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < gif.pixels.size(); ++i)
+    if (gif.pixels[i] != shot->screenBefore[i]) ++differing;
+  EXPECT_EQ(differing, 0u);
+  EXPECT_NE(iotest::DecodeGif(p.workDir / "Io01.gif").pixels,
+            iotest::DecodeGif(p.workDir / "Io03.gif").pixels);
+}
+
+TEST(Snapshots, HundredthIsNamedWithThreeDigits) {
+  Program p;
+  iotest::WriteFile(p.exeDir / "p.par", kSampleParams);
+  std::int64_t at = kT0;
+  for (int i = 0; i < 101; ++i, at += 100'000) p.backend.PushText("s", kernel::WindowId::Main, at);
+  ASSERT_EQ(p.RunLogged({"p.par"}), 0);
+  const std::vector<std::string> files = FilesIn(p.workDir.path());
+  EXPECT_EQ(files.size(), 101u);
+  for (const char* name : {"Io01.gif", "Io09.gif", "Io10.gif", "Io99.gif", "Io100.gif", "Io101.gif"})
+    EXPECT_TRUE(fs::is_regular_file(p.workDir / name)) << name;
+  EXPECT_TRUE(p.backend.errors.empty());
+}
+
+TEST(Snapshots, UnwritableSnapshotIsReportedWritesNothingAndTheRunGoesOn) {
+  // The target name held by a folder.
+  {
+    Program p;
+    iotest::WriteFile(p.exeDir / "p.par", kSampleParams);
+    fs::create_directory(p.workDir / "Io01.gif");
+    p.backend.PushText("s", kernel::WindowId::Main, kT0);
+    p.backend.PushText("s", kernel::WindowId::Main, kT0 + kSecond);
+    ASSERT_EQ(p.RunLogged({"p.par"}), 0);
+    ASSERT_EQ(p.backend.errors.size(), 1u);
+    EXPECT_NE(p.backend.errors[0].find("Io01.gif"), std::string::npos) << p.backend.errors[0];
+    EXPECT_TRUE(fs::is_directory(p.workDir / "Io01.gif"));
+    EXPECT_TRUE(fs::is_empty(p.workDir / "Io01.gif"));
+    EXPECT_EQ(FilesIn(p.workDir.path()), (std::vector<std::string>{"Io01.gif", "Io02.gif"}))
+        << "the failed number is used up, nothing else is left behind";
+    int stepsAfter = 0;
+    for (const auto* r : p.Steps())
+      if (r->microsBefore > kT0 && r->microsBefore < kT0 + kSecond) ++stepsAfter;
+    EXPECT_GT(stepsAfter, 10);
+  }
+  // The working folder removed under the running program.
+  {
+    Program p;
+    iotest::WriteFile(p.exeDir / "p.par", kSampleParams);
+    p.backend.PushText("s", kernel::WindowId::Main, kT0);
+    const fs::path gone = p.workDir / "weg";
+    fs::create_directory(gone);
+    {
+      iotest::WorkingDir cwd(gone);
+      fs::remove(gone);
+      EXPECT_EQ(sim::RunProgram(p.backend, {"p.par"}), 0);
+    }
+    ASSERT_EQ(p.backend.errors.size(), 1u);
+    EXPECT_NE(p.backend.errors[0].find("Io01.gif"), std::string::npos) << p.backend.errors[0];
+    EXPECT_TRUE(fs::is_empty(p.workDir.path()));
+    EXPECT_GT(sim::model.SimTime, 0.05 * 20);
+  }
+}
+
+TEST(Program, RunsTwiceInOneProcessFromAFreshState) {
+  for (int round = 0; round < 2; ++round) {
+    Program p;
+    iotest::WriteFile(p.exeDir / "p.par", kSampleParams);
+    p.Char('s');
+    ASSERT_EQ(p.Run({"p.par"}), 0);
+    EXPECT_EQ(FilesIn(p.workDir.path()), (std::vector<std::string>{"Io01.gif"}));
+    EXPECT_EQ(sim::run.SnapshotCount, 1);
+  }
+}
+
+}  // namespace

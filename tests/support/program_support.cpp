@@ -1,0 +1,170 @@
+#include "tests/support/program_support.h"
+
+#include <gif_lib.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include "kernel/eingabe.h"
+#include "kernel/fenstergraf.h"
+#include "simulation/model.h"
+#include "simulation/runcontrol.h"
+#include "simulation/setup.h"
+
+namespace iotest {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "io_test_XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + p.string());
+}
+
+WorkingDir::WorkingDir(const fs::path& p) : previous_(fs::current_path()) {
+  fs::current_path(p);
+}
+
+WorkingDir::~WorkingDir() {
+  std::error_code ec;
+  fs::current_path(previous_, ec);
+}
+
+Program::Program() { backend.exePath = (exeDir / "Io").string(); }
+
+void Program::Answer(const std::string& typed) {
+  if (!typed.empty()) backend.PushText(typed, kernel::WindowId::Dialog, answerAt);
+  backend.PushKey(kernel::kVkReturn, 0, kernel::WindowId::Dialog, answerAt);
+  answerAt += 50'000;
+}
+
+void Program::Key(int vk, std::uint8_t modifiers) { backend.PushKey(vk, modifiers); }
+
+void Program::Char(char c) {
+  // A real keyboard sends the key-down of the key, then its text.
+  if (c >= 'a' && c <= 'z') backend.PushKey(c - 'a' + 'A');
+  backend.PushText(std::string(1, c));
+}
+
+int Program::Run(const std::vector<std::string>& args) {
+  WorkingDir cwd(workDir.path());
+  return sim::RunProgram(backend, args);
+}
+
+namespace {
+
+std::vector<StepRecord>* activeLog = nullptr;
+std::vector<kernel::Color>* activeDialogScreen = nullptr;
+
+void LoggingStep() {
+  const auto& k = kernel::kernelState;
+  StepRecord r;
+  r.keysBefore = k.KeyBuffer;
+  r.simTimeBefore = sim::model.SimTime;
+  r.microsBefore = k.backend->NowMicros();
+  r.startedBefore = k.Started;
+  if (k.dialogOpen) {
+    r.prompt = kernel::eingabeState.prompt;
+    if (activeDialogScreen->empty()) *activeDialogScreen = ScreenPixels();
+  }
+  if (!k.KeyBuffer.empty() && static_cast<unsigned char>(k.KeyBuffer.front()) == 115)
+    r.screenBefore = ScreenPixels();
+  sim::RunStep();
+  r.simTimeAfter = sim::model.SimTime;
+  r.timeStep = sim::model.TimeStep;
+  r.direction = sim::model.Direction;
+  r.frameDelay = sim::run.FrameDelay;
+  r.microsAfter = k.backend->NowMicros();
+  r.startedAfter = k.Started;
+  r.firstStepAfter = sim::model.FirstStep;
+  r.singleStep = sim::run.SingleStep;
+  r.paused = sim::run.Paused;
+  r.aborted = sim::run.Aborted;
+  r.snapshotCount = sim::run.SnapshotCount;
+  activeLog->push_back(std::move(r));
+}
+
+}  // namespace
+
+int Program::RunLogged(const std::vector<std::string>& args) {
+  WorkingDir cwd(workDir.path());
+  log.clear();
+  firstDialogScreen.clear();
+  activeLog = &log;
+  activeDialogScreen = &firstDialogScreen;
+  sim::ResetSimulationState(args);
+  const int status = kernel::RunApplication(backend, sim::StartRun, LoggingStep);
+  activeLog = nullptr;
+  activeDialogScreen = nullptr;
+  return status;
+}
+
+std::vector<std::string> Program::Prompts() const {
+  std::vector<std::string> prompts;
+  for (const StepRecord& r : log)
+    if (!r.prompt.empty() && (prompts.empty() || prompts.back() != r.prompt))
+      prompts.push_back(r.prompt);
+  return prompts;
+}
+
+std::vector<const StepRecord*> Program::Steps() const {
+  std::vector<const StepRecord*> steps;
+  for (const StepRecord& r : log)
+    if (r.simTimeAfter != r.simTimeBefore) steps.push_back(&r);
+  return steps;
+}
+
+DecodedGif DecodeGif(const fs::path& p) {
+  DecodedGif out;
+  int err = 0;
+  GifFileType* gif = DGifOpenFileName(p.c_str(), &err);
+  if (!gif) {
+    out.error = GifErrorString(err);
+    return out;
+  }
+  if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) {
+    out.error = GifErrorString(gif->Error);
+    DGifCloseFile(gif, &err);
+    return out;
+  }
+  const SavedImage& img = gif->SavedImages[0];
+  const ColorMapObject* map = img.ImageDesc.ColorMap ? img.ImageDesc.ColorMap : gif->SColorMap;
+  if (!map || img.ImageDesc.Left != 0 || img.ImageDesc.Top != 0) {
+    out.error = "no colour map or offset image";
+    DGifCloseFile(gif, &err);
+    return out;
+  }
+  out.width = img.ImageDesc.Width;
+  out.height = img.ImageDesc.Height;
+  out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
+  for (std::size_t i = 0; i < out.pixels.size(); ++i) {
+    const int index = img.RasterBits[i];
+    if (index >= map->ColorCount) {
+      out.error = "pixel index beyond the colour map";
+      DGifCloseFile(gif, &err);
+      return out;
+    }
+    const GifColorType c = map->Colors[index];
+    out.pixels[i] = kernel::MakeColor(c.Red, c.Green, c.Blue);
+  }
+  DGifCloseFile(gif, &err);
+  out.ok = true;
+  return out;
+}
+
+std::vector<kernel::Color> ScreenPixels() { return kernel::kernelState.canvas.pixels; }
+
+}  // namespace iotest
