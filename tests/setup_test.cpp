@@ -1,0 +1,148 @@
+// Set-up: names taken from the executable's path, and the parameter file's format.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "kernel/fenstergraf.h"
+#include "kernel/ioerror.h"
+#include "simulation/model.h"
+#include "simulation/runcontrol.h"
+#include "simulation/setup.h"
+#include "tests/support/program_support.h"
+
+namespace {
+
+TEST(ProgramNames, FolderAndBaseNameFromTheExecutablePath) {
+  struct Case {
+    const char* path;
+    const char* folder;
+    const char* base;
+  };
+  for (const Case c : {Case{"/opt/io/Io", "/opt/io/", "Io"},
+                       Case{"/opt/io/Io.exe", "/opt/io/", "Io"},
+                       Case{"/opt/v1.2/Io", "/opt/v1.2/", "Io"},
+                       Case{"/opt/a.b.exe", "/opt/", "a.b"},
+                       Case{"Io", "", "Io"},
+                       Case{"/x/.io", "/x/", ".io"},
+                       Case{"/Io", "/", "Io"}}) {
+    sim::ResetSimulationState({});
+    kernel::kernelState.exePath = c.path;
+    sim::InitProgram();
+    EXPECT_EQ(sim::setup.ProgramFolder, c.folder) << c.path;
+    EXPECT_EQ(sim::setup.ProgramBaseName, c.base) << c.path;
+    EXPECT_TRUE(sim::setup.ProgramInitialised);
+    EXPECT_FALSE(sim::setup.ParamsFromFile);
+  }
+  EXPECT_EQ(sim::SnapshotFileName(sim::setup.ProgramBaseName, 1), "Io01.gif");
+}
+
+TEST(ProgramNames, InitialisationSetsTheModelConstantsAndDefaults) {
+  sim::ResetSimulationState({});
+  kernel::kernelState.exePath = "/opt/io/Io";
+  sim::model.FirstStep = false;
+  sim::InitProgram();
+  EXPECT_DOUBLE_EQ(sim::model.OmegaEarth, 0.017202423838958484);
+  EXPECT_DOUBLE_EQ(sim::model.OmegaJupiter, 0.0014467976315356169);
+  EXPECT_DOUBLE_EQ(sim::model.OmegaIo, 3.549822207446094);
+  EXPECT_NEAR(sim::model.ShadowHalfAngle, 0.17002271616817266, 1e-15);
+  EXPECT_TRUE(sim::model.FirstStep);
+  EXPECT_EQ(sim::setup.FactorText, "1");
+  EXPECT_EQ(std::string({sim::setup.AnswerTelescopeOnly, sim::setup.AnswerShowTrue,
+                         sim::setup.AnswerShowPerceived, sim::setup.AnswerInertial}),
+            "njjn");
+}
+
+struct Expected {
+  std::string factorText;
+  double lightSpeed;
+  double timeStep;
+  std::string answers;  // telescope, true, perceived, line 7
+};
+
+// Reads `content` as the parameter file; returns the error message if there was one.
+std::optional<std::string> Read(const std::string& content) {
+  iotest::TempDir dir;
+  iotest::WriteFile(dir / "p.par", content);
+  sim::ResetSimulationState({"p.par"});
+  sim::setup.ProgramFolder = dir.path().string() + "/";
+  try {
+    sim::ReadParameterFile();
+  } catch (const kernel::IoError& e) {
+    return std::string(e.what());
+  }
+  return std::nullopt;
+}
+
+TEST(ParameterFormat, NumbersAndAnswersAsTheyAreRead) {
+  struct Case {
+    const char* name;
+    std::string content;
+    Expected want;
+  };
+  const std::vector<Case> cases = {
+      {"example", "x\ny\n2.5\nn\nj\nj\nj\n20\n", {"3", 69.12, 0.05, "njjj"}},
+      {"blank lines and tabs before numbers, text after them",
+       "x\ny\n\n\n \t 7 Faktor 9\nJ\nn\nj\nn\n\n\t\n  4   Schritte\n", {"7", 172.8 / 7, 0.25, "Jnjn"}},
+      {"CR LF line ends, no end on the last line", "x\r\ny\r\n1.5\r\nj\r\nj\r\nn\r\nJ\r\n8",
+       {"2", 115.2, 0.125, "jjnJ"}},
+      {"empty answer lines are no", "x\ny\n0.5\n\n\n\n\n10\n", {"1", 345.6, 0.1, "\r\r\r\r"}},
+      {"negative factor and exponent", "x\ny\n-2.5\nn\nj\nj\nn\n2e1\n", {"-3", -69.12, 0.05, "njjn"}},
+      {"UTF-8 comments", "Größe ä\nÜbung\n1000 ß\nn\nj\nj\nj\n20\n", {"1000", 0.1728, 0.05, "njjj"}},
+      {"more than eight lines", "x\ny\n3\nn\nj\nj\nj\n5\nmehr\nnoch mehr\n", {"3", 57.6, 0.2, "njjj"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto error = Read(c.content);
+    ASSERT_FALSE(error) << *error;
+    EXPECT_TRUE(sim::setup.ParamsFromFile);
+    EXPECT_EQ(sim::setup.FactorText, c.want.factorText);
+    EXPECT_DOUBLE_EQ(sim::model.LightSpeed, c.want.lightSpeed);
+    EXPECT_DOUBLE_EQ(sim::model.TimeStep, c.want.timeStep);
+    const std::string answers{sim::setup.AnswerTelescopeOnly, sim::setup.AnswerShowTrue,
+                              sim::setup.AnswerShowPerceived, sim::setup.AnswerInertial};
+    EXPECT_EQ(answers, c.want.answers);
+    auto yes = [](char a) { return a == 'j' || a == 'J'; };
+    EXPECT_EQ(sim::model.TelescopeOnly, yes(answers[0]));
+    EXPECT_EQ(sim::model.ShowTrue, yes(answers[1]));
+    EXPECT_EQ(sim::model.ShowPerceived, yes(answers[2]));
+    EXPECT_EQ(sim::model.CoRotating, yes(answers[3])) << "yes on line 7 is the co-rotating view";
+  }
+}
+
+TEST(ParameterFormat, ErrorsNameTheLineAndTheFileAndKeepWhatWasRead) {
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* message;
+    const char* factorTextAfter;  // values read before the error stay
+  };
+  const std::vector<Case> cases = {
+      {"decimal comma", "x\ny\n2,5\nn\nj\nj\nj\n20\n", "Ungültige Zahl in Zeile 3", "1"},
+      {"blank lines move the number", "x\ny\n\n\nabc\n", "Ungültige Zahl in Zeile 5", "1"},
+      {"factor zero", "x\ny\n0\nn\nj\nj\nj\n20\n", "Zeile 3", "1"},
+      {"factor too small for a finite speed", "x\ny\n1e-320\nn\nj\nj\nj\n20\n", "Zeile 3", "1"},
+      {"factor beyond a double", "x\ny\n1e400\nn\nj\nj\nj\n20\n", "Zeile 3", "1"},
+      {"zero steps per day", "x\ny\n2.5\nn\nj\nj\nj\n0\n", "Zeile 8", "3"},
+      {"steps per day giving a too long step", "x\ny\n2.5\nn\nj\nj\nj\n1e-7\n", "Zeile 8", "3"},
+      {"steps per day giving a too short step", "x\ny\n2.5\nn\nj\nj\nj\n1e10\n", "Zeile 8", "3"},
+      {"ends before the answers", "x\ny\n2.5\nn\n", "Datei endet", "3"},
+      {"ends before the last number", "x\ny\n2.5\nn\nj\nj\nj\n\n  \n", "Datei endet", "3"},
+      {"empty file", "", "Datei endet", "1"},
+      {"binary number", std::string("x\ny\n\x01\x7f" "2\x80\xff\n", 10), "Ungültige Zahl in Zeile 3", "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto error = Read(c.content);
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find(c.message), std::string::npos) << *error;
+    EXPECT_NE(error->find("p.par"), std::string::npos) << *error;
+    EXPECT_FALSE(sim::setup.ParamsFromFile);
+    EXPECT_EQ(sim::setup.FactorText, c.factorTextAfter);
+    EXPECT_TRUE(sim::TimeStepInBounds(sim::model.TimeStep));
+    EXPECT_TRUE(std::isfinite(sim::model.LightSpeed) && sim::model.LightSpeed != 0);
+  }
+}
+
+}  // namespace
