@@ -632,5 +632,26 @@ TEST_F(SceneRunTest, ErasingLeavesNoTrail) {
   }
 }
 
+// A screen only a pixel or two large has no room for the scene; it must still give finite
+// sizes and draw without fault.
+TEST_F(SceneRunTest, TinyScreenGivesFiniteSizes) {
+  const int sizes[][2] = {{1, 1}, {2, 1}, {1, 3}, {3, 2}};
+  for (const auto& size : sizes) {
+    for (bool coRotating : {false, true}) {
+      SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1] << " co-rotating "
+                                      << coRotating);
+      Screen().Resize(size[0], size[1], 0);
+      StartRun(coRotating);
+      EXPECT_TRUE(std::isfinite(model.IoOrbitRadius));
+      EXPECT_TRUE(std::isfinite(scene.JupiterRadius));
+      for (const WorldPoint& p : model.ShadowWorld) {
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+      }
+      Steps(3);
+      EXPECT_GE(RowLabelX(), MaxX() / 2 + 50);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sim
