@@ -13,7 +13,8 @@ class IoError : public std::runtime_error {
 };
 
 // Worded as the platform words such errors, e.g. "Dateizugriff verweigert: Io01.gif" or
-// "E/A-Fehler 28: Io01.gif". Header-only so that the GIF writer can use it too.
+// "E/A-Fehler 28: Io01.gif"; Windows-1252 like every string of the program. Header-only so
+// that the GIF writer can use it too.
 inline std::string IoErrorMessage(int err, const std::string& fileName) {
   std::string text;
   switch (err) {
@@ -23,7 +24,7 @@ inline std::string IoErrorMessage(int err, const std::string& fileName) {
     case EPERM:
     case EROFS:
     case EISDIR: text = "Dateizugriff verweigert"; break;
-    case ENOSPC: text = "Kein Speicherplatz mehr auf dem Datenträger"; break;
+    case ENOSPC: text = "Kein Speicherplatz mehr auf dem Datentr\xE4ger"; break;
     default: text = "E/A-Fehler " + std::to_string(err); break;
   }
   return text + ": " + fileName;
