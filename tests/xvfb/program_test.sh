@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# The program in a real X window on its own Xvfb: real keys, a snapshot that equals the
+# window's pixels, a restart through the dialog, Ctrl+C ends it with status 0.
+# Usage: program_test.sh <path-to-Io> <build-dir>
+set -uo pipefail
+
+io=$(realpath "$1")
+build=$(realpath "$2")
+for tool in Xvfb xdotool import convert cmp; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing"; exit 1; }
+done
+[ -f "$(dirname "$io")/beispiel.par" ] || { echo "FAIL: beispiel.par beside $io"; exit 1; }
+
+work=$(mktemp -d)
+xvfb_pid=""
+io_pid=""
+stop() {
+  kill "$1" 2>/dev/null || return 0
+  for ((i = 0; i < 30; i++)); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
+cleanup() {
+  [ -n "$io_pid" ] && stop "$io_pid"
+  [ -n "$xvfb_pid" ] && stop "$xvfb_pid"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  [ -f "$work/io.log" ] && sed 's/^/  Io: /' "$work/io.log"
+  exit 1
+}
+
+# Waits up to $1 tenths of a second for the command after it to succeed.
+wait_for() {
+  local tries=$1
+  shift
+  for ((i = 0; i < tries; i++)); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Prints the id of the visible window with this exact name; fails when there is none.
+window_named() {
+  local id
+  id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+  [ -n "$id" ] && echo "$id"
+}
+
+# A free display.
+display=""
+for n in $(seq 91 140); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || fail "no free display"
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+wait_for 100 xdotool getdisplaygeometry || fail "Xvfb did not start"
+
+# The program, started from a working folder of its own with the sample parameter file.
+(cd "$work" && exec "$io" beispiel.par) >"$work/io.log" 2>&1 &
+io_pid=$!
+wait_for 150 window_named Io || fail "no main window"
+sleep 0.5
+main=$(window_named Io) || fail "the main window went away"
+
+focus() {
+  xdotool windowfocus "$1" 2>/dev/null
+  sleep 0.3
+}
+
+# Faster, then single steps: the picture stands until the next key.
+focus "$main"
+xdotool key Right Right
+sleep 0.5
+xdotool key e
+sleep 1
+kill -0 "$io_pid" 2>/dev/null || fail "Io ended early"
+import -window "$main" "$work/before.png" || fail "no screenshot"
+
+# The snapshot shows the picture before the step of its tick: the one just captured.
+xdotool key s
+wait_for 100 test -s "$work/Io01.gif" || fail "Io01.gif was not written"
+sleep 0.5
+convert "$work/Io01.gif" -depth 8 "rgb:$work/gif.rgb" || fail "Io01.gif does not decode"
+convert "$work/before.png" -depth 8 "rgb:$work/window.rgb" || fail "screenshot does not convert"
+geometry_gif=$(identify -format '%wx%h' "$work/Io01.gif")
+geometry_win=$(identify -format '%wx%h' "$work/before.png")
+[ "$geometry_gif" = "$geometry_win" ] || fail "snapshot $geometry_gif, window $geometry_win"
+cmp -s "$work/gif.rgb" "$work/window.rgb" || fail "snapshot pixels differ from the window"
+cp "$work/before.png" "$build/xvfb_program_window.png" 2>/dev/null
+
+# Esc: the questions come in the dialog; a new factor 7, the other answers as before.
+xdotool key Escape
+answer() {
+  local dialog
+  wait_for 100 window_named Eingabe || fail "no dialog for: $*"
+  dialog=$(window_named Eingabe) || fail "the dialog went away"
+  focus "$dialog"
+  if [ -n "$1" ]; then xdotool type --delay 50 "$1"; fi
+  xdotool key Return
+  sleep 0.7
+}
+answer 7
+answer ""
+answer ""
+no_dialog() { ! window_named Eingabe; }
+wait_for 50 no_dialog ||
+  fail "the dialog stays open after the last answer"
+
+# The new run: running again, its snapshot shows the new factor.
+focus "$main"
+xdotool key s
+wait_for 100 test -s "$work/Io02.gif" || fail "Io02.gif was not written after the restart"
+sleep 0.5
+cp "$work/Io02.gif" "$build/xvfb_program_restart.gif" 2>/dev/null
+# The factor line at the bottom left differs from the first run's (" cSim = c/3" then 7).
+crop() { convert "$1" -gravity SouthWest -crop 200x40+0+0 +repage -depth 8 "rgb:$2"; }
+crop "$work/Io01.gif" "$work/line1.rgb"
+crop "$work/Io02.gif" "$work/line2.rgb"
+cmp -s "$work/line1.rgb" "$work/line2.rgb" && fail "the factor line did not change"
+
+# Ctrl+C ends the program in the orderly way.
+xdotool key ctrl+c
+for ((i = 0; i < 100; i++)); do
+  kill -0 "$io_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$io_pid" 2>/dev/null && fail "Io still runs after Ctrl+C"
+wait "$io_pid"
+status=$?
+io_pid=""
+[ "$status" -eq 0 ] || fail "exit status $status"
+echo "PASS"
