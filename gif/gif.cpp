@@ -29,6 +29,7 @@ constexpr int kLargestCode = 4095;
 constexpr int kTableSlots = 5101;  // prime, so the second probe visits every slot
 constexpr int kHashShift = 4;
 constexpr int kEmpty = -1;
+constexpr std::uint32_t kEmptyKey = 0xFFFFFFFFu;  // no prefix << 8 | byte comes near it
 constexpr int kSubBlockSize = 255;
 constexpr std::size_t kOutBufferSize = 1 << 16;
 
@@ -41,10 +42,10 @@ constexpr std::uint8_t BaseColorTable[16][3] = {
 }  // namespace
 
 struct GifState {
-  // String table: the code of each stored string (kEmpty: free slot) and its key,
-  // prefix code << 8 | last byte, kept together so a probe reads one word.
-  std::int16_t code[kTableSlots + 1];
+  // String table: per slot the key of the stored string, prefix code << 8 | last byte
+  // (kEmptyKey: free slot), and its code. A probe reads only the keys.
   std::uint32_t key[kTableSlots + 1];
+  std::int16_t code[kTableSlots + 1];
 
   int codeWidth = kStartWidth;
   int codeSizeCounter = kStartWidth;
@@ -54,8 +55,9 @@ struct GifState {
   int prefix = 0;  // code of the longest string matched so far
   bool firstTaken = false;
 
-  // Bit packer: pending bits, lowest first; fewer than 8 between codes.
-  std::uint32_t bits = 0;
+  // Bit packer: pending bits, lowest first; fewer than 32 between codes. Handing bytes
+  // on four at a time gives the same stream as one at a time.
+  std::uint64_t bits = 0;
   int bitCount = 0;
 
   std::uint8_t block[kSubBlockSize];
@@ -126,14 +128,31 @@ inline void PutDataByteTo(GifState& s, std::uint8_t byte) {
   }
 }
 
+inline void PutFourDataBytes(GifState& s, std::uint32_t v) {
+  if (s.blockCount <= kSubBlockSize - 4) {
+    std::uint8_t* p = s.block + s.blockCount;
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
+    p[3] = static_cast<std::uint8_t>(v >> 24);
+    s.blockCount += 4;
+    if (s.blockCount == kSubBlockSize) {
+      s.blockCount = kSubBlockSize - 1;
+      PutDataByteTo(s, p[3]);
+    }
+  } else {
+    for (int i = 0; i < 4; ++i) PutDataByteTo(s, static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+}
+
 inline void PutCodeTo(GifState& s, int code) {
   if (s.observer) s.observer(code, s.codeWidth);
-  s.bits |= static_cast<std::uint32_t>(code & ((1 << s.codeWidth) - 1)) << s.bitCount;
+  s.bits |= static_cast<std::uint64_t>(code & ((1 << s.codeWidth) - 1)) << s.bitCount;
   s.bitCount += s.codeWidth;
-  while (s.bitCount >= 8) {
-    PutDataByteTo(s, static_cast<std::uint8_t>(s.bits & 0xFF));
-    s.bits >>= 8;
-    s.bitCount -= 8;
+  if (s.bitCount >= 32) {
+    PutFourDataBytes(s, static_cast<std::uint32_t>(s.bits));
+    s.bits >>= 32;
+    s.bitCount -= 32;
   }
 }
 
@@ -211,9 +230,10 @@ void WriteImage(int width, int height, const std::string& path, int originX, int
 
   OutByte(8);  // LZW minimum code size
   PutCodeTo(s, kClearCode);
+  const PixelSourceFn source = PixelSource;
   for (int r = 0; r < height; ++r) {
     const int y = originY + r;
-    for (int x = 0; x < width; ++x) s.row[x] = PixelSource(originX + x, y);
+    for (int x = 0; x < width; ++x) s.row[x] = source(originX + x, y);
     CompressPixels(s.row, width);
   }
   PutCodeTo(s, s.prefix);
@@ -237,6 +257,7 @@ void WriteImage(int width, int height, const std::string& path, int originX, int
 
 void ResetStringTable() {
   GifState& s = state;
+  for (auto& k : s.key) k = kEmptyKey;
   for (auto& c : s.code) c = kEmpty;
   s.codeWidth = kStartWidth;
   s.codeSizeCounter = kStartWidth;
@@ -253,36 +274,65 @@ void CompressPixels(const std::uint8_t* bytes, int count) {
     s.firstTaken = true;
     i = 1;
   }
+  // Hot loop: the counters and the bit packer live in registers, since the byte stores
+  // of the sub-block buffer could otherwise alias every field of the state.
   int prefix = s.prefix;
+  int nextCode = s.nextCode;
+  int limit = s.limit;
+  int width = s.codeWidth;
+  std::uint64_t bits = s.bits;
+  int bitCount = s.bitCount;
+  const CodeObserverFn observer = s.observer;
+  std::uint32_t* const keys = s.key;
+  std::int16_t* const codes = s.code;
+  auto put = [&](int code) {
+    if (observer) observer(code, width);
+    bits |= static_cast<std::uint64_t>(code & ((1 << width) - 1)) << bitCount;
+    bitCount += width;
+    if (bitCount >= 32) {
+      PutFourDataBytes(s, static_cast<std::uint32_t>(bits));
+      bits >>= 32;
+      bitCount -= 32;
+    }
+  };
   for (; i < count; ++i) {
     const int b = bytes[i];
     const std::uint32_t key = (static_cast<std::uint32_t>(prefix) << 8) | static_cast<std::uint32_t>(b);
     int h = (b << kHashShift) ^ prefix;
     const int step = h == 0 ? 1 : kTableSlots - h;
-    while (s.code[h] != kEmpty && s.key[h] != key) {
+    std::uint32_t k;
+    while ((k = keys[h]) != key && k != kEmptyKey) {
       h -= step;
-      if (h < 0) h += kTableSlots;
+      h += (h >> 31) & kTableSlots;  // wraps below 0 without a branch
     }
-    if (s.code[h] != kEmpty) {
-      prefix = s.code[h];
+    if (k == key) {
+      prefix = codes[h];
       continue;
     }
-    s.code[h] = static_cast<std::int16_t>(s.nextCode);
-    s.key[h] = key;
-    PutCodeTo(s, prefix);
+    codes[h] = static_cast<std::int16_t>(nextCode);
+    keys[h] = key;
+    put(prefix);
     prefix = b;
-    if (++s.nextCode > s.limit) {
+    if (++nextCode > limit) {
       if (++s.codeSizeCounter > kLargestWidth) {
-        PutCodeTo(s, kClearCode);  // still at 12 bits
+        put(kClearCode);  // still at 12 bits
         ResetStringTable();
+        nextCode = s.nextCode;
+        limit = s.limit;
+        width = s.codeWidth;
       } else {
-        s.codeWidth = s.codeSizeCounter;
-        s.limit *= 2;
-        if (s.codeWidth == kLargestWidth) s.limit = kLargestCode;
+        width = s.codeSizeCounter;
+        limit *= 2;
+        if (width == kLargestWidth) limit = kLargestCode;
       }
     }
   }
   s.prefix = prefix;
+  s.nextCode = nextCode;
+  s.limit = limit;
+  s.codeWidth = width;
+  s.bits = bits;
+  s.bitCount = bitCount;
 }
 
 void PutCode(int code) { PutCodeTo(state, code); }
@@ -291,11 +341,12 @@ void PutDataByte(std::uint8_t byte) { PutDataByteTo(state, byte); }
 
 void FlushCodes() {
   GifState& s = state;
-  if (s.bitCount > 0) {
+  for (; s.bitCount > 0; s.bitCount -= 8) {  // the last byte's high bits stay zero
     PutDataByteTo(s, static_cast<std::uint8_t>(s.bits & 0xFF));
-    s.bits = 0;
-    s.bitCount = 0;
+    s.bits >>= 8;
   }
+  s.bits = 0;
+  s.bitCount = 0;
   if (s.blockCount > 0) {
     OutByte(static_cast<std::uint8_t>(s.blockCount));
     Out(s.block, static_cast<std::size_t>(s.blockCount));
