@@ -1,0 +1,153 @@
+// The dialog in a real X window under its own Xvfb, answered with real key events (xdotool).
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "kernel/eingabe.h"
+#include "kernel/fenstergraf.h"
+#include "kernel/sdl_backend.h"
+
+extern char** environ;
+
+namespace kernel {
+namespace {
+
+bool Executable(const char* path) { return access(path, X_OK) == 0; }
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0;
+}
+
+pid_t Spawn(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  return pid;
+}
+
+// Waits at most `limit` for the child; kills it when it overruns. Returns its exit status.
+int Reap(pid_t pid, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An Xvfb of our own on a free display, killed when the test ends.
+struct Xvfb {
+  pid_t pid = -1;
+  std::string display;
+  bool Start() {
+    for (int n = 91; n < 140; ++n) {
+      const std::string num = std::to_string(n);
+      if (Exists("/tmp/.X11-unix/X" + num) || Exists("/tmp/.X" + num + "-lock")) continue;
+      pid = Spawn({"/usr/bin/Xvfb", ":" + num, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+      if (pid < 0) return false;
+      for (int i = 0; i < 200; ++i) {  // up to 10 s for the socket
+        if (Exists("/tmp/.X11-unix/X" + num)) {
+          display = ":" + num;
+          return true;
+        }
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) break;  // lost the race for the display
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      Stop();
+    }
+    return false;
+  }
+  void Stop() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      Reap(pid, std::chrono::seconds(5));
+    }
+    pid = -1;
+  }
+  ~Xvfb() { Stop(); }
+};
+
+struct RealRun {
+  std::string answer;
+  bool asked = false;
+  std::chrono::steady_clock::time_point deadline;
+};
+RealRun run;
+
+void AskOnce() {
+  if (!MainWindowActive()) return;
+  run.answer = "x";
+  AskString("Name ?", run.answer);
+  run.asked = true;
+  TerminateProgram();
+}
+
+void Step() {
+  // Bound the run: if the key sender never gets through, the program still ends.
+  if (std::chrono::steady_clock::now() > run.deadline) TerminateProgram();
+  if (!kernelState.Started) kernelState.StartProc();
+}
+
+TEST(DialogInXvfb, RealKeysReachTheEditAndEnterCloses) {
+  if (!Executable("/usr/bin/Xvfb") || !Executable("/usr/bin/xdotool")) {
+    GTEST_SKIP() << "Xvfb or xdotool not installed";
+  }
+  Xvfb x;
+  ASSERT_TRUE(x.Start()) << "could not start Xvfb";
+  setenv("DISPLAY", x.display.c_str(), 1);
+  std::unique_ptr<Backend> backend;
+  try {
+    backend = CreateSdlBackend();
+  } catch (const std::exception& e) {
+    FAIL() << "no SDL backend on " << x.display << ": " << e.what();
+  }
+  if (!backend) GTEST_SKIP() << "the SDL backend is not built yet";
+
+  // Find the dialog, focus it (there is no window manager), type, then Enter.
+  std::string shot;
+  if (const char* p = std::getenv("IO_DIALOG_SCREENSHOT")) shot = p;
+  const std::string script =
+      "set -e\n"
+      "id=$(timeout 20 xdotool search --sync --onlyvisible --name '^Eingabe$' | head -n 1)\n"
+      "timeout 10 xdotool windowfocus --sync \"$id\"\n"
+      "xdotool type --delay 30 abc\n"
+      "xdotool key BackSpace\n"
+      "xdotool type --delay 30 Z\n"
+      "sleep 0.3\n" +
+      (shot.empty() ? std::string() : "import -window root '" + shot + "' || true\n") +
+      "xdotool key Return\n";
+  const pid_t sender = Spawn({"/bin/sh", "-c", script});
+  ASSERT_GT(sender, 0);
+
+  run = RealRun{};
+  run.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  const int rc = RunApplication(*backend, AskOnce, Step);
+  const int senderStatus = Reap(sender, std::chrono::seconds(10));
+  backend.reset();
+
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(senderStatus, 0);
+  EXPECT_TRUE(run.asked) << "the dialog never closed";
+  EXPECT_EQ(run.answer, "abZ");
+}
+
+}  // namespace
+}  // namespace kernel
