@@ -7,8 +7,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +88,23 @@ struct Xvfb {
   ~Xvfb() { Stop(); }
 };
 
+// Counts the pixels of one colour in a binary PPM file (P6, maxval 255); -1 when unreadable.
+long CountInPpm(const std::string& path, int r, int g, int b) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int w = 0, h = 0, maxval = 0;
+  if (!(in >> magic >> w >> h >> maxval) || magic != "P6" || maxval != 255 || w <= 0 || h <= 0)
+    return -1;
+  in.get();
+  std::vector<unsigned char> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+  if (!in.read(reinterpret_cast<char*>(px.data()), static_cast<std::streamsize>(px.size())))
+    return -1;
+  long n = 0;
+  for (std::size_t i = 0; i + 2 < px.size(); i += 3)
+    n += px[i] == r && px[i + 1] == g && px[i + 2] == b;
+  return n;
+}
+
 struct RealRun {
   std::string answer;
   bool asked = false;
@@ -121,17 +141,23 @@ TEST(DialogInXvfb, RealKeysReachTheEditAndEnterCloses) {
   }
   if (!backend) GTEST_SKIP() << "the SDL backend is not built yet";
 
-  // Find the dialog, focus it (there is no window manager), type, then Enter.
+  // Find the dialog, focus it (there is no window manager), type, look at the screen, Enter.
+  char dirTemplate[] = "/tmp/eingabe_xvfb_XXXXXX";
+  ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+  const std::string dir = dirTemplate;
+  const std::string screen = dir + "/screen.ppm";
   std::string shot;
   if (const char* p = std::getenv("IO_DIALOG_SCREENSHOT")) shot = p;
   const std::string script =
       "set -e\n"
       "id=$(timeout 20 xdotool search --sync --onlyvisible --name '^Eingabe$' | head -n 1)\n"
       "timeout 10 xdotool windowfocus --sync \"$id\"\n"
+      "sleep 0.3\n"  // let the program take in the focus before the first key
       "xdotool type --delay 30 abc\n"
       "xdotool key BackSpace\n"
       "xdotool type --delay 30 Z\n"
-      "sleep 0.3\n" +
+      "sleep 0.3\n"
+      "import -window root -depth 8 '" + screen + "' || true\n" +
       (shot.empty() ? std::string() : "import -window root '" + shot + "' || true\n") +
       "xdotool key Return\n";
   const pid_t sender = Spawn({"/bin/sh", "-c", script});
@@ -147,6 +173,11 @@ TEST(DialogInXvfb, RealKeysReachTheEditAndEnterCloses) {
   EXPECT_EQ(senderStatus, 0);
   EXPECT_TRUE(run.asked) << "the dialog never closed";
   EXPECT_EQ(run.answer, "abZ");
+  // The dialog was on the screen, not just holding the focus: its two button pictures show.
+  const long green = CountInPpm(screen, 0, 192, 0), red = CountInPpm(screen, 208, 0, 0);
+  std::filesystem::remove_all(dir);
+  EXPECT_GT(green, 10) << "check mark of OK not visible on the screen";
+  EXPECT_GT(red, 10) << "sign of Abbruch not visible on the screen";
 }
 
 }  // namespace
