@@ -183,7 +183,8 @@ void WriteImage(int width, int height, const std::string& path, int originX, int
   s.path = &path;
   s.outCount = 0;
   static constexpr char kSuffix[] = ".XXXXXX";
-  if (path.empty() || path.size() + sizeof kSuffix > sizeof tmp.name) Fail(ENAMETOOLONG);
+  if (path.empty()) Fail(ENOENT);
+  if (path.size() + sizeof kSuffix > sizeof tmp.name) Fail(ENAMETOOLONG);
   std::memcpy(tmp.name, path.data(), path.size());
   std::memcpy(tmp.name + path.size(), kSuffix, sizeof kSuffix);
   tmp.fd = ::mkstemp(tmp.name);

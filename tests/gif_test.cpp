@@ -86,7 +86,7 @@ Image Scene(int w, int h) {
       if (x == y) at(x, y) = 15;
     }
   }
-  for (int x = 10; x < w && x < 300; x += 9) at(x, h - 5) = static_cast<std::uint8_t>(x & 15);
+  for (int x = 10; h > 5 && x < w && x < 300; x += 9) at(x, h - 5) = static_cast<std::uint8_t>(x & 15);
   return im;
 }
 
@@ -462,6 +462,8 @@ TEST_F(GifTest, AFailedSaveNamesTheFileAndLeavesTheFolderAsItWas) {
       {"folder is a file", Path("plain_file/a.gif"), ENOTDIR},
       {"target is a folder", Path("existing_dir"), EISDIR},
       {"name too long", Path(std::string(300, 'n') + ".gif"), ENAMETOOLONG},
+      {"path too long", std::string(5000, 'p'), ENAMETOOLONG},
+      {"empty name", "", ENOENT},
   };
   const auto before = Listing(dir_);
   gImage = Noise(30, 30, 12);
