@@ -1,5 +1,7 @@
 // This writer against giflib's encoder on the same 1280 x 1024 index images, and a whole
-// screen snapshot. Prints the time and size ratios after the table.
+// screen snapshot. Prints the time and size ratios after the table. On a shared machine run
+//   bench_gif --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
+// so that both encoders see the same load; the ratios then use the medians.
 #include <gif_lib.h>
 #include <stdlib.h>
 #include <sys/stat.h>

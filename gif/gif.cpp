@@ -301,10 +301,15 @@ void CompressPixels(const std::uint8_t* bytes, int count) {
     const std::uint32_t key = (static_cast<std::uint32_t>(prefix) << 8) | static_cast<std::uint32_t>(b);
     int h = (b << kHashShift) ^ prefix;
     const int step = h == 0 ? 1 : kTableSlots - h;
-    std::uint32_t k;
-    while ((k = keys[h]) != key && k != kEmptyKey) {
+    std::uint32_t k = keys[h];
+    if (k == key) {  // most lookups in flat areas end here
+      prefix = codes[h];
+      continue;
+    }
+    while (k != key && k != kEmptyKey) {
       h -= step;
       h += (h >> 31) & kTableSlots;  // wraps below 0 without a branch
+      k = keys[h];
     }
     if (k == key) {
       prefix = codes[h];
