@@ -132,6 +132,9 @@ class SdlBackend : public Backend {
     // Leave SDL's SIGINT/SIGTERM handlers in place: they become a quit request.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // A plain window framebuffer shows our pixels exactly; the accelerated one would also
+    // re-create the window at its first present, which puts it above an open dialog.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
       throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
     // SDL falls back to a driver without a screen; nobody would see the program.
