@@ -34,6 +34,11 @@ struct Event {
   int x = 0, y = 0;             // mouse: client coordinates; Resize: new client size
   std::uint8_t buttons = 0;     // mouse: kButton* bits held after the event
   std::uint8_t button = 0;      // MouseDown/MouseUp: the button that changed
+
+  bool IsKeyboard() const { return type == Type::KeyDown || type == Type::Text; }
+  bool IsMouse() const {
+    return type == Type::MouseMove || type == Type::MouseDown || type == Type::MouseUp;
+  }
 };
 
 // A picture loaded from a bitmap file, 0x00RRGGBB pixels.

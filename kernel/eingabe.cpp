@@ -18,9 +18,6 @@ namespace {
 // layout arithmetic; no real screen comes near it.
 constexpr long long kLayoutLimit = 1'000'000;
 
-const Font& LabelFont() { return GetFont("MS Sans Serif", 15, true); }
-const Font& FormFont() { return GetFont("MS Sans Serif", 11, true); }
-
 bool Inside(const Rect& r, int x, int y) {
   return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h;
 }
@@ -317,9 +314,7 @@ void EscBtnClick() { TerminateProgram(); }
 void DialogEvent(const Event& e) {
   auto& s = eingabeState;
   if (!s.asking || s.closed) return;
-  const bool mouse = e.type == Event::Type::MouseMove || e.type == Event::Type::MouseDown ||
-                     e.type == Event::Type::MouseUp;
-  if (mouse && e.window != WindowId::Dialog) return;
+  if (e.IsMouse() && e.window != WindowId::Dialog) return;
   switch (e.type) {
     case Event::Type::KeyDown: KeyDown(e.key, e.modifiers); break;
     case Event::Type::Text:

@@ -69,10 +69,6 @@ int ButtonState(std::uint8_t buttons) {
   return 0;
 }
 
-bool IsKeyboard(const Event& e) {
-  return e.type == Event::Type::KeyDown || e.type == Event::Type::Text;
-}
-
 // One tick, with the platform's catch at its boundary: the error is reported and the
 // timer goes on. ProgramTerminated is the orderly end and passes through.
 void RunTick() {
@@ -96,12 +92,14 @@ void Dispatch(const Event& e, const std::function<void(const Event&)>* dialogHan
   }
   if (dialogHandler) {
     // The modal dialog has the keyboard whichever window the key came from.
-    if (IsKeyboard(e) || e.window == WindowId::Dialog) {
+    if (e.IsKeyboard() || e.window == WindowId::Dialog) {
       Event routed = e;
-      if (IsKeyboard(e)) routed.window = WindowId::Dialog;
+      if (e.IsKeyboard()) routed.window = WindowId::Dialog;
       (*dialogHandler)(routed);
       return;
     }
+    // The modal dialog disables the main window: its mouse input goes nowhere.
+    if (e.IsMouse()) return;
   } else if (e.window == WindowId::Dialog) {
     return;  // stale event of a dialog that has closed
   }

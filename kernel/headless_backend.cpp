@@ -7,13 +7,7 @@
 namespace kernel {
 
 namespace {
-bool IsKeyboard(const Event& e) {
-  return e.type == Event::Type::KeyDown || e.type == Event::Type::Text;
-}
-bool IsInput(const Event& e) {
-  return IsKeyboard(e) || e.type == Event::Type::MouseMove ||
-         e.type == Event::Type::MouseDown || e.type == Event::Type::MouseUp;
-}
+bool IsInput(const Event& e) { return e.IsKeyboard() || e.IsMouse(); }
 }  // namespace
 
 HeadlessBackend::HeadlessBackend(int w, int h)
@@ -81,7 +75,7 @@ std::int64_t HeadlessBackend::DueMicros(const Scripted& s) const {
 bool HeadlessBackend::Deliverable(const Scripted& s) const {
   if (now_ < DueMicros(s)) return false;
   if (!IsInput(s.event)) return true;
-  if (s.event.window == WindowId::Dialog) return dialogShown || !IsKeyboard(s.event);
+  if (s.event.window == WindowId::Dialog) return dialogShown || !s.event.IsKeyboard();
   return !dialogShown;
 }
 

@@ -232,6 +232,36 @@ TEST_F(Run, ModalLoopKeepsTickingAndRoutesKeysToTheDialog) {
   EXPECT_EQ(kernelState.KeyBuffer, "x");  // dialog keys never reach the key buffer
 }
 
+// A modal dialog disables the main window: a click there changes no mouse state and ends
+// no text screen. The loop runs without a shown dialog so the script delivers the click.
+TEST_F(Run, ModalLoopIgnoresTheMainWindowsMouse) {
+  static std::vector<Event> seen;
+  seen.clear();
+  backend.PushPause(5'000);
+  backend.PushMouse(Event::Type::MouseDown, 40, 900, kButtonLeft, kButtonLeft);
+  backend.PushKey(kVkReturn);
+  backend.PushPause(5'000);
+  backend.PushQuit(0);
+  const Proc step = [] {
+    static bool inside = false;
+    if (inside) return;
+    inside = true;
+    kernelState.TextScreenShown = true;
+    bool done = false;
+    RunModalLoop([&] { return done; },
+                 [&](const Event& e) {
+                   seen.push_back(e);
+                   if (e.type == Event::Type::KeyDown && e.key == kVkReturn) done = true;
+                 });
+  };
+  EXPECT_EQ(RunWith(CountStart, step), 0);
+  EXPECT_EQ(kernelState.MouseButtons, 0);
+  EXPECT_EQ(kernelState.MouseY, 0);
+  EXPECT_TRUE(kernelState.TextScreenShown);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].type, Event::Type::KeyDown);
+}
+
 TEST_F(Run, QuitRequestWhileADialogWaitsEndsTheProgram) {
   backend.PushQuit(kT0 + 30'000);
   EXPECT_EQ(RunWith(CountStart, OpenDialogForever), 0);
