@@ -19,7 +19,27 @@ namespace kernel {
 
 namespace {
 
-int VirtualKey(SDL_Keycode sym) {
+// Without NumLock the keypad is a second set of cursor and editing keys.
+int KeypadNavigationKey(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_KP_4: return kVkLeft;
+    case SDLK_KP_6: return kVkRight;
+    case SDLK_KP_8: return kVkUp;
+    case SDLK_KP_2: return kVkDown;
+    case SDLK_KP_7: return kVkHome;
+    case SDLK_KP_1: return kVkEnd;
+    case SDLK_KP_9: return kVkPrior;
+    case SDLK_KP_3: return kVkNext;
+    case SDLK_KP_0: return kVkInsert;
+    case SDLK_KP_PERIOD: return kVkDelete;
+    default: return 0;
+  }
+}
+
+int VirtualKey(SDL_Keycode sym, Uint16 mod) {
+  if (!(mod & KMOD_NUM)) {
+    if (const int vk = KeypadNavigationKey(sym)) return vk;
+  }
   if (sym >= SDLK_a && sym <= SDLK_z) return 'A' + (sym - SDLK_a);
   if (sym >= SDLK_0 && sym <= SDLK_9) return '0' + (sym - SDLK_0);
   if (sym >= SDLK_F1 && sym <= SDLK_F12) return kVkF1 + (sym - SDLK_F1);
@@ -243,6 +263,10 @@ class SdlBackend : public Backend {
     SDL_SetWindowPosition(dialog_, x, y);
     if (main_) SDL_SetWindowModalFor(dialog_, main_);
     SDL_ShowWindow(dialog_);
+    // (x, y) is the place of the whole window; SDL places the client area.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(dialog_, &top, &left, &bottom, &right) == 0 && (top || left))
+      SDL_SetWindowPosition(dialog_, x + left, y + top);
     SDL_RaiseWindow(dialog_);
     SDL_SetWindowInputFocus(dialog_);
   }
@@ -322,16 +346,20 @@ class SdlBackend : public Backend {
       case SDL_KEYDOWN:
         out.type = Event::Type::KeyDown;
         out.window = WindowOf(e.key.windowID);
-        out.key = VirtualKey(e.key.keysym.sym);
+        out.key = VirtualKey(e.key.keysym.sym, e.key.keysym.mod);
         out.modifiers = Modifiers(e.key.keysym.mod);
         if (out.key == 0) return;
         break;
-      case SDL_TEXTINPUT:
+      case SDL_TEXTINPUT: {
+        // Alt with a letter is a menu key, not a character (AltGr, the right Alt, types).
+        const SDL_Keymod mod = SDL_GetModState();
+        if ((mod & KMOD_LALT) && !(mod & KMOD_CTRL)) return;
         out.type = Event::Type::Text;
         out.window = WindowOf(e.text.windowID);
         out.text = TextToCp1252(e.text.text);
         if (out.text.empty()) return;
         break;
+      }
       case SDL_MOUSEMOTION:
         out.type = Event::Type::MouseMove;
         out.window = WindowOf(e.motion.windowID);
