@@ -6,6 +6,7 @@
 
 #include "kernel/backend.h"
 #include "kernel/canvas.h"
+#include "kernel/text.h"
 
 namespace kernel {
 
@@ -96,5 +97,8 @@ Rect EscRect();
 int EditTextLeft();
 // Paints the whole dialog into eingabeState.canvas.
 void DrawEingabeDialog();
+// The label's font ("MS Sans Serif" height -15, bold) and the form's (height -11, bold).
+const Font& LabelFont();
+const Font& FormFont();
 
 }  // namespace kernel

@@ -23,8 +23,6 @@ constexpr Color kCheckDark = MakeColor(0, 112, 0);
 constexpr Color kCheckLight = MakeColor(0, 192, 0);
 constexpr Color kStopRed = MakeColor(208, 0, 0);
 
-const Font& LabelFont() { return GetFont("MS Sans Serif", 15, true); }
-const Font& FormFont() { return GetFont("MS Sans Serif", 11, true); }
 const Font& TipFont() { return GetFont("MS Sans Serif", 11, false); }
 
 void HLine(Canvas& c, int x0, int x1, int y, Color col) { c.FillRect(x0, y, x1, y + 1, col); }
@@ -163,6 +161,9 @@ void DrawTip(Canvas& c, std::string_view tip) {
 }
 
 }  // namespace
+
+const Font& LabelFont() { return GetFont("MS Sans Serif", 15, true); }
+const Font& FormFont() { return GetFont("MS Sans Serif", 11, true); }
 
 void DrawEingabeDialog() {
   auto& s = eingabeState;
