@@ -245,9 +245,10 @@ void DrawTextRaw(Canvas& canvas, const Font& font, int left, int top, std::strin
     const int colFrom = static_cast<int>(std::max<long long>(0, -gx));
     const int colTo = static_cast<int>(std::min<long long>(g.width, canvas.width - gx));
     for (int row = rowFrom; row < rowTo; ++row) {
-      Color* dst = canvas.pixels.data() + (gy + row) * canvas.width + gx;
-      for (int col = colFrom; col < colTo; ++col) {
-        if (g.On(col, row)) dst[col] = foreground;
+      // Start at the first visible column: a pointer left of the row would be out of range.
+      Color* dst = canvas.pixels.data() + (gy + row) * canvas.width + gx + colFrom;
+      for (int col = colFrom; col < colTo; ++col, ++dst) {
+        if (g.On(col, row)) *dst = foreground;
       }
     }
     x0 = std::min(x0, gx + colFrom);

@@ -35,7 +35,7 @@ struct TextState {
   std::string fontName = "System";
   int fontSize = 10;       // points; the initial window font is given in pixels, see fontPixels
   int fontPixels = 13;     // em in pixels of the current drawing font
-  bool fontBold = true;
+  bool fontBold = false;
 };
 
 extern TextState textState;
