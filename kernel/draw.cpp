@@ -131,11 +131,18 @@ void FillPolygon(int count, const Point* points) {
   }
   const long long row0 = std::max<long long>(minY, 0);
   const long long row1 = std::min<long long>(maxY, static_cast<long long>(canvas.height) - 1);
-  std::vector<double> xs;
-  xs.reserve(static_cast<std::size_t>(count));
+  // A row crosses at most count edges. The scene's polygons have four corners: no
+  // allocation per step for them.
+  double small[16];
+  std::vector<double> large;
+  double* xs = small;
+  if (count > 16) {
+    large.resize(static_cast<std::size_t>(count));
+    xs = large.data();
+  }
   for (long long row = row0; row <= row1; ++row) {
     const double yc = static_cast<double>(row) + 0.5;
-    xs.clear();
+    int n = 0;
     for (int i = 0; i < count; ++i) {
       const Point& a = points[i];
       const Point& b = points[(i + 1) % count];
@@ -144,10 +151,10 @@ void FillPolygon(int count, const Point* points) {
       const double ya = up ? a.y : b.y, yb = up ? b.y : a.y;
       if (yc < ya || yc >= yb) continue;
       const double xa = up ? a.x : b.x, xb = up ? b.x : a.x;
-      xs.push_back(xa + (yc - ya) * (xb - xa) / (yb - ya));
+      xs[n++] = xa + (yc - ya) * (xb - xa) / (yb - ya);
     }
-    std::sort(xs.begin(), xs.end());
-    for (std::size_t k = 0; k + 1 < xs.size(); k += 2) {
+    std::sort(xs, xs + n);
+    for (int k = 0; k + 1 < n; k += 2) {
       // Columns whose centre c + 0.5 lies in [xs[k], xs[k+1]).
       const double first = std::ceil(xs[k] - 0.5);
       const double last = std::ceil(xs[k + 1] - 0.5) - 1.0;
