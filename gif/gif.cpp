@@ -185,6 +185,8 @@ void WriteImage(int width, int height, const std::string& path, int originX, int
   static constexpr char kSuffix[] = ".XXXXXX";
   if (path.empty()) Fail(ENOENT);
   if (path.size() + sizeof kSuffix > sizeof tmp.name) Fail(ENAMETOOLONG);
+  // The rename below would replace a write-protected file; writing to it in place would not.
+  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) Fail(EACCES);
   std::memcpy(tmp.name, path.data(), path.size());
   std::memcpy(tmp.name + path.size(), kSuffix, sizeof kSuffix);
   tmp.fd = ::mkstemp(tmp.name);

@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -481,23 +482,66 @@ TEST_F(GifTest, AFailedSaveNamesTheFileAndLeavesTheFolderAsItWas) {
   EXPECT_EQ(ReadFile(dir_ / "plain_file"), Bytes{'x'});
 }
 
+// Runs `save` in a child that has dropped root, which would ignore permission bits, and
+// returns the error message it got ("" when the save succeeded).
+std::string SaveAsUnprivileged(const std::function<void()>& save) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return "pipe failed";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipeFds[0]);
+    std::string message;
+    if (setgid(65534) != 0 || setuid(65534) != 0) {
+      message = "could not drop root";
+    } else {
+      try {
+        save();
+      } catch (const std::runtime_error& e) {
+        message = e.what();
+      }
+    }
+    if (!message.empty() && write(pipeFds[1], message.data(), message.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  std::string message;
+  char buf[512];
+  for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) message.append(buf, n);
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return message;
+}
+
 TEST_F(GifTest, AFolderWithoutWritePermissionIsRefused) {
-  if (geteuid() == 0) GTEST_SKIP() << "root ignores permission bits";
   const fs::path ro = dir_ / "readonly";
   fs::create_directory(ro);
   WriteFile(ro / "keep.gif", "previous snapshot");
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
   ASSERT_EQ(chmod(ro.c_str(), 0555), 0);
   gImage = Noise(5, 5, 13);
   const std::string path = (ro / "keep.gif").string();
-  try {
-    SaveGifRect(path, 0, 0, 4, 4);
-    ADD_FAILURE() << "no error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "Dateizugriff verweigert: " + path);
-  }
+  const std::string message = SaveAsUnprivileged([&] { SaveGifRect(path, 0, 0, 4, 4); });
+  EXPECT_EQ(message, "Dateizugriff verweigert: " + path);
   chmod(ro.c_str(), 0755);
   EXPECT_EQ(ReadFile(path), (Bytes{'p', 'r', 'e', 'v', 'i', 'o', 'u', 's', ' ', 's', 'n', 'a', 'p', 's', 'h', 'o', 't'}));
   EXPECT_EQ(Listing(ro), std::set<std::string>{path});
+}
+
+// A rename needs only the folder's permission; a write-protected file must still be kept.
+TEST_F(GifTest, AWriteProtectedFileIsNotReplaced) {
+  const fs::path folder = dir_ / "open";
+  fs::create_directory(folder);
+  const std::string path = (folder / "keep.gif").string();
+  WriteFile(path, "previous snapshot");
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  gImage = Noise(5, 5, 21);
+  const std::string message = SaveAsUnprivileged([&] { SaveGifRect(path, 0, 0, 4, 4); });
+  EXPECT_EQ(message, "Dateizugriff verweigert: " + path);
+  EXPECT_EQ(ReadFile(path), (Bytes{'p', 'r', 'e', 'v', 'i', 'o', 'u', 's', ' ', 's', 'n', 'a', 'p', 's', 'h', 'o', 't'}));
+  EXPECT_EQ(Listing(folder), std::set<std::string>{path});
 }
 
 // A write that fails part-way, as on a full disk: the file size limit makes write(2) fail.
