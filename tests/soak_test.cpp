@@ -1,0 +1,310 @@
+// A long headless run with random keys from the whole key table, restarts answered through the
+// dialog, and snapshots: every step leaves finite numbers and real screen coordinates, every
+// snapshot decodes, and memory does not grow.
+//
+// IO_SOAK_STEPS sets the number of steps (default 20000, quick enough for every test run).
+// The long run is a million steps in a Release build:
+//   IO_SOAK_STEPS=1000000 build/release/soak_test
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kernel/backend.h"
+#include "kernel/eingabe.h"
+#include "kernel/fenstergraf.h"
+#include "kernel/headless_backend.h"
+#include "simulation/model.h"
+#include "simulation/runcontrol.h"
+#include "simulation/setup.h"
+#include "tests/support/program_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kernel::WindowId;
+
+constexpr int kNotANumber = INT_MAX;  // what a NaN becomes on its way to the screen
+constexpr int kScreenW = 1280, kScreenH = 1024;
+const char* const kFactorPrompt = " Verkleinerung der Lichtgeschwindigkeit um den Faktor ";
+
+long long SoakSteps() {
+  const char* text = std::getenv("IO_SOAK_STEPS");
+  if (text == nullptr || *text == '\0') return 20000;
+  char* end = nullptr;
+  const long long n = std::strtoll(text, &end, 10);
+  if (*end != '\0' || n < 1) {
+    ADD_FAILURE() << "IO_SOAK_STEPS must be a positive whole number, not \"" << text << "\"";
+    return 20000;
+  }
+  return n;
+}
+
+// Resident set size and heap bytes in use.
+long long ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+long long HeapInUse() { return static_cast<long long>(mallinfo2().uordblks); }
+
+struct Soak {
+  long long target = 0;
+  long long warmup = 0;
+  std::mt19937 rng{20240617u};
+  kernel::HeadlessBackend* backend = nullptr;
+  fs::path workDir;
+
+  long long steps = 0;
+  long long ticks = 0;
+  int depth = 0;  // nested calls of the step hook (ticks of an open dialog)
+  std::string failure;
+
+  // What the random user did.
+  long long keys = 0, restarts = 0, invalidFactors = 0, snapshots = 0, pauses = 0;
+  bool lastFactorInvalid = false;
+  std::int32_t snapshotCountSeen = 0;
+
+  long long rssWarm = 0, rssEnd = 0, heapWarm = 0, heapEnd = 0;
+
+  int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+  bool Chance(double p) { return std::bernoulli_distribution(p)(rng); }
+
+  void Fail(const std::string& what) {
+    failure = "step " + std::to_string(steps) + ": " + what;
+    kernel::TerminateProgram();
+  }
+
+  // One key of the main window, as a keyboard sends it, after a pause of some steps' length.
+  void PushRandomKey() {
+    auto& b = *backend;
+    b.PushPause(Uniform(0, 120) * 1000);
+    ++keys;
+    // Weights: the run's own keys most, the rest of the table and stray characters too.
+    const int r = Uniform(0, 999);
+    if (r < 80) b.PushKey(kernel::kVkLeft);
+    else if (r < 160) b.PushKey(kernel::kVkRight);
+    else if (r < 240) b.PushKey(kernel::kVkUp);
+    else if (r < 320) b.PushKey(kernel::kVkDown);
+    else if (r < 380) b.PushText("+");
+    else if (r < 440) b.PushText("-");
+    else if (r < 480) TypeLetter('e');
+    else if (r < 520) {
+      TypeLetter('p');
+      ++pauses;
+    } else if (r < 524) TypeLetter('s');
+    else if (r < 531) {
+      b.PushKey(kernel::kVkEscape);
+      ++restarts;
+    } else if (r < 600) {
+      static const int kOther[] = {kernel::kVkHome,   kernel::kVkEnd,    kernel::kVkPrior,
+                                   kernel::kVkNext,   kernel::kVkInsert, kernel::kVkDelete,
+                                   kernel::kVkReturn, kernel::kVkTab,    kernel::kVkBack,
+                                   kernel::kVkSpace,  kernel::kVkShift,  kernel::kVkControl};
+      b.PushKey(kOther[Uniform(0, std::size(kOther) - 1)]);
+    } else if (r < 680) {
+      b.PushKey(kernel::kVkF1 + Uniform(0, 11), Chance(0.5) ? kernel::kModShift : 0);
+    } else if (r < 700) {
+      // Ctrl with a letter other than C (which ends the program).
+      int letter = Uniform('A', 'Z');
+      if (letter == 'C') letter = 'D';
+      b.PushKey(letter, kernel::kModCtrl);
+    } else if (r < 850) {
+      // Stray characters: upper-case command letters, digits, punctuation, Windows-1252.
+      static const char kStray[] = "EPSaqz09 .,#*/\xe4\xf6\xfc\xdf\x80";
+      const char c = kStray[Uniform(0, sizeof kStray - 2)];
+      if (c >= 'A' && c <= 'Z') b.PushKey(c, kernel::kModShift);
+      if (c >= 'a' && c <= 'z') b.PushKey(c - 'a' + 'A');
+      b.PushText(std::string(1, c));
+    } else {
+      --keys;  // no key: the program runs on by itself for the pause
+      b.PushPause(Uniform(1, 200) * 1000);
+      b.PushKey(kernel::kVkShift);
+    }
+  }
+
+  void TypeLetter(char c) {
+    backend->PushKey(c - 'a' + 'A');
+    backend->PushText(std::string(1, c));
+  }
+
+  // Answers the question on display, as a user would: sometimes a factor the program must
+  // refuse, then a good one; every kind of answer character.
+  void AnswerQuestion() {
+    auto& b = *backend;
+    b.PushPause(Uniform(0, 40) * 1000);
+    const std::string& prompt = kernel::eingabeState.prompt;
+    if (prompt == kFactorPrompt) {
+      if (!lastFactorInvalid && Chance(0.3)) {
+        static const char* const kBad[] = {"0", "abc", "0,0", "1e400", "-0", "2..5", "\x80"};
+        const int i = Uniform(0, std::size(kBad));
+        if (i == static_cast<int>(std::size(kBad))) {
+          b.PushKey(kernel::kVkBack, 0, WindowId::Dialog);  // an empty answer
+        } else {
+          b.PushText(kBad[i], WindowId::Dialog);
+        }
+        lastFactorInvalid = true;
+        ++invalidFactors;
+      } else {
+        static const char* const kGood[] = {"1", "2.5", "0,5", "10", "1000", "1e300",
+                                            "1e-300", "-3", "123.456"};
+        if (Chance(0.8)) b.PushText(kGood[Uniform(0, std::size(kGood) - 1)], WindowId::Dialog);
+        lastFactorInvalid = false;  // or the default, which was accepted before
+      }
+    } else {
+      static const char* const kAnswers[] = {"j", "n", "J", "N", "x", " ", "nj", "\xe4"};
+      if (Chance(0.85)) b.PushText(kAnswers[Uniform(0, std::size(kAnswers) - 1)], WindowId::Dialog);
+    }
+    b.PushKey(kernel::kVkReturn, 0, WindowId::Dialog);
+  }
+
+  void CheckState() {
+    const auto& m = sim::model;
+    const double values[] = {m.SimTime, m.TimeStep, m.LightSpeed, m.EarthX,    m.EarthY,
+                             m.JupiterX, m.JupiterY, m.IoX,      m.IoY,        m.LightDelay,
+                             m.PrevDistance};
+    for (double v : values)
+      if (!std::isfinite(v)) Fail("a model number is not finite");
+    if (!sim::TimeStepInBounds(m.TimeStep)) Fail("time step out of its bounds");
+    const sim::ScreenPoint points[] = {m.EarthScreen,     m.IoScreen,        m.JupiterScreen,
+                                       m.ShadowScreen[0], m.ShadowScreen[1], m.ShadowScreen[2],
+                                       m.ShadowScreen[3]};
+    for (const auto& p : points)
+      if (p.x == kNotANumber || p.y == kNotANumber) Fail("a screen point came from a NaN");
+    if (sim::run.FrameDelay < sim::kMinFrameDelay || sim::run.FrameDelay > sim::kMaxFrameDelay)
+      Fail("frame delay out of its bounds");
+  }
+
+  void CheckSnapshot() {
+    const std::int32_t count = sim::run.SnapshotCount;
+    if (count == snapshotCountSeen) return;
+    if (count != snapshotCountSeen + 1) Fail("snapshot numbers skipped");
+    snapshotCountSeen = count;
+    ++snapshots;
+    const fs::path file = workDir / sim::SnapshotFileName(sim::setup.ProgramBaseName, count);
+    const iotest::DecodedGif gif = iotest::DecodeGif(file);
+    if (!gif.ok) Fail("snapshot " + file.filename().string() + " does not decode: " + gif.error);
+    if (gif.width != kScreenW || gif.height != kScreenH) Fail("snapshot of the wrong size");
+    std::error_code ec;
+    fs::remove(file, ec);  // keep the disk from filling
+  }
+
+  void Hook() {
+    ++ticks;
+    const bool outer = depth == 0;
+    ++depth;
+    struct Leave {
+      int& d;
+      ~Leave() { --d; }
+    } leave{depth};
+    // Set aside by the step itself: -1 survives only a tick that made no step.
+    sim::run.CurrentKey = -1;
+    sim::RunStep();
+    const bool stepped = sim::run.CurrentKey == 0;
+    if (stepped && outer) {
+      ++steps;
+      CheckState();
+      CheckSnapshot();
+      if (steps == warmup) {
+        rssWarm = ResidentBytes();
+        heapWarm = HeapInUse();
+      }
+      if (steps == target) {
+        rssEnd = ResidentBytes();
+        heapEnd = HeapInUse();
+        kernel::TerminateProgram();  // the orderly end, as Ctrl+C gives it
+      }
+    }
+    auto& k = kernel::kernelState;
+    auto& b = *backend;
+    if (b.Pending() != 0) return;
+    if (k.dialogOpen) {
+      const auto& d = kernel::eingabeState;
+      if (d.asking && !d.closed) AnswerQuestion();
+      return;
+    }
+    if (!outer) return;
+    // One key at a time, taken before the next comes: the buffer never fills.
+    if (k.KeyBuffer.empty()) PushRandomKey();
+  }
+};
+
+Soak* active = nullptr;
+void SoakStep() { active->Hook(); }
+
+TEST(Soak, RandomKeysRestartsAndSnapshotsKeepNumbersFiniteAndMemoryFlat) {
+  Soak soak;
+  soak.target = SoakSteps();
+  soak.warmup = std::max<long long>(soak.target / 10, std::min<long long>(2000, soak.target));
+  iotest::TempDir exeDir, workDir;
+  soak.workDir = workDir.path();
+  // A text under the questions at every restart.
+  iotest::WriteFile(workDir / "Io.inf",
+                    "Erste Zeile\nLichtlaufzeit \xc3\xbc\x62\x65r die Io-Verfinsterungen\n"
+                    "\xc3\x84nderung der Entfernung Erde\xe2\x80\x93Jupiter\n");
+
+  kernel::HeadlessBackend backend(kScreenW, kScreenH);
+  backend.exePath = (exeDir / "Io").string();
+  backend.quitWhenScriptDone = false;  // the hook ends the run after its steps
+  backend.timeLimitMicros = LLONG_MAX / 4;
+  soak.backend = &backend;
+  // Early on: a snapshot and a restart, so the warm-up has seen every kind of work.
+  backend.PushKey(kernel::kVkReturn, 0, WindowId::Dialog);
+  backend.PushKey(kernel::kVkReturn, 0, WindowId::Dialog);
+  backend.PushKey(kernel::kVkReturn, 0, WindowId::Dialog);
+  backend.PushPause(200'000);
+  soak.TypeLetter('s');
+  backend.PushPause(200'000);
+  backend.PushKey(kernel::kVkEscape);
+
+  active = &soak;
+  int status = 0;
+  {
+    iotest::WorkingDir cwd(workDir.path());
+    sim::ResetSimulationState({});
+    status = kernel::RunApplication(backend, sim::StartRun, SoakStep);
+  }
+  active = nullptr;
+
+  ASSERT_EQ(soak.failure, "");
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(backend.timedOut);
+  EXPECT_FALSE(backend.stalled);
+  EXPECT_TRUE(backend.errors.empty()) << backend.errors.front();
+  EXPECT_EQ(soak.steps, soak.target);
+  EXPECT_TRUE(kernel::kernelState.Started);
+  // The random user really used the keys.
+  if (soak.target >= 10000) {
+    EXPECT_GT(soak.restarts, 2);
+    EXPECT_GT(soak.invalidFactors, 0);
+    EXPECT_GT(soak.snapshots, 1);
+    EXPECT_GT(soak.pauses, 2);
+  }
+
+  const long long rssGrowth = soak.rssEnd - soak.rssWarm;
+  const long long heapGrowth = soak.heapEnd - soak.heapWarm;
+  std::printf("soak: %lld steps, %lld ticks, %lld keys, %lld restarts, %lld refused factors, "
+              "%lld snapshots\n",
+              soak.steps, soak.ticks, soak.keys, soak.restarts, soak.invalidFactors,
+              soak.snapshots);
+  std::printf("soak: resident %lld KiB after %lld steps, %lld KiB at the end; heap in use %lld "
+              "KiB, %lld KiB\n",
+              soak.rssWarm / 1024, soak.warmup, soak.rssEnd / 1024, soak.heapWarm / 1024,
+              soak.heapEnd / 1024);
+  EXPECT_LT(rssGrowth, 16LL << 20);
+  // A leak of the smallest block per step would pass 16 bytes a step.
+  EXPECT_LT(heapGrowth, (64LL << 10) + 16 * (soak.target - soak.warmup));
+}
+
+}  // namespace
