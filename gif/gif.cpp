@@ -174,9 +174,11 @@ void WriteImage(int width, int height, const std::string& path, int originX, int
   if (height > kMaxHeight) height = kMaxHeight;
   if (width < 1 || height < 1) {
     // A GIF of width or height 0 is malformed: refuse before anything is created.
-    throw kernel::IoError("Leerer Bildausschnitt, nichts gespeichert: " + path);
+    throw kernel::IoError("Leerer Bildausschnitt, nichts gespeichert: " +
+                          kernel::FileNameText(path));
   }
-  if (PixelSource == nullptr) throw kernel::IoError("Keine Bildquelle gesetzt: " + path);
+  if (PixelSource == nullptr)
+    throw kernel::IoError("Keine Bildquelle gesetzt: " + kernel::FileNameText(path));
 
   GifState& s = state;
   TempFile tmp;

@@ -18,18 +18,21 @@ Image LoadBitmapFile(const std::string& path) {
   } else {
     throw IoError(IoErrorMessage(errno, path));
   }
+  const auto invalid = [&] {
+    return std::runtime_error("Ung\xFCltiges Bitmap: " + FileNameText(path));
+  };
   std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> loaded(SDL_LoadBMP(path.c_str()),
                                                                  &SDL_FreeSurface);
-  if (!loaded) throw std::runtime_error("Ung\xFCltiges Bitmap: " + path);
+  if (!loaded) throw invalid();
   std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surface(
       SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGB888, 0), &SDL_FreeSurface);
-  if (!surface) throw std::runtime_error("Ung\xFCltiges Bitmap: " + path);
+  if (!surface) throw invalid();
 
   Image image;
   image.width = surface->w;
   image.height = surface->h;
   image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
-  if (SDL_LockSurface(surface.get()) != 0) throw std::runtime_error("Ung\xFCltiges Bitmap: " + path);
+  if (SDL_LockSurface(surface.get()) != 0) throw invalid();
   const auto* base = static_cast<const unsigned char*>(surface->pixels);
   for (int row = 0; row < image.height; ++row) {
     const auto* src = reinterpret_cast<const Uint32*>(base + static_cast<std::ptrdiff_t>(row) * surface->pitch);

@@ -81,6 +81,14 @@ TEST_F(TextFileTest, UnreadableFilesRaiseAnIoErrorNamingThem) {
   } catch (const IoError& e) {
     EXPECT_NE(std::string(e.what()).find(dir_.string()), std::string::npos) << e.what();
   }
+  // Messages are Windows-1252 text; a UTF-8 file name is turned into it.
+  const std::string umlaut = (dir_ / "J\xC3\xBCrgen.txt").string();
+  try {
+    ReadTextLines(umlaut);
+    ADD_FAILURE() << "no exception";
+  } catch (const IoError& e) {
+    EXPECT_EQ(std::string(e.what()), "Datei nicht gefunden: " + dir_.string() + "/J\xFCrgen.txt");
+  }
 }
 
 }  // namespace
