@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <charconv>
 #include <cstdio>
 
 #include "kernel/eingabe.h"
@@ -30,7 +31,7 @@ bool IsYes(char c) { return c == 'j' || c == 'J'; }
 bool LightSpeedFor(double factor, double& lightSpeed) {
   if (!std::isfinite(factor) || factor == 0) return false;
   lightSpeed = kLightSpeed / factor;
-  return std::isfinite(lightSpeed) && lightSpeed != 0;
+  return std::isfinite(lightSpeed);  // a tiny factor overflows it
 }
 
 std::string ExecutablePath() {
@@ -39,10 +40,17 @@ std::string ExecutablePath() {
   return ks.backend ? ks.backend->ExecutablePath() : std::string();
 }
 
-// The factor rounded to a whole number, halves away from zero, without decimals.
-std::string WholeNumberText(double v) {
+// The factor rounded to a whole number, halves away from zero, without decimals. A factor
+// that rounds to 0 is shown as it is: "c/0" would state a plainly wrong speed, and as the
+// next default answer it would be refused.
+std::string FactorTextOf(double v) {
+  const double r = std::round(v);
   char buf[400];
-  std::snprintf(buf, sizeof buf, "%.0f", std::round(v));
+  if (r == 0) {
+    const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    return std::string(buf, end);
+  }
+  std::snprintf(buf, sizeof buf, "%.0f", r);
   return buf;
 }
 
@@ -72,7 +80,7 @@ class ParameterReader {
     double value = 0;
     std::int32_t errorPos = 0;
     kernel::ParseReal(token, value, errorPos);
-    if (errorPos != 0 || !std::isfinite(value)) Fail("Ungültige Zahl");
+    if (errorPos != 0 || !std::isfinite(value)) Fail("Ung\xFCltige Zahl");
     NextLine();
     return value;
   }
@@ -116,13 +124,13 @@ class ParameterReader {
 
 void ReadParameterFile() {
   const std::string name = setup.ProgramFolder + setup.args.at(0);
-  ParameterReader in(kernel::ReadTextLines(name), name);
+  ParameterReader in(kernel::ReadTextLines(name), kernel::FileNameText(name));
   in.SkipLine();
   in.SkipLine();
   const double factor = in.Number();
   double lightSpeed = 0;
   if (!LightSpeedFor(factor, lightSpeed)) in.Fail("Unbrauchbarer Verkleinerungsfaktor");
-  setup.FactorText = WholeNumberText(factor);
+  setup.FactorText = FactorTextOf(factor);
   model.LightSpeed = lightSpeed;
   setup.AnswerTelescopeOnly = in.Answer();
   model.TelescopeOnly = IsYes(setup.AnswerTelescopeOnly);

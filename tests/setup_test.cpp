@@ -89,6 +89,9 @@ TEST(ParameterFormat, NumbersAndAnswersAsTheyAreRead) {
        {"2", 115.2, 0.125, "jjnJ"}},
       {"empty answer lines are no", "x\ny\n0.5\n\n\n\n\n10\n", {"1", 345.6, 0.1, "\r\r\r\r"}},
       {"negative factor and exponent", "x\ny\n-2.5\nn\nj\nj\nn\n2e1\n", {"-3", -69.12, 0.05, "njjn"}},
+      {"a factor that rounds to zero is shown as it is", "x\ny\n-0.4\nn\nj\nj\nj\n20\n",
+       {"-0.4", -432, 0.05, "njjj"}},
+      {"a small positive factor too", "x\ny\n0.25\nn\nj\nj\nj\n20\n", {"0.25", 691.2, 0.05, "njjj"}},
       {"UTF-8 comments", "Größe ä\nÜbung\n1000 ß\nn\nj\nj\nj\n20\n", {"1000", 0.1728, 0.05, "njjj"}},
       {"more than eight lines", "x\ny\n3\nn\nj\nj\nj\n5\nmehr\nnoch mehr\n", {"3", 57.6, 0.2, "njjj"}},
   };
@@ -119,8 +122,8 @@ TEST(ParameterFormat, ErrorsNameTheLineAndTheFileAndKeepWhatWasRead) {
     const char* factorTextAfter;  // values read before the error stay
   };
   const std::vector<Case> cases = {
-      {"decimal comma", "x\ny\n2,5\nn\nj\nj\nj\n20\n", "Ungültige Zahl in Zeile 3", "1"},
-      {"blank lines move the number", "x\ny\n\n\nabc\n", "Ungültige Zahl in Zeile 5", "1"},
+      {"decimal comma", "x\ny\n2,5\nn\nj\nj\nj\n20\n", "Ung\xFCltige Zahl in Zeile 3", "1"},
+      {"blank lines move the number", "x\ny\n\n\nabc\n", "Ung\xFCltige Zahl in Zeile 5", "1"},
       {"factor zero", "x\ny\n0\nn\nj\nj\nj\n20\n", "Zeile 3", "1"},
       {"factor too small for a finite speed", "x\ny\n1e-320\nn\nj\nj\nj\n20\n", "Zeile 3", "1"},
       {"factor beyond a double", "x\ny\n1e400\nn\nj\nj\nj\n20\n", "Zeile 3", "1"},
@@ -130,7 +133,7 @@ TEST(ParameterFormat, ErrorsNameTheLineAndTheFileAndKeepWhatWasRead) {
       {"ends before the answers", "x\ny\n2.5\nn\n", "Datei endet", "3"},
       {"ends before the last number", "x\ny\n2.5\nn\nj\nj\nj\n\n  \n", "Datei endet", "3"},
       {"empty file", "", "Datei endet", "1"},
-      {"binary number", std::string("x\ny\n\x01\x7f" "2\x80\xff\n", 10), "Ungültige Zahl in Zeile 3", "1"},
+      {"binary number", std::string("x\ny\n\x01\x7f" "2\x80\xff\n", 10), "Ung\xFCltige Zahl in Zeile 3", "1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
