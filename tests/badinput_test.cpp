@@ -71,6 +71,7 @@ TEST(BadFactor, RejectedAnswersAreAskedAgainWithTheBellWrittenAndAcceptedOnesRun
       {"", 1, "2", 86.4},
       {"1,5", 0, "1,5", 115.2},     // decimal comma is accepted and kept as typed
       {"-1", 0, "-1", -172.8},      // a number the question accepts: light runs backwards
+      {"1e300", 0, "1e300", 172.8e-300},  // delays far beyond any angle still give a picture
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
