@@ -202,7 +202,7 @@ TEST(ParameterFile, UnusableFilesAreReportedThenTheQuestionsAreAsked) {
       {"factor zero", "a\nb\n0\nn\nj\nj\nj\n20\n", "Zeile 3"},
       {"ends before its numbers", "a\nb\n2.5\nn\nj\n", "endet"},
       {"time step too long", "a\nb\n2.5\nn\nj\nj\nj\n1e-9\n", "Zeile 8"},
-      {"binary bytes", std::string("\x01\xff\x00\x80\n\x00\x00\n\xfe\x02garbage\x00\n", 21),
+      {"binary bytes", std::string("\x01\xff\x00\x80\n\x00\x00\n\xfe\x02garbage\x00\n", 19),
        "Zeile 3"},
   };
   for (const Case& c : cases) {
