@@ -38,6 +38,20 @@ constexpr int kNotANumber = INT_MAX;  // what a NaN becomes on its way to the sc
 constexpr int kScreenW = 1280, kScreenH = 1024;
 const char* const kFactorPrompt = " Verkleinerung der Lichtgeschwindigkeit um den Faktor ";
 
+// AddressSanitizer holds freed memory back for a while, so the resident size grows under it;
+// its own leak check at exit stands in for the comparison there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 long long SoakSteps() {
   const char* text = std::getenv("IO_SOAK_STEPS");
   if (text == nullptr || *text == '\0') return 20000;
@@ -302,7 +316,9 @@ TEST(Soak, RandomKeysRestartsAndSnapshotsKeepNumbersFiniteAndMemoryFlat) {
               "KiB, %lld KiB\n",
               soak.rssWarm / 1024, soak.warmup, soak.rssEnd / 1024, soak.heapWarm / 1024,
               soak.heapEnd / 1024);
-  EXPECT_LT(rssGrowth, 16LL << 20);
+  if (!kAddressSanitizer) {
+    EXPECT_LT(rssGrowth, 16LL << 20);
+  }
   // A leak of the smallest block per step would pass 16 bytes a step.
   EXPECT_LT(heapGrowth, (64LL << 10) + 16 * (soak.target - soak.warmup));
 }
