@@ -86,7 +86,7 @@ struct Soak {
   std::string failure;
 
   // What the random user did.
-  long long keys = 0, restarts = 0, invalidFactors = 0, snapshots = 0, pauses = 0;
+  long long keys = 0, escKeys = 0, starts = 0, invalidFactors = 0, snapshots = 0, pauses = 0;
   bool lastFactorInvalid = false;
   std::int32_t snapshotCountSeen = 0;
 
@@ -120,7 +120,7 @@ struct Soak {
     } else if (r < 524) TypeLetter('s');
     else if (r < 531) {
       b.PushKey(kernel::kVkEscape);
-      ++restarts;
+      ++escKeys;
     } else if (r < 600) {
       static const int kOther[] = {kernel::kVkHome,   kernel::kVkEnd,    kernel::kVkPrior,
                                    kernel::kVkNext,   kernel::kVkInsert, kernel::kVkDelete,
@@ -160,6 +160,7 @@ struct Soak {
     b.PushPause(Uniform(0, 40) * 1000);
     const std::string& prompt = kernel::eingabeState.prompt;
     if (prompt == kFactorPrompt) {
+      if (!lastFactorInvalid) ++starts;  // else the question came again after a refusal
       if (!lastFactorInvalid && Chance(0.3)) {
         static const char* const kBad[] = {"0", "abc", "0,0", "1e400", "-0", "2..5", "\x80"};
         const int i = Uniform(0, std::size(kBad));
@@ -300,7 +301,7 @@ TEST(Soak, RandomKeysRestartsAndSnapshotsKeepNumbersFiniteAndMemoryFlat) {
   EXPECT_TRUE(kernel::kernelState.Started);
   // The random user really used the keys.
   if (soak.target >= 10000) {
-    EXPECT_GT(soak.restarts, 2);
+    EXPECT_GT(soak.starts, 3);  // restarts answered through the dialog
     EXPECT_GT(soak.invalidFactors, 0);
     EXPECT_GT(soak.snapshots, 1);
     EXPECT_GT(soak.pauses, 2);
@@ -308,9 +309,9 @@ TEST(Soak, RandomKeysRestartsAndSnapshotsKeepNumbersFiniteAndMemoryFlat) {
 
   const long long rssGrowth = soak.rssEnd - soak.rssWarm;
   const long long heapGrowth = soak.heapEnd - soak.heapWarm;
-  std::printf("soak: %lld steps, %lld ticks, %lld keys, %lld restarts, %lld refused factors, "
-              "%lld snapshots\n",
-              soak.steps, soak.ticks, soak.keys, soak.restarts, soak.invalidFactors,
+  std::printf("soak: %lld steps, %lld ticks, %lld keys (%lld Esc), %lld starts asked, "
+              "%lld refused factors, %lld snapshots\n",
+              soak.steps, soak.ticks, soak.keys, soak.escKeys, soak.starts, soak.invalidFactors,
               soak.snapshots);
   std::printf("soak: resident %lld KiB after %lld steps, %lld KiB at the end; heap in use %lld "
               "KiB, %lld KiB\n",
