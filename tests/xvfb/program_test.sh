@@ -12,37 +12,7 @@ done
 [ -f "$(dirname "$io")/beispiel.par" ] || { echo "FAIL: beispiel.par beside $io"; exit 1; }
 
 work=$(mktemp -d)
-xvfb_pid=""
-io_pid=""
-stop() {
-  kill "$1" 2>/dev/null || return 0
-  for ((i = 0; i < 30; i++)); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-  kill -9 "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
-}
-cleanup() {
-  [ -n "$io_pid" ] && stop "$io_pid"
-  [ -n "$xvfb_pid" ] && stop "$xvfb_pid"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/io.log" ] && sed 's/^/  Io: /' "$work/io.log"
-  exit 1
-}
-
-# Waits up to $1 tenths of a second for the command after it to succeed.
-wait_for() {
-  local tries=$1
-  shift
-  for ((i = 0; i < tries; i++)); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "$0")/common.sh"
 
 # Prints the id of the visible window with this exact name; fails when there is none.
 window_named() {
@@ -51,16 +21,7 @@ window_named() {
   [ -n "$id" ] && echo "$id"
 }
 
-# A free display.
-display=""
-for n in $(seq 91 140); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || fail "no free display"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-wait_for 100 xdotool getdisplaygeometry || fail "Xvfb did not start"
+start_xvfb 91 140
 
 # The program, started from a working folder of its own with the sample parameter file.
 (cd "$work" && exec "$io" beispiel.par) >"$work/io.log" 2>&1 &

@@ -11,47 +11,9 @@ for tool in Xvfb xdotool xwininfo xdpyinfo import convert timeout; do
 done
 
 work=$(mktemp -d)
-xvfb_pid=""
-io_pid=""
-stop() {
-  kill "$1" 2>/dev/null || return 0
-  for ((i = 0; i < 30; i++)); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-  kill -9 "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
-}
-cleanup() {
-  [ -n "$io_pid" ] && stop "$io_pid"
-  [ -n "$xvfb_pid" ] && stop "$xvfb_pid"
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/common.sh"
 
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/io.log" ] && sed 's/^/  Io: /' "$work/io.log"
-  exit 1
-}
-
-# Waits up to $1 tenths of a second for the command after it to succeed.
-wait_for() {
-  local tries=$1
-  shift
-  for ((i = 0; i < tries; i++)); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-display=""
-for n in $(seq 151 199); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || fail "no free display"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-wait_for 100 xdpyinfo || fail "Xvfb did not start on $display"
+start_xvfb 151 199
 
 # The largest visible window of the process: the main window, not a dialog.
 main_window() {

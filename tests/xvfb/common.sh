@@ -1,0 +1,48 @@
+# Shared by the real-window tests: process clean-up, bounded waits and a private Xvfb.
+# The sourcing script sets $work (a temporary folder) and may set $io_pid.
+
+xvfb_pid=""
+io_pid=""
+
+stop() {
+  kill "$1" 2>/dev/null || return 0
+  for ((i = 0; i < 30; i++)); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
+cleanup() {
+  [ -n "$io_pid" ] && stop "$io_pid"
+  [ -n "$xvfb_pid" ] && stop "$xvfb_pid"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  [ -f "$work/io.log" ] && sed 's/^/  Io: /' "$work/io.log"
+  exit 1
+}
+
+# Waits up to $1 tenths of a second for the command after it to succeed.
+wait_for() {
+  local tries=$1
+  shift
+  for ((i = 0; i < tries; i++)); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Starts Xvfb (1280x1024, 24 bits) on the first free display from $1 to $2 and exports it.
+start_xvfb() {
+  local display="" n
+  for n in $(seq "$1" "$2"); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+  done
+  [ -n "$display" ] || fail "no free display"
+  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=$display
+  wait_for 100 xdotool getdisplaygeometry || fail "Xvfb did not start on $display"
+}
