@@ -69,20 +69,16 @@ bool UnicodeToCp1252(char32_t cp, std::uint8_t& byte) {
   return false;
 }
 
-std::string Utf8ToCp1252(std::string_view utf8) {
+std::string Utf8ToCp1252(std::string_view utf8, bool dropUnmapped) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
     char32_t cp = 0;
-    std::size_t len = DecodeUtf8(utf8, i, cp);
-    if (len == 0) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    std::uint8_t b;
-    out += UnicodeToCp1252(cp, b) ? static_cast<char>(b) : '?';
-    i += len;
+    const std::size_t len = DecodeUtf8(utf8, i, cp);
+    std::uint8_t b = '?';
+    const bool mapped = len != 0 && UnicodeToCp1252(cp, b);
+    if (mapped || !dropUnmapped) out += static_cast<char>(mapped ? b : '?');
+    i += len == 0 ? 1 : len;
   }
   return out;
 }

@@ -102,31 +102,6 @@ std::uint8_t ButtonBits(Uint32 state) {
   return b;
 }
 
-// UTF-8 from text input to Windows-1252; characters without a byte are dropped.
-std::string TextToCp1252(const char* utf8) {
-  std::string out;
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8);
-  while (*p) {
-    char32_t cp = 0;
-    int extra = 0;
-    if (*p < 0x80) cp = *p;
-    else if ((*p & 0xE0) == 0xC0) { cp = *p & 0x1F; extra = 1; }
-    else if ((*p & 0xF0) == 0xE0) { cp = *p & 0x0F; extra = 2; }
-    else if ((*p & 0xF8) == 0xF0) { cp = *p & 0x07; extra = 3; }
-    else { ++p; continue; }  // a stray continuation byte
-    ++p;
-    bool ok = true;
-    for (int i = 0; i < extra; ++i) {
-      if ((*p & 0xC0) != 0x80) { ok = false; break; }
-      cp = (cp << 6) | (*p & 0x3F);
-      ++p;
-    }
-    std::uint8_t byte = 0;
-    if (ok && UnicodeToCp1252(cp, byte)) out.push_back(static_cast<char>(byte));
-  }
-  return out;
-}
-
 // Copies a rectangle of the canvas into a window surface, clipped to both.
 bool Blit(const Canvas& canvas, Rect r, SDL_Surface* surface, SDL_Rect& done) {
   if (!surface) return false;
@@ -356,7 +331,7 @@ class SdlBackend : public Backend {
         if ((mod & KMOD_LALT) && !(mod & KMOD_CTRL)) return;
         out.type = Event::Type::Text;
         out.window = WindowOf(e.text.windowID);
-        out.text = TextToCp1252(e.text.text);
+        out.text = Utf8ToCp1252(e.text.text, /*dropUnmapped=*/true);
         if (out.text.empty()) return;
         break;
       }
