@@ -1,6 +1,6 @@
 // A long headless run with random keys from the whole key table, restarts answered through the
-// dialog, and snapshots: every step leaves finite numbers and real screen coordinates, every
-// snapshot decodes, and memory does not grow.
+// dialog, clicks, client-size changes and snapshots: every step leaves finite numbers and real
+// screen coordinates, every snapshot decodes at the client's size, and memory does not grow.
 //
 // IO_SOAK_STEPS sets the number of steps (default 20000, quick enough for every test run).
 // The long run is a million steps in a Release build:
@@ -64,14 +64,18 @@ long long SoakSteps() {
   return n;
 }
 
-// Resident set size and heap bytes in use.
 long long ResidentBytes() {
   std::ifstream statm("/proc/self/statm");
   long long pages = 0, resident = 0;
   statm >> pages >> resident;
   return resident * sysconf(_SC_PAGESIZE);
 }
-long long HeapInUse() { return static_cast<long long>(mallinfo2().uordblks); }
+// Heap bytes in use besides the screen's framebuffer, whose size follows the client area.
+long long HeapInUse() {
+  const auto& pixels = kernel::kernelState.canvas.pixels;
+  return static_cast<long long>(mallinfo2().uordblks) -
+         static_cast<long long>(pixels.capacity() * sizeof pixels[0]);
+}
 
 struct Soak {
   long long target = 0;
@@ -141,6 +145,14 @@ struct Soak {
       if (c >= 'A' && c <= 'Z') b.PushKey(c, kernel::kModShift);
       if (c >= 'a' && c <= 'z') b.PushKey(c - 'a' + 'A');
       b.PushText(std::string(1, c));
+    } else if (r < 870) {
+      --keys;  // the display changes under the window, down to nothing
+      b.PushResize(Uniform(0, kScreenW), Uniform(0, kScreenH));
+    } else if (r < 880) {
+      --keys;  // a click anywhere, as a restless hand gives it
+      const int x = Uniform(-50, 1400), y = Uniform(-50, 1100);
+      b.PushMouse(kernel::Event::Type::MouseDown, x, y, kernel::kButtonLeft, kernel::kButtonLeft);
+      b.PushMouse(kernel::Event::Type::MouseUp, x, y, 0, kernel::kButtonLeft);
     } else {
       --keys;  // no key: the program runs on by itself for the pause
       b.PushPause(Uniform(1, 200) * 1000);
@@ -210,7 +222,13 @@ struct Soak {
     const fs::path file = workDir / sim::SnapshotFileName(sim::setup.ProgramBaseName, count);
     const iotest::DecodedGif gif = iotest::DecodeGif(file);
     if (!gif.ok) Fail("snapshot " + file.filename().string() + " does not decode: " + gif.error);
-    if (gif.width != kScreenW || gif.height != kScreenH) Fail("snapshot of the wrong size");
+    // The client area as it is now, cropped to the largest picture.
+    const int w = std::min(kernel::MaxX() + 1, 1280), h = std::min(kernel::MaxY() + 1, 1024);
+    if (gif.width != w || gif.height != h) {
+      Fail("snapshot of " + std::to_string(gif.width) + " x " + std::to_string(gif.height) +
+           " for a client area of " + std::to_string(w) + " x " + std::to_string(h));
+    }
+    
     std::error_code ec;
     fs::remove(file, ec);  // keep the disk from filling
   }
