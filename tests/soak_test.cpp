@@ -38,8 +38,8 @@ constexpr int kNotANumber = INT_MAX;  // what a NaN becomes on its way to the sc
 constexpr int kScreenW = 1280, kScreenH = 1024;
 const char* const kFactorPrompt = " Verkleinerung der Lichtgeschwindigkeit um den Faktor ";
 
-// AddressSanitizer holds freed memory back for a while, so the resident size grows under it;
-// its own leak check at exit stands in for the comparison there.
+// AddressSanitizer holds freed memory back for a while and keeps its own heap, so neither figure
+// means anything under it; its leak check at exit stands in for the comparison there.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kAddressSanitizer = true;
 #elif defined(__has_feature)
@@ -91,6 +91,7 @@ struct Soak {
 
   // What the random user did.
   long long keys = 0, escKeys = 0, starts = 0, invalidFactors = 0, snapshots = 0, pauses = 0;
+  long long emptySnapshots = 0;
   bool lastFactorInvalid = false;
   std::int32_t snapshotCountSeen = 0;
 
@@ -213,22 +214,27 @@ struct Soak {
       Fail("frame delay out of its bounds");
   }
 
-  void CheckSnapshot() {
+  // Snapshots taken in the last tick: each decodes at the client's size, cropped to the largest
+  // picture; of an empty client area there is no file but a message.
+  void CheckSnapshots() {
     const std::int32_t count = sim::run.SnapshotCount;
+    if (count < snapshotCountSeen || count > snapshotCountSeen + 1) Fail("snapshot numbers skipped");
     if (count == snapshotCountSeen) return;
-    if (count != snapshotCountSeen + 1) Fail("snapshot numbers skipped");
     snapshotCountSeen = count;
     ++snapshots;
     const fs::path file = workDir / sim::SnapshotFileName(sim::setup.ProgramBaseName, count);
+    const int w = std::min(kernel::MaxX() + 1, 1280), h = std::min(kernel::MaxY() + 1, 1024);
+    if (w <= 0 || h <= 0) {
+      ++emptySnapshots;
+      if (fs::exists(file)) Fail("a file for an empty client area");
+      return;
+    }
     const iotest::DecodedGif gif = iotest::DecodeGif(file);
     if (!gif.ok) Fail("snapshot " + file.filename().string() + " does not decode: " + gif.error);
-    // The client area as it is now, cropped to the largest picture.
-    const int w = std::min(kernel::MaxX() + 1, 1280), h = std::min(kernel::MaxY() + 1, 1024);
     if (gif.width != w || gif.height != h) {
       Fail("snapshot of " + std::to_string(gif.width) + " x " + std::to_string(gif.height) +
            " for a client area of " + std::to_string(w) + " x " + std::to_string(h));
     }
-    
     std::error_code ec;
     fs::remove(file, ec);  // keep the disk from filling
   }
@@ -245,10 +251,10 @@ struct Soak {
     sim::run.CurrentKey = -1;
     sim::RunStep();
     const bool stepped = sim::run.CurrentKey == 0;
+    if (outer) CheckSnapshots();  // also after a tick whose snapshot failed and made no step
     if (stepped && outer) {
       ++steps;
       CheckState();
-      CheckSnapshot();
       if (steps == warmup) {
         rssWarm = ResidentBytes();
         heapWarm = HeapInUse();
@@ -314,7 +320,10 @@ TEST(Soak, RandomKeysRestartsAndSnapshotsKeepNumbersFiniteAndMemoryFlat) {
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(backend.timedOut);
   EXPECT_FALSE(backend.stalled);
-  EXPECT_TRUE(backend.errors.empty()) << backend.errors.front();
+  // The only messages: snapshots of an empty client area.
+  EXPECT_EQ(static_cast<long long>(backend.errors.size()), soak.emptySnapshots);
+  for (const std::string& e : backend.errors)
+    EXPECT_EQ(e.rfind("Leerer Bildausschnitt, nichts gespeichert: Io", 0), 0u) << e;
   EXPECT_EQ(soak.steps, soak.target);
   EXPECT_TRUE(kernel::kernelState.Started);
   // The random user really used the keys.
@@ -328,16 +337,18 @@ TEST(Soak, RandomKeysRestartsAndSnapshotsKeepNumbersFiniteAndMemoryFlat) {
   const long long rssGrowth = soak.rssEnd - soak.rssWarm;
   const long long heapGrowth = soak.heapEnd - soak.heapWarm;
   std::printf("soak: %lld steps, %lld ticks, %lld keys (%lld Esc), %lld starts asked, "
-              "%lld refused factors, %lld snapshots\n",
+              "%lld refused factors, %lld snapshots (%lld of an empty client)\n",
               soak.steps, soak.ticks, soak.keys, soak.escKeys, soak.starts, soak.invalidFactors,
-              soak.snapshots);
+              soak.snapshots, soak.emptySnapshots);
   std::printf("soak: resident %lld KiB after %lld steps, %lld KiB at the end; heap in use %lld "
               "KiB, %lld KiB\n",
               soak.rssWarm / 1024, soak.warmup, soak.rssEnd / 1024, soak.heapWarm / 1024,
               soak.heapEnd / 1024);
-  if (!kAddressSanitizer) {
-    EXPECT_LT(rssGrowth, 16LL << 20);
+  if (kAddressSanitizer) {
+    std::printf("soak: memory figures left to the leak check at exit\n");
+    return;
   }
+  EXPECT_LT(rssGrowth, 16LL << 20);
   // A leak of the smallest block per step would pass 16 bytes a step.
   EXPECT_LT(heapGrowth, (64LL << 10) + 16 * (soak.target - soak.warmup));
 }
