@@ -26,6 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 4) return 0;
   gWidth = 1 + (data[0] | (data[1] << 8)) % 1400;
   gHeight = 1 + (data[2] | (data[3] << 8)) % 48;
+  if (data[3] & 0x80) {
+    // Now and then a tall, narrow picture, so that the height is cropped too.
+    gWidth = 1 + data[0] % 8;
+    gHeight = 1000 + data[2] % 100;
+  }
   gPixels.assign(data + 4, data + size);
   if (gPixels.empty()) gPixels.push_back(0);
   gif::PixelSource = Source;
@@ -38,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!file) __builtin_trap();
   if (DGifSlurp(file) != GIF_OK || file->ImageCount != 1) __builtin_trap();
   const int w = gWidth < gif::kMaxWidth ? gWidth : gif::kMaxWidth;
-  const int h = gHeight;
+  const int h = gHeight < gif::kMaxHeight ? gHeight : gif::kMaxHeight;
   const SavedImage& image = file->SavedImages[0];
   if (image.ImageDesc.Width != w || image.ImageDesc.Height != h) __builtin_trap();
   for (int y = 0; y < h; ++y)
