@@ -1,0 +1,75 @@
+// What the whole-program fuzz targets share: folders made once per process, a headless
+// backend for one short run, and the checks on the model a run leaves behind.
+#pragma once
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "kernel/headless_backend.h"
+#include "simulation/model.h"
+
+namespace fuzzrun {
+
+namespace fs = std::filesystem;
+
+constexpr int kNotANumber = 2147483647;  // what a NaN becomes on its way to the screen
+
+inline void Check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+inline fs::path MakeTempDir(const char* tag) {
+  std::string pattern = (fs::temp_directory_path() / tag).string() + "_XXXXXX";
+  if (!mkdtemp(pattern.data())) std::abort();
+  return pattern;
+}
+
+// The program's folder and its working folder (the current one), made once.
+struct Folders {
+  fs::path exeDir = MakeTempDir("io_fuzz_exe");
+  fs::path workDir = MakeTempDir("io_fuzz_work");
+  Folders() { fs::current_path(workDir); }
+  ~Folders() {
+    std::error_code ec;
+    fs::current_path(fs::temp_directory_path(), ec);
+    fs::remove_all(exeDir, ec);
+    fs::remove_all(workDir, ec);
+  }
+};
+
+inline void WriteBytes(const fs::path& p, const std::uint8_t* data, std::size_t size) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  if (!out) std::abort();
+}
+
+// A small screen and a short run keep one input at a few milliseconds.
+inline void SetUpShortRun(kernel::HeadlessBackend& backend, const Folders& folders) {
+  backend.exePath = (folders.exeDir / "Io").string();
+  backend.timeLimitMicros = 2'000'000;
+  backend.stallLimitMicros = 300'000;
+}
+
+// The run made steps and left finite numbers and no NaN pixel.
+inline void CheckModelAfterRun() {
+  const auto& m = sim::model;
+  const auto finite = [](double v) { return std::isfinite(v); };
+  const auto onScreen = [](const sim::ScreenPoint& p) {
+    return p.x != kNotANumber && p.y != kNotANumber;
+  };
+  Check(m.SimTime != 0);
+  Check(finite(m.SimTime) && finite(m.TimeStep) && m.TimeStep != 0);
+  Check(finite(m.LightSpeed) && m.LightSpeed != 0);
+  Check(finite(m.EarthX) && finite(m.EarthY) && finite(m.JupiterX) && finite(m.JupiterY));
+  Check(finite(m.IoX) && finite(m.IoY) && finite(m.LightDelay) && finite(m.PrevDistance));
+  Check(onScreen(m.EarthScreen) && onScreen(m.IoScreen) && onScreen(m.JupiterScreen));
+  for (const auto& p : m.ShadowScreen) Check(onScreen(p));
+}
+
+}  // namespace fuzzrun
