@@ -9,21 +9,15 @@
 #include <ctime>
 
 #include "kernel/fenstergraf.h"
+#include "kernel/steady_clock.h"
 
 namespace {
 
 // Just the clock and sleeping of a real backend, no window.
 class ClockBackend : public kernel::Backend {
  public:
-  std::int64_t NowMicros() override {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
-  void SleepMicros(std::int64_t us) override {
-    if (us <= 0) std::this_thread::yield();
-    else std::this_thread::sleep_for(std::chrono::microseconds(us));
-  }
+  std::int64_t NowMicros() override { return kernel::SteadyNowMicros(); }
+  void SleepMicros(std::int64_t us) override { kernel::SteadySleepMicros(us); }
   bool PollEvent(kernel::Event&) override { return false; }
   void WaitEvent(std::int64_t) override {}
   void ScreenSize(int& w, int& h) override { w = h = 0; }

@@ -6,14 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <deque>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "kernel/cp1252.h"
+#include "kernel/steady_clock.h"
 
 namespace kernel {
 
@@ -151,16 +150,9 @@ class SdlBackend : public Backend {
     SDL_Quit();
   }
 
-  std::int64_t NowMicros() override {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
+  std::int64_t NowMicros() override { return SteadyNowMicros(); }
 
-  void SleepMicros(std::int64_t us) override {
-    if (us <= 0) std::this_thread::yield();
-    else std::this_thread::sleep_for(std::chrono::microseconds(us));
-  }
+  void SleepMicros(std::int64_t us) override { SteadySleepMicros(us); }
 
   bool PollEvent(Event& out) override {
     SDL_Event e;
