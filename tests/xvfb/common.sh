@@ -46,3 +46,18 @@ start_xvfb() {
   export DISPLAY=$display
   wait_for 100 xdotool getdisplaygeometry || fail "Xvfb did not start on $display"
 }
+
+# Waits for Io to end and checks its status is 0.
+expect_orderly_end() {
+  local how=$1
+  for ((i = 0; i < 100; i++)); do
+    kill -0 "$io_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$io_pid" 2>/dev/null && fail "Io still runs after $how"
+  wait "$io_pid"
+  local status=$?
+  io_pid=""
+  [ "$status" -eq 0 ] || fail "exit status $status after $how"
+  echo "ok: $how ends Io with status 0"
+}

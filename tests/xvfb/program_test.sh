@@ -88,13 +88,5 @@ cmp -s "$work/line1.rgb" "$work/line2.rgb" && fail "the factor line did not chan
 
 # Ctrl+C ends the program in the orderly way.
 xdotool key ctrl+c
-for ((i = 0; i < 100; i++)); do
-  kill -0 "$io_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$io_pid" 2>/dev/null && fail "Io still runs after Ctrl+C"
-wait "$io_pid"
-status=$?
-io_pid=""
-[ "$status" -eq 0 ] || fail "exit status $status"
+expect_orderly_end Ctrl+C
 echo "PASS"

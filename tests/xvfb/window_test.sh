@@ -34,21 +34,6 @@ start_io() {
   win=$(main_window) || fail "no main window"
 }
 
-# Waits for Io to end and checks its status is 0.
-expect_orderly_end() {
-  local how=$1
-  for ((i = 0; i < 100; i++)); do
-    kill -0 "$io_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$io_pid" 2>/dev/null && fail "Io still runs after $how"
-  wait "$io_pid"
-  local status=$?
-  io_pid=""
-  [ "$status" -eq 0 ] || fail "exit status $status after $how"
-  echo "ok: $how ends Io with status 0"
-}
-
 # 1. The window covers the screen and shows what the program drew; SIGTERM ends it.
 # The sample parameter file answers the questions, so the picture comes at once.
 par=$(dirname "$io")/beispiel.par
