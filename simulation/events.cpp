@@ -1,0 +1,305 @@
+// Io's eclipses and occultations as the Earth sees them, and the light speed measured from them.
+#include "simulation/events.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "simulation/model.h"
+
+namespace sim {
+
+namespace {
+
+constexpr double kTwoPi = 2 * std::numbers::pi;
+constexpr double kEarthOrbit = 1.0;
+constexpr double kJupiterOrbit = 5.2;
+constexpr double kMinDistance = kJupiterOrbit - kEarthOrbit;
+constexpr double kLightSpeedC = 172.8;  // AU per day, the unreduced light speed
+// The largest change of an angle between two samples: small enough that the line-of-sight
+// angle unwraps safely and a turn of the perceived motion is seen by the samples around it.
+constexpr double kMaxAngleStep = 0.5;
+// Root precision in days (plus a few ulps of the time itself).
+constexpr double kRootTolerance = 1e-11;
+
+// What the perceived evaluation sees at observed time t.
+struct Sight {
+  double t = 0;
+  double distance = 0;   // AU, at t
+  double emitted = 0;    // t - distance / LightSpeed
+  double shadow = 0;     // Io's angle about Jupiter minus Jupiter's angle, not reduced
+  double ioAngle = 0;    // Io's angle about Jupiter, not reduced
+  double sightLine = 0;  // direction from the Earth to the perceived Jupiter, -pi..pi
+};
+
+struct Constants {
+  double omegaEarth, omegaJupiter, omegaIo, halfAngle, lightSpeed;
+};
+
+Constants Current() {
+  return {model.OmegaEarth, model.OmegaJupiter, model.OmegaIo, model.ShadowHalfAngle,
+          model.LightSpeed};
+}
+
+Sight See(const Constants& k, double t) {
+  Sight s;
+  s.t = t;
+  const double thetaEarth = k.omegaEarth * t;
+  const double earthX = std::cos(thetaEarth) * kEarthOrbit;
+  const double earthY = std::sin(thetaEarth) * kEarthOrbit;
+  const double jupiterNow = k.omegaJupiter * t;
+  const double dx = std::cos(jupiterNow) * kJupiterOrbit - earthX;
+  const double dy = std::sin(jupiterNow) * kJupiterOrbit - earthY;
+  s.distance = std::sqrt(dx * dx + dy * dy);
+  s.emitted = t - s.distance / k.lightSpeed;
+  const double jupiterThen = k.omegaJupiter * s.emitted;
+  s.ioAngle = k.omegaIo * s.emitted;
+  s.shadow = s.ioAngle - jupiterThen;
+  s.sightLine = std::atan2(std::sin(jupiterThen) * kJupiterOrbit - earthY,
+                           std::cos(jupiterThen) * kJupiterOrbit - earthX);
+  return s;
+}
+
+// The occultation angle, unwrapped against a reference direction of the line of sight.
+double OccultAngle(const Sight& s, double sightReference) {
+  return s.ioAngle - (sightReference + std::remainder(s.sightLine - sightReference, kTwoPi));
+}
+
+// A root of f in [a, b], where f(a) and f(b) differ in sign (Brent's method).
+template <class F>
+double FindRoot(F f, double a, double b, double fa, double fb) {
+  if (fa == 0) return a;
+  if (fb == 0) return b;
+  double c = a, fc = fa, d = b - a, e = d;
+  for (int iter = 0; iter < 200; ++iter) {
+    if ((fb > 0) == (fc > 0)) {
+      c = a;
+      fc = fa;
+      d = e = b - a;
+    }
+    if (std::fabs(fc) < std::fabs(fb)) {
+      a = b; b = c; c = a;
+      fa = fb; fb = fc; fc = fa;
+    }
+    const double tol = 2 * std::numeric_limits<double>::epsilon() * std::fabs(b) + kRootTolerance / 2;
+    const double m = (c - b) / 2;
+    if (std::fabs(m) <= tol || fb == 0) return b;
+    if (std::fabs(e) >= tol && std::fabs(fa) > std::fabs(fb)) {
+      double p, q;
+      const double s = fb / fa;
+      if (a == c) {
+        p = 2 * m * s;
+        q = 1 - s;
+      } else {
+        const double qa = fa / fc, r = fb / fc;
+        p = s * (2 * m * qa * (qa - r) - (b - a) * (r - 1));
+        q = (qa - 1) * (r - 1) * (s - 1);
+      }
+      if (p > 0) q = -q; else p = -p;
+      if (2 * p < std::min(3 * m * q - std::fabs(tol * q), std::fabs(e * q))) {
+        e = d;
+        d = p / q;
+      } else {
+        d = m;
+        e = m;
+      }
+    } else {
+      d = m;
+      e = m;
+    }
+    a = b;
+    fa = fb;
+    b += std::fabs(d) > tol ? d : (m > 0 ? tol : -tol);
+    fb = f(b);
+  }
+  return b;
+}
+
+// Calls found(level, kind index 0 for -halfAngle, 1 for +halfAngle) for every level
+// 2 pi m -/+ halfAngle that the value passes from `from` to `to`. A level equal to `from` counts,
+// one equal to `to` does not: of two cells that share an end, exactly one has it.
+template <class Found>
+void LevelsPassed(double from, double to, double halfAngle, Found found) {
+  if (!(from != to)) return;
+  const double lo = std::min(from, to), hi = std::max(from, to);
+  for (int side = 0; side < 2; ++side) {
+    const double offset = side == 0 ? -halfAngle : halfAngle;
+    const double first = std::floor((lo - offset) / kTwoPi) - 1;
+    const double last = std::ceil((hi - offset) / kTwoPi) + 1;
+    for (double m = first; m <= last; ++m) {
+      const double level = kTwoPi * m + offset;
+      const bool passed = to > from ? (level >= from && level < to) : (level <= from && level > to);
+      if (passed) found(level, side);
+    }
+  }
+}
+
+IoEvent MakeEvent(const Constants& k, EventKind kind, double t) {
+  const Sight s = See(k, t);
+  IoEvent e;
+  e.kind = kind;
+  e.tObserved = t;
+  e.distance = s.distance;
+  e.delay = s.distance / k.lightSpeed;
+  e.tEmitted = t - e.delay;
+  e.n = static_cast<std::int64_t>(
+      std::llround((k.omegaIo - k.omegaJupiter) * e.tEmitted / kTwoPi));
+  return e;
+}
+
+// The events between two neighbouring samples p (met first) and q.
+void SearchCell(const Constants& k, const Sight& p, const Sight& q, std::vector<IoEvent>& out) {
+  const double lo = std::min(p.t, q.t), hi = std::max(p.t, q.t);
+  auto solve = [&](auto value, double level, double valueP, double valueQ) {
+    auto f = [&](double t) { return value(See(k, t)) - level; };
+    const double fp = valueP - level, fq = valueQ - level;
+    const double t = p.t < q.t ? FindRoot(f, p.t, q.t, fp, fq) : FindRoot(f, q.t, p.t, fq, fp);
+    return std::clamp(t, lo, hi);
+  };
+
+  auto shadow = [](const Sight& s) { return s.shadow; };
+  LevelsPassed(p.shadow, q.shadow, k.halfAngle, [&](double level, int side) {
+    const double t = solve(shadow, level, p.shadow, q.shadow);
+    out.push_back(MakeEvent(k, side == 0 ? EventKind::EclipseStart : EventKind::EclipseEnd, t));
+  });
+
+  const double reference = p.sightLine;
+  auto occult = [reference](const Sight& s) { return OccultAngle(s, reference); };
+  const double occultP = occult(p), occultQ = occult(q);
+  LevelsPassed(occultP, occultQ, k.halfAngle, [&](double level, int side) {
+    const double t = solve(occult, level, occultP, occultQ);
+    out.push_back(MakeEvent(
+        k, side == 0 ? EventKind::OccultationStart : EventKind::OccultationEnd, t));
+  });
+}
+
+}  // namespace
+
+const char* EventKindName(EventKind kind) {
+  switch (kind) {
+    case EventKind::EclipseStart: return "eclipse_start";
+    case EventKind::EclipseEnd: return "eclipse_end";
+    case EventKind::OccultationStart: return "occultation_start";
+    case EventKind::OccultationEnd: return "occultation_end";
+  }
+  return "";
+}
+
+bool IsEclipse(EventKind kind) {
+  return kind == EventKind::EclipseStart || kind == EventKind::EclipseEnd;
+}
+
+double EarthJupiterDistance(double t) { return See(Current(), t).distance; }
+
+std::vector<IoEvent> FindEvents(double tFrom, double tTo) {
+  std::vector<IoEvent> events;
+  const Constants k = Current();
+  if (!(tFrom != tTo) || !std::isfinite(tFrom) || !std::isfinite(tTo)) return events;
+  if (std::fabs(tFrom) > kMaxSearchTime || std::fabs(tTo) > kMaxSearchTime) return events;
+  if (!(k.omegaIo > 0) || !std::isfinite(k.lightSpeed) || k.lightSpeed == 0) return events;
+
+  // The fastest any of the angles can turn: the Earth-Jupiter distance changes by at most the
+  // two orbital speeds, which stretches or compresses the perceived time by that over c.
+  const double maxRate = k.omegaEarth * kEarthOrbit + k.omegaJupiter * kJupiterOrbit;
+  const double stretch = 1 + maxRate / std::fabs(k.lightSpeed);
+  const double angleRate = k.omegaIo * stretch +
+      (k.omegaEarth * kEarthOrbit + k.omegaJupiter * kJupiterOrbit * stretch) / kMinDistance;
+  const double h = kMaxAngleStep / angleRate;
+  if (!(h > 0) || std::fabs(tTo - tFrom) / h > kMaxSearchSamples) return events;
+
+  // Samples on a grid of fixed times (the same for every step size), plus both ends.
+  const bool forward = tTo > tFrom;
+  Sight prev = See(k, tFrom);
+  double m = forward ? std::floor(tFrom / h) + 1 : std::ceil(tFrom / h) - 1;
+  for (;;) {
+    const double g = m * h;
+    const bool inside = forward ? g < tTo : g > tTo;
+    const Sight next = See(k, inside ? g : tTo);
+    SearchCell(k, prev, next, events);
+    if (!inside) break;
+    prev = next;
+    m += forward ? 1 : -1;
+  }
+
+  if (forward)
+    std::stable_sort(events.begin(), events.end(),
+                     [](const IoEvent& a, const IoEvent& b) { return a.tObserved < b.tObserved; });
+  else
+    std::stable_sort(events.begin(), events.end(),
+                     [](const IoEvent& a, const IoEvent& b) { return a.tObserved > b.tObserved; });
+  return events;
+}
+
+Measurement MeasureLightSpeed(const std::vector<IoEvent>& events) {
+  Measurement r;
+  // Per kind: count and means of n, distance and time, taken about the first eclipse so the
+  // sums keep their digits in long runs.
+  struct Group {
+    double count = 0, n = 0, d = 0, t = 0;
+  } groups[2];
+  std::vector<std::int64_t> revolutions;
+  const IoEvent* first = nullptr;
+  for (const IoEvent& e : events) {
+    if (!IsEclipse(e.kind)) continue;
+    if (!first) first = &e;
+    Group& g = groups[e.kind == EventKind::EclipseStart ? 0 : 1];
+    g.count += 1;
+    g.n += static_cast<double>(e.n - first->n);
+    g.d += e.distance;
+    g.t += e.tObserved - first->tObserved;
+    revolutions.push_back(e.n);
+  }
+  r.eclipses = static_cast<int>(revolutions.size());
+  std::sort(revolutions.begin(), revolutions.end());
+  const auto distinct = std::unique(revolutions.begin(), revolutions.end()) - revolutions.begin();
+  if (distinct < 3) {
+    r.reason = "Keine Messung: weniger als 3 Verfinsterungen gesehen";
+    return r;
+  }
+  for (Group& g : groups) {
+    if (g.count == 0) continue;
+    g.n /= g.count;
+    g.d /= g.count;
+    g.t /= g.count;
+  }
+
+  // With each kind's means taken off, its T0 drops out: fit y = P n + k D.
+  double snn = 0, snd = 0, sdd = 0, sny = 0, sdy = 0;
+  for (const IoEvent& e : events) {
+    if (!IsEclipse(e.kind)) continue;
+    const Group& g = groups[e.kind == EventKind::EclipseStart ? 0 : 1];
+    const double n = static_cast<double>(e.n - first->n) - g.n;
+    const double d = e.distance - g.d;
+    const double y = (e.tObserved - first->tObserved) - g.t;
+    snn += n * n;
+    snd += n * d;
+    sdd += d * d;
+    sny += n * y;
+    sdy += d * y;
+  }
+  const double det = snn * sdd - snd * snd;
+  if (!(sdd > 1e-18 * r.eclipses) || !(det > 1e-12 * snn * sdd)) {
+    r.reason = "Keine Messung: der Abstand Erde-Jupiter hat sich nicht genug ge\xE4ndert";
+    return r;
+  }
+  r.period = (sdd * sny - snd * sdy) / det;
+  r.k = (snn * sdy - snd * sny) / det;
+  r.lightSpeed = 1 / r.k;
+  r.factor = kLightSpeedC * r.k;
+  auto t0 = [&](const Group& g) {
+    if (g.count == 0) return 0.0;
+    return first->tObserved + g.t - r.period * (g.n + static_cast<double>(first->n)) - r.k * g.d;
+  };
+  r.t0Start = t0(groups[0]);
+  r.t0End = t0(groups[1]);
+  if (!std::isfinite(r.lightSpeed) || !std::isfinite(r.factor) || !std::isfinite(r.period)) {
+    r = Measurement{};
+    r.reason = "Keine Messung: die Zeiten lassen keine Messung zu";
+    return r;
+  }
+  r.valid = true;
+  return r;
+}
+
+}  // namespace sim

@@ -1,0 +1,53 @@
+// Io's eclipses and occultations as the Earth sees them, and the light speed measured from them.
+// Pure functions over the model's constants and its reduced light speed; nothing is drawn.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// Eclipses: the perceived Io's angle from the anti-Sun direction crosses -/+ShadowHalfAngle.
+// Occultations: its angle from the line of sight crosses -/+ShadowHalfAngle.
+enum class EventKind { EclipseStart, EclipseEnd, OccultationStart, OccultationEnd };
+
+// "eclipse_start", "eclipse_end", "occultation_start", "occultation_end".
+const char* EventKindName(EventKind kind);
+bool IsEclipse(EventKind kind);
+
+struct IoEvent {
+  EventKind kind = EventKind::EclipseStart;
+  std::int64_t n = 0;      // Io's revolution in which the light left it
+  double tObserved = 0;    // days, when the Earth sees it
+  double tEmitted = 0;     // days, tObserved - delay
+  double distance = 0;     // AU, Earth to Jupiter at tObserved
+  double delay = 0;        // days, distance / LightSpeed
+};
+
+// The Earth-Jupiter distance at time t (both bodies at t), in AU.
+double EarthJupiterDistance(double t);
+
+// Events observed between tFrom (included) and tTo (excluded), in the order a run from tFrom to
+// tTo meets them (descending times when tTo < tFrom). Uses model.LightSpeed and the model's
+// constants. A span that would take more than kMaxSearchSamples samples, or times beyond
+// kMaxSearchTime, give no events: such steps jump over so many revolutions that no one could
+// follow them, and the search would stall the run.
+std::vector<IoEvent> FindEvents(double tFrom, double tTo);
+constexpr double kMaxSearchSamples = 1 << 21;
+constexpr double kMaxSearchTime = 1e9;  // days
+
+// Least squares t_observed = T0(kind) + n * P + distance * k over the eclipse events.
+struct Measurement {
+  bool valid = false;
+  int eclipses = 0;      // eclipse events used
+  double t0Start = 0, t0End = 0;  // days; 0 for a kind without events
+  double period = 0;     // P, days
+  double k = 0;          // days per AU: 1 / measured light speed
+  double lightSpeed = 0; // AU/day
+  double factor = 0;     // 172.8 * k
+  std::string reason;    // German, when not valid
+};
+Measurement MeasureLightSpeed(const std::vector<IoEvent>& events);
+
+}  // namespace sim
