@@ -7,6 +7,7 @@
 #include "kernel/fenstergraf.h"
 #include "kernel/ioerror.h"
 #include "kernel/snapshot.h"
+#include "simulation/measure.h"
 #include "simulation/model.h"
 #include "simulation/setup.h"
 
@@ -19,7 +20,7 @@ namespace {
 // Key codes of the run.
 enum : int {
   kKeyLeft = 13, kKeyRight = 14, kKeyUp = 15, kKeyDown = 16, kKeyEsc = 27,
-  kKeyPlus = 43, kKeyMinus = 45, kKeyE = 101, kKeyP = 112, kKeyS = 115
+  kKeyPlus = 43, kKeyMinus = 45, kKeyE = 101, kKeyM = 109, kKeyP = 112, kKeyS = 115
 };
 
 // Calls the start hook, never nested: ticks that come while its dialog is open skip it.
@@ -101,6 +102,11 @@ bool ApplyKey(int key) {
     case kKeyS:
       TakeSnapshot();
       break;
+    case kKeyM:
+      // The run stands still behind the screen until a key closes it.
+      ShowMeasurementScreen();
+      run.CurrentKey = 0;
+      return false;
     default:
       break;
   }
@@ -111,6 +117,13 @@ void RunStep() {
   // A restart whose start returned without completing is taken up again here.
   if (!kernel::kernelState.Started || run.Aborted) CallStartProc();
   if (!RunIsLive()) return;
+  if (measure.screenShown) {
+    if (kernel::KeyWaiting()) {
+      kernel::TakeKey();
+      CloseMeasurementScreen();
+    }
+    return;
+  }
   if (kernel::KeyWaiting() && run.Paused) {
     PauseOff();
     kernel::TakeKey();
@@ -120,7 +133,10 @@ void RunStep() {
   run.CurrentKey = kernel::TakeKey();
   kernel::WaitMilliseconds(run.FrameDelay);
   if (!ApplyKey(run.CurrentKey)) return;
+  const double stepFrom = model.SimTime;
+  const bool newRun = model.FirstStep;
   SimulationStep();
+  CollectStepEvents(stepFrom, newRun);
 }
 
 }  // namespace sim

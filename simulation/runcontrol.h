@@ -36,7 +36,7 @@ void PauseOn();
 void PauseOff();
 
 // Acts on one key code of the run (step 8 of RunStep). Returns false when the tick must end
-// without a step: an Esc restart that did not complete.
+// without a step: an Esc restart that did not complete, or the measurement screen ("m").
 bool ApplyKey(int key);
 // Saves the next numbered snapshot of the client area.
 void TakeSnapshot();

@@ -13,6 +13,7 @@
 #include "kernel/text.h"
 #include "kernel/textfile.h"
 #include "kernel/world.h"
+#include "simulation/measure.h"
 #include "simulation/model.h"
 #include "simulation/runcontrol.h"
 #include "simulation/scene.h"
@@ -243,6 +244,7 @@ void ResetSimulationState(const std::vector<std::string>& args) {
   model = {};
   scene = {};
   run = {};
+  measure = {};
   setup = {};
   setup.args = args;
   setup.ProgramInitialised = false;

@@ -1,0 +1,60 @@
+// The eclipse series of a run, the event log and the measurement screen (key "m").
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "kernel/canvas.h"
+#include "kernel/palette.h"
+#include "kernel/text.h"
+#include "kernel/world.h"
+#include "simulation/events.h"
+
+namespace sim {
+
+struct MeasureState {
+  std::vector<IoEvent> eclipses;  // this run's eclipse events, in the order the run met them
+  std::vector<IoEvent> recent;    // its last events of every kind, oldest first
+  bool screenShown = false;
+  // What the measurement screen covers, put back when it closes.
+  kernel::Canvas savedCanvas;
+  kernel::WorldState savedWorld;
+  kernel::TextState savedText;
+  kernel::Color savedFillColor = 0;
+  int savedOutlineColor = 0;
+  bool savedOutlineStyle = true;
+};
+
+extern MeasureState measure;
+
+constexpr std::size_t kRecentEvents = 8;
+// Beyond this many eclipses a series takes no more: a run of thousands of years holds enough.
+constexpr std::size_t kMaxSeriesEclipses = 1 << 21;
+
+// The event log of a program run: created before the program starts, written on across
+// restarts, each row flushed at once. False with a German error (Windows-1252) when the file
+// cannot be created.
+bool OpenEventLog(const std::string& path, std::string& error);
+void CloseEventLog();
+inline constexpr const char* kEventLogHeader =
+    "event,n,t_observed,t_emitted,distance_au,delay_days";
+// One CSV row, without the line end.
+std::string EventLogRow(const IoEvent& e);
+
+// After a step from time `from` to model.SimTime: the events between them join the series (a
+// new one when the step began a new run) and the log.
+void CollectStepEvents(double from, bool newRun);
+
+Measurement CurrentMeasurement();
+// "Gemessen aus N Verfinsterungen: cSim = c/F (eingestellt: c/G)", or why there is no result.
+std::string ResultLine();
+
+// Draws the measurement screen over the whole client area. `prompt`: with the hint that any
+// key returns.
+void DrawMeasurementScreen(bool prompt);
+// Key "m": keeps the picture and the drawing settings, then draws the screen.
+void ShowMeasurementScreen();
+// Puts the picture and the drawing settings back as they were.
+void CloseMeasurementScreen();
+
+}  // namespace sim

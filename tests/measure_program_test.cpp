@@ -1,0 +1,206 @@
+// The measurement screen and the eclipse series in whole program runs on the headless backend.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "kernel/fenstergraf.h"
+#include "kernel/palette.h"
+#include "kernel/snapshot.h"
+#include "kernel/text.h"
+#include "kernel/world.h"
+#include "simulation/measure.h"
+#include "simulation/model.h"
+#include "simulation/runcontrol.h"
+#include "simulation/setup.h"
+#include "tests/support/program_support.h"
+
+namespace {
+
+using iotest::Program;
+using kernel::Color;
+
+// Factor 2.5, co-rotating, both rows, 20 steps per day.
+const char* const kSampleParams = "Beispiel\nzweite Zeile\n2.5\nn\nj\nj\nj\n20\n";
+constexpr std::int64_t kSecond = 1'000'000;
+constexpr std::int64_t kT0 = 5 * kSecond;
+
+// Everything of the run and of the drawing settings that the screen must leave as it was.
+struct RunPicture {
+  std::vector<Color> pixels;
+  double simTime = 0, timeStep = 0, lightDelay = 0, prevDistance = 0;
+  int direction = 0;
+  bool firstStep = false, singleStep = false, paused = false;
+  std::int32_t frameDelay = 0;
+  kernel::WorldState world;
+  kernel::TextState text;
+  Color fillColor = 0;
+  std::string keys;
+
+  static RunPicture Now() {
+    RunPicture r;
+    r.pixels = iotest::ScreenPixels();
+    r.simTime = sim::model.SimTime;
+    r.timeStep = sim::model.TimeStep;
+    r.lightDelay = sim::model.LightDelay;
+    r.prevDistance = sim::model.PrevDistance;
+    r.direction = sim::model.Direction;
+    r.firstStep = sim::model.FirstStep;
+    r.singleStep = sim::run.SingleStep;
+    r.paused = sim::run.Paused;
+    r.frameDelay = sim::run.FrameDelay;
+    r.world = kernel::worldState;
+    r.text = kernel::textState;
+    r.fillColor = kernel::paletteState.FillColor;
+    return r;
+  }
+};
+
+void ExpectSameRun(const RunPicture& a, const RunPicture& b) {
+  EXPECT_TRUE(a.pixels == b.pixels);
+  EXPECT_EQ(a.simTime, b.simTime);
+  EXPECT_EQ(a.timeStep, b.timeStep);
+  EXPECT_EQ(a.lightDelay, b.lightDelay);
+  EXPECT_EQ(a.prevDistance, b.prevDistance);
+  EXPECT_EQ(a.direction, b.direction);
+  EXPECT_EQ(a.firstStep, b.firstStep);
+  EXPECT_EQ(a.singleStep, b.singleStep);
+  EXPECT_EQ(a.paused, b.paused);
+  EXPECT_EQ(a.frameDelay, b.frameDelay);
+  EXPECT_EQ(a.world.ScaleX, b.world.ScaleX);
+  EXPECT_EQ(a.world.ViewTop, b.world.ViewTop);
+  EXPECT_EQ(a.world.WorldXMin, b.world.WorldXMin);
+  EXPECT_EQ(a.text.TextAlignH, b.text.TextAlignH);
+  EXPECT_EQ(a.text.TextAlignV, b.text.TextAlignV);
+  EXPECT_EQ(a.text.TextBackground, b.text.TextBackground);
+  EXPECT_EQ(a.fillColor, b.fillColor);
+}
+
+// Calls of the step hook around the measurement screen.
+struct ScreenWatch {
+  std::vector<RunPicture> beforeOpen;   // the run as "m" was taken
+  std::vector<RunPicture> whileShown;   // after the first tick with the screen up
+  std::vector<double> shownTimes;       // SimTime after each tick with the screen up
+  std::vector<RunPicture> afterClose;   // after the tick that closed it
+  std::vector<double> stepTimes;        // SimTime after every tick that moved it
+};
+ScreenWatch* watch = nullptr;
+
+void WatchingStep() {
+  const bool shownBefore = sim::measure.screenShown;
+  const std::string keys = kernel::kernelState.KeyBuffer;
+  RunPicture before;
+  const bool opening = !shownBefore && kernel::kernelState.Started && !keys.empty() &&
+                       keys.front() == 'm' && !sim::run.Paused;
+  if (opening) before = RunPicture::Now();
+  const double t = sim::model.SimTime;
+  sim::RunStep();
+  if (sim::model.SimTime != t) watch->stepTimes.push_back(sim::model.SimTime);
+  if (opening && sim::measure.screenShown) watch->beforeOpen.push_back(before);
+  if (sim::measure.screenShown) {
+    // The whole picture once; the times of every tick.
+    if (watch->whileShown.empty()) watch->whileShown.push_back(RunPicture::Now());
+    watch->shownTimes.push_back(sim::model.SimTime);
+  }
+  if (shownBefore && !sim::measure.screenShown) watch->afterClose.push_back(RunPicture::Now());
+}
+
+int RunWatched(Program& p, ScreenWatch& w, const std::vector<std::string>& args) {
+  iotest::WorkingDir cwd(p.workDir.path());
+  watch = &w;
+  sim::ResetSimulationState(args);
+  const int status = kernel::RunApplication(p.backend, sim::StartRun, WatchingStep);
+  watch = nullptr;
+  return status;
+}
+
+TEST(MeasurementScreen, KeyMShowsItAndAnyKeyBringsBackTheRunExactly) {
+  Program p;
+  iotest::WriteFile(p.exeDir / "p.par", kSampleParams);
+  // Two round trips: closed by the Left arrow (which must not also slow the run down) and by
+  // "s" (which must not also save a snapshot), with the run going on in between.
+  p.backend.PushText("m", kernel::WindowId::Main, kT0 + 6 * kSecond);
+  p.backend.PushKey(kernel::kVkLeft, 0, kernel::WindowId::Main, kT0 + 7 * kSecond);
+  p.backend.PushText("m", kernel::WindowId::Main, kT0 + 8 * kSecond);
+  p.backend.PushText("s", kernel::WindowId::Main, kT0 + 9 * kSecond);
+  ScreenWatch w;
+  ASSERT_EQ(RunWatched(p, w, {"p.par"}), 0);
+  EXPECT_TRUE(p.backend.errors.empty());
+  ASSERT_EQ(w.beforeOpen.size(), 2u);
+  ASSERT_EQ(w.afterClose.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    ExpectSameRun(w.beforeOpen[i], w.afterClose[i]);
+  }
+  // Shown for a whole second each time, and not one step meanwhile.
+  EXPECT_GT(w.shownTimes.size(), 100u);
+  for (double t : w.shownTimes)
+    EXPECT_TRUE(t == w.beforeOpen[0].simTime || t == w.beforeOpen[1].simTime);
+  EXPECT_EQ(sim::run.FrameDelay, 32);
+  EXPECT_EQ(sim::run.SnapshotCount, 0);
+  // The run went on after each return.
+  EXPECT_GT(w.stepTimes.back(), w.afterClose[1].simTime);
+  EXPECT_GT(w.afterClose[1].simTime, w.afterClose[0].simTime);
+
+  // The screen is black with the result in light green at the bottom.
+  ASSERT_EQ(w.whileShown.size(), 1u);
+  const RunPicture& shown = w.whileShown.front();
+  EXPECT_NE(w.beforeOpen[0].pixels, shown.pixels);
+  const int width = kernel::MaxX() + 1;
+  const Color green = kernel::paletteState.Palette[kernel::paletteState.LightGreen];
+  int greenAtBottom = 0;
+  for (int y = kernel::MaxY() - 30; y <= kernel::MaxY(); ++y)
+    for (int x = 0; x < width; ++x) greenAtBottom += shown.pixels[y * width + x] == green;
+  EXPECT_GT(greenAtBottom, 100);
+}
+
+TEST(MeasurementScreen, ResultLineAfterARunAndANewSeriesAfterEsc) {
+  Program p;
+  iotest::WriteFile(p.exeDir / "p.par", kSampleParams);
+  p.backend.quitDelayMicros = 12 * kSecond;  // about 18 simulated days
+  ASSERT_EQ(p.Run({"p.par"}), 0);
+  const std::string line = sim::ResultLine();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(
+      line, m, std::regex(R"(Gemessen aus (\d+) Verfinsterungen: cSim = c/2\.50 \(eingestellt: c/3\))")))
+      << line;
+  EXPECT_EQ(std::stoi(m[1]), static_cast<int>(sim::measure.eclipses.size()));
+  // Two kinds a revolution, one revolution in about 1.77 days.
+  EXPECT_NEAR(static_cast<double>(sim::measure.eclipses.size()),
+              2 * sim::model.SimTime / 1.7699, 2.5);
+
+  // Esc and the same answers again: the series starts afresh.
+  Program q;
+  iotest::WriteFile(q.exeDir / "p.par", kSampleParams);
+  q.backend.PushKey(kernel::kVkEscape, 0, kernel::WindowId::Main, kT0 + 12 * kSecond);
+  q.answerAt = kT0 + 12 * kSecond + 100'000;
+  q.Answer();
+  q.Answer();
+  q.Answer();
+  q.backend.quitDelayMicros = 5 * kSecond;
+  ASSERT_EQ(q.Run({"p.par"}), 0);
+  // The parameter file's factor comes back rounded as the default answer.
+  EXPECT_TRUE(std::regex_match(sim::ResultLine(),
+                               std::regex(R"(Gemessen aus \d+ Verfinsterungen: cSim = c/3\.00 \(eingestellt: c/3\))")))
+      << sim::ResultLine();
+  EXPECT_NEAR(static_cast<double>(sim::measure.eclipses.size()),
+              2 * sim::model.SimTime / 1.7699, 2.5);
+  for (const sim::IoEvent& e : sim::measure.eclipses) {
+    EXPECT_GE(e.tObserved, 0);
+    EXPECT_LT(e.tObserved, sim::model.SimTime);
+  }
+
+  if (const char* dump = std::getenv("IO_DUMP_MEASURE_SCREEN")) {
+    Program r;
+    iotest::WriteFile(r.exeDir / "p.par", kSampleParams);
+    r.backend.quitDelayMicros = 40 * kSecond;
+    ASSERT_EQ(r.Run({"p.par"}), 0);
+    sim::DrawMeasurementScreen(true);
+    kernel::SaveScreenGif(dump, 0, 0, kernel::MaxX(), kernel::MaxY());
+  }
+}
+
+}  // namespace
