@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 #include "simulation/model.h"
 
@@ -18,8 +19,8 @@ constexpr double kJupiterOrbit = 5.2;
 constexpr double kMinDistance = kJupiterOrbit - kEarthOrbit;
 constexpr double kLightSpeedC = 172.8;  // AU per day, the unreduced light speed
 // The largest change of an angle between two samples: small enough that the line-of-sight
-// angle unwraps safely and a turn of the perceived motion is seen by the samples around it.
-constexpr double kMaxAngleStep = 0.5;
+// angle unwraps safely and that the rates of two samples show every turn of the motion.
+constexpr double kMaxAngleStep = 2.0;
 // Root precision in days (plus a few ulps of the time itself).
 constexpr double kRootTolerance = 1e-11;
 
@@ -31,6 +32,8 @@ struct Sight {
   double shadow = 0;     // Io's angle about Jupiter minus Jupiter's angle, not reduced
   double ioAngle = 0;    // Io's angle about Jupiter, not reduced
   double sightLine = 0;  // direction from the Earth to the perceived Jupiter, -pi..pi
+  double shadowRate = 0; // d shadow / dt
+  double occultRate = 0; // d (ioAngle - sightLine) / dt
 };
 
 struct Constants {
@@ -46,18 +49,32 @@ Sight See(const Constants& k, double t) {
   Sight s;
   s.t = t;
   const double thetaEarth = k.omegaEarth * t;
-  const double earthX = std::cos(thetaEarth) * kEarthOrbit;
-  const double earthY = std::sin(thetaEarth) * kEarthOrbit;
+  const double earthCos = std::cos(thetaEarth), earthSin = std::sin(thetaEarth);
+  const double earthX = earthCos * kEarthOrbit, earthY = earthSin * kEarthOrbit;
+  const double earthVX = -k.omegaEarth * earthY, earthVY = k.omegaEarth * earthX;
   const double jupiterNow = k.omegaJupiter * t;
-  const double dx = std::cos(jupiterNow) * kJupiterOrbit - earthX;
-  const double dy = std::sin(jupiterNow) * kJupiterOrbit - earthY;
+  const double jupiterX = std::cos(jupiterNow) * kJupiterOrbit;
+  const double jupiterY = std::sin(jupiterNow) * kJupiterOrbit;
+  const double dx = jupiterX - earthX, dy = jupiterY - earthY;
   s.distance = std::sqrt(dx * dx + dy * dy);
   s.emitted = t - s.distance / k.lightSpeed;
   const double jupiterThen = k.omegaJupiter * s.emitted;
   s.ioAngle = k.omegaIo * s.emitted;
   s.shadow = s.ioAngle - jupiterThen;
-  s.sightLine = std::atan2(std::sin(jupiterThen) * kJupiterOrbit - earthY,
-                           std::cos(jupiterThen) * kJupiterOrbit - earthX);
+  const double thenX = std::cos(jupiterThen) * kJupiterOrbit;
+  const double thenY = std::sin(jupiterThen) * kJupiterOrbit;
+  const double sx = thenX - earthX, sy = thenY - earthY;
+  s.sightLine = std::atan2(sy, sx);
+
+  // Rates, for the turns of the perceived motion (where the Earth recedes faster than light).
+  const double distanceRate =
+      (dx * (-k.omegaJupiter * jupiterY - earthVX) + dy * (k.omegaJupiter * jupiterX - earthVY)) /
+      s.distance;
+  const double emittedRate = 1 - distanceRate / k.lightSpeed;
+  s.shadowRate = (k.omegaIo - k.omegaJupiter) * emittedRate;
+  const double thenRate = k.omegaJupiter * emittedRate;
+  const double svx = -thenRate * thenY - earthVX, svy = thenRate * thenX - earthVY;
+  s.occultRate = k.omegaIo * emittedRate - (sx * svy - sy * svx) / (sx * sx + sy * sy);
   return s;
 }
 
@@ -116,6 +133,28 @@ double FindRoot(F f, double a, double b, double fa, double fb) {
   return b;
 }
 
+// A root of a function with known slope in [a, b], where f(a) and f(b) differ in sign: Newton
+// steps, bisection where a step would leave the bracket. f(t) gives {value, slope}.
+template <class F>
+double NewtonRoot(F f, double a, double b, double fa, double fb) {
+  if (fa == 0) return a;
+  if (fb == 0) return b;
+  const bool aNegative = fa < 0;
+  double t = a - fa * (b - a) / (fb - fa);
+  for (int iter = 0; iter < 100; ++iter) {
+    if (!(t > a && t < b)) t = (a + b) / 2;
+    const auto [v, slope] = f(t);
+    if (v == 0) return t;
+    if ((v < 0) == aNegative) a = t; else b = t;
+    double next = t - v / slope;
+    if (!(next > a && next < b)) next = (a + b) / 2;
+    const double tol = 2 * std::numeric_limits<double>::epsilon() * std::fabs(t) + kRootTolerance / 2;
+    if (std::fabs(next - t) <= tol || b - a <= 2 * tol) return next;
+    t = next;
+  }
+  return t;
+}
+
 // Calls found(level, kind index 0 for -halfAngle, 1 for +halfAngle) for every level
 // 2 pi m -/+ halfAngle that the value passes from `from` to `to`. A level equal to `from` counts,
 // one equal to `to` does not: of two cells that share an end, exactly one has it.
@@ -148,30 +187,47 @@ IoEvent MakeEvent(const Constants& k, EventKind kind, double t) {
   return e;
 }
 
-// The events between two neighbouring samples p (met first) and q.
-void SearchCell(const Constants& k, const Sight& p, const Sight& q, std::vector<IoEvent>& out) {
-  const double lo = std::min(p.t, q.t), hi = std::max(p.t, q.t);
-  auto solve = [&](auto value, double level, double valueP, double valueQ) {
-    auto f = [&](double t) { return value(See(k, t)) - level; };
-    const double fp = valueP - level, fq = valueQ - level;
-    const double t = p.t < q.t ? FindRoot(f, p.t, q.t, fp, fq) : FindRoot(f, q.t, p.t, fq, fp);
-    return std::clamp(t, lo, hi);
+// The events between two neighbouring samples p (met first) and q, of one angle: value(sight)
+// its angle, rate(sight) how fast it turns. Where the angle turns back between the samples, the
+// cell is cut at the turn so that each part passes a level at most once.
+template <class Value, class Rate>
+void SearchAngle(const Constants& k, const Sight& p, const Sight& q, Value value, Rate rate,
+                 EventKind startKind, EventKind endKind, std::vector<IoEvent>& out) {
+  auto levels = [&](const Sight& a, const Sight& b) {
+    const double va = value(a), vb = value(b);
+    LevelsPassed(va, vb, k.halfAngle, [&](double level, int side) {
+      auto f = [&](double t) {
+        const Sight s = See(k, t);
+        return std::pair<double, double>(value(s) - level, rate(s));
+      };
+      const double lo = std::min(a.t, b.t), hi = std::max(a.t, b.t);
+      const double t = a.t < b.t ? NewtonRoot(f, a.t, b.t, va - level, vb - level)
+                                 : NewtonRoot(f, b.t, a.t, vb - level, va - level);
+      out.push_back(MakeEvent(k, side == 0 ? startKind : endKind, std::clamp(t, lo, hi)));
+    });
   };
+  const double rp = rate(p), rq = rate(q);
+  if ((rp > 0 && rq < 0) || (rp < 0 && rq > 0)) {
+    auto f = [&](double t) { return rate(See(k, t)); };
+    const double turn = p.t < q.t ? FindRoot(f, p.t, q.t, rp, rq) : FindRoot(f, q.t, p.t, rq, rp);
+    const Sight m = See(k, turn);
+    levels(p, m);
+    levels(m, q);
+  } else {
+    levels(p, q);
+  }
+}
 
-  auto shadow = [](const Sight& s) { return s.shadow; };
-  LevelsPassed(p.shadow, q.shadow, k.halfAngle, [&](double level, int side) {
-    const double t = solve(shadow, level, p.shadow, q.shadow);
-    out.push_back(MakeEvent(k, side == 0 ? EventKind::EclipseStart : EventKind::EclipseEnd, t));
-  });
-
+void SearchCell(const Constants& k, const Sight& p, const Sight& q, std::vector<IoEvent>& out) {
+  SearchAngle(
+      k, p, q, [](const Sight& s) { return s.shadow; },
+      [](const Sight& s) { return s.shadowRate; }, EventKind::EclipseStart, EventKind::EclipseEnd,
+      out);
   const double reference = p.sightLine;
-  auto occult = [reference](const Sight& s) { return OccultAngle(s, reference); };
-  const double occultP = occult(p), occultQ = occult(q);
-  LevelsPassed(occultP, occultQ, k.halfAngle, [&](double level, int side) {
-    const double t = solve(occult, level, occultP, occultQ);
-    out.push_back(MakeEvent(
-        k, side == 0 ? EventKind::OccultationStart : EventKind::OccultationEnd, t));
-  });
+  SearchAngle(
+      k, p, q, [reference](const Sight& s) { return OccultAngle(s, reference); },
+      [](const Sight& s) { return s.occultRate; }, EventKind::OccultationStart,
+      EventKind::OccultationEnd, out);
 }
 
 }  // namespace

@@ -203,6 +203,66 @@ TEST_F(Events, OnlyARecedingEarthFasterThanLightSeesAnEclipseMoreThanOnce) {
   EXPECT_GT(repeated, 10);
 }
 
+// Where the Earth starts to recede faster than the reduced light, the perceived Io stops and
+// turns back. A factor that puts that turn just 1e-5 rad past an eclipse boundary gives two
+// sightings of one crossing under an hour apart, which no sampling of the steps would see.
+TEST_F(Events, ABarelyGrazedBoundaryIsSeenTwice) {
+  const double w = kOmegaEarth - kOmegaJupiter;
+  const double h = std::asin(1 / 5.91);
+  const double delta = 1e-5;
+  // The first turn: the distance grows as fast as light, d/dt D = 5.2 w sin(w t) / D = c.
+  auto turnTime = [&](double factor) {
+    const double c = 172.8 / factor;
+    double lo = 0, hi = std::acos(1 / 5.2) / w;
+    for (int i = 0; i < 100; ++i) {
+      const double m = (lo + hi) / 2;
+      (5.2 * w * std::sin(w * m) / ClosedDistance(m) < c ? lo : hi) = m;
+    }
+    return (lo + hi) / 2;
+  };
+  auto shadowAt = [&](double t, double factor) {
+    return (kOmegaIo - kOmegaJupiter) * (t - ClosedDistance(t) * factor / 172.8);
+  };
+  // How far the turn lies past the nearest eclipse-start boundary, less delta.
+  auto past = [&](double factor) {
+    const double s = shadowAt(turnTime(factor), factor);
+    return std::remainder(s + h - delta, 2 * kPi);
+  };
+  double lo = 15000, hi = lo;
+  while ((past(lo) < 0) == (past(hi + 0.01) < 0) || std::fabs(past(hi + 0.01) - past(lo)) > 1) {
+    lo = hi;
+    hi += 0.01;
+  }
+  hi += 0.01;
+  for (int i = 0; i < 80; ++i) {
+    const double m = (lo + hi) / 2;
+    ((past(m) < 0) == (past(lo) < 0) ? lo : hi) = m;
+  }
+  const double factor = (lo + hi) / 2;
+  const double turn = turnTime(factor);
+  const double level = shadowAt(turn, factor) - delta;
+  auto crossing = [&](double a, double b) {
+    const bool below = shadowAt(a, factor) < level;
+    for (int i = 0; i < 100; ++i) {
+      const double m = (a + b) / 2;
+      ((shadowAt(m, factor) < level) == below ? a : b) = m;
+    }
+    return (a + b) / 2;
+  };
+  const double first = crossing(turn - 0.5, turn), second = crossing(turn, turn + 0.5);
+  ASSERT_LT(second - first, 0.05);
+
+  SetFactor(factor);
+  std::vector<IoEvent> starts;
+  for (const IoEvent& e : RunEvents(turn - 3.3, 0.5, 6))
+    if (e.kind == EventKind::EclipseStart && std::fabs(e.tObserved - turn) < 0.5)
+      starts.push_back(e);
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_EQ(starts[0].n, starts[1].n);
+  EXPECT_NEAR(starts[0].tObserved, first, 1e-7);
+  EXPECT_NEAR(starts[1].tObserved, second, 1e-7);
+}
+
 TEST_F(Events, EmptyAndUnsearchableSpans) {
   SetFactor(1);
   EXPECT_TRUE(FindEvents(5, 5).empty());

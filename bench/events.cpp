@@ -1,0 +1,97 @@
+// The event search of the steps, set against one step with its drawing (as bench/scene.cpp
+// measures it), and the measurement over a long series.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "kernel/fenstergraf.h"
+#include "kernel/palette.h"
+#include "kernel/text.h"
+#include "simulation/events.h"
+#include "simulation/model.h"
+#include "simulation/scene.h"
+#include "simulation/setup.h"
+
+namespace {
+
+void SetUpModel(double factor) {
+  sim::model = {};
+  sim::SetModelConstants();
+  sim::model.LightSpeed = 172.8 / factor;
+}
+
+// 1000 simulated days searched step by step, as a run does; arg 0: steps per day, arg 1: factor.
+void BM_EventSearch1000Days(benchmark::State& state) {
+  const double stepsPerDay = static_cast<double>(state.range(0));
+  SetUpModel(static_cast<double>(state.range(1)));
+  const double step = 1 / stepsPerDay;
+  const long long steps = static_cast<long long>(1000 * stepsPerDay);
+  std::size_t found = 0;
+  for (auto _ : state) {
+    double t = 0;
+    for (long long i = 0; i < steps; ++i) {
+      const double next = step + t;
+      const std::vector<sim::IoEvent> events = sim::FindEvents(t, next);
+      found += events.size();
+      t = next;
+    }
+  }
+  benchmark::DoNotOptimize(found);
+  state.counters["events"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+  state.counters["per_step"] = benchmark::Counter(static_cast<double>(steps),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_EventSearch1000Days)
+    ->Args({2, 1})->Args({200, 1})->Args({20, 3})->Args({2, 20000})->Args({200, 20000})
+    ->Unit(benchmark::kMillisecond);
+
+// One step's search at 20 steps per day, next to one step with its drawing on 1920x1080.
+void BM_EventSearchOneStep(benchmark::State& state) {
+  SetUpModel(1000);
+  double t = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(sim::FindEvents(t, t + 0.05));
+    t += 0.05;
+    if (t > 1000) t = 0;
+  }
+}
+BENCHMARK(BM_EventSearchOneStep);
+
+void BM_StepWithDrawing(benchmark::State& state) {
+  kernel::kernelState = {};
+  kernel::kernelState.canvas.Resize(1920, 1080, 0);
+  kernel::kernelState.ScreenWidth = 1920;
+  kernel::kernelState.ScreenHeight = 1080;
+  kernel::InitPalette();
+  kernel::SetTextFont("Courier", 10, 0);
+  SetUpModel(1000);
+  sim::scene = {};
+  sim::scene.Background = kernel::paletteState.Black;
+  sim::scene.IoColor = kernel::paletteState.White;
+  sim::scene.ShadowColor = kernel::paletteState.DarkGray;
+  sim::setup.FactorText = "1000";
+  sim::model.TimeStep = 0.05;
+  sim::model.CoRotating = true;
+  sim::DrawFrame();
+  sim::SimulationStep();
+  for (auto _ : state) {
+    sim::SimulationStep();
+    benchmark::DoNotOptimize(kernel::kernelState.canvas.pixels.data());
+  }
+}
+BENCHMARK(BM_StepWithDrawing);
+
+// The fit over the eclipses of 1000 days.
+void BM_Measure1000Days(benchmark::State& state) {
+  SetUpModel(1000);
+  std::vector<sim::IoEvent> eclipses;
+  for (const sim::IoEvent& e : sim::FindEvents(0, 1000))
+    if (sim::IsEclipse(e.kind)) eclipses.push_back(e);
+  for (auto _ : state) benchmark::DoNotOptimize(sim::MeasureLightSpeed(eclipses));
+  state.counters["eclipses"] = static_cast<double>(eclipses.size());
+}
+BENCHMARK(BM_Measure1000Days);
+
+}  // namespace
+
+BENCHMARK_MAIN();
