@@ -8,6 +8,7 @@
 
 #include "kernel/fenstergraf.h"
 #include "kernel/headless_backend.h"
+#include "simulation/measure.h"
 #include "simulation/model.h"
 #include "simulation/runcontrol.h"
 #include "simulation/setup.h"
@@ -46,13 +47,14 @@ int RunBatch(const Options& batchOptions, const std::string& exePath) {
   backend.timeLimitMicros = std::numeric_limits<std::int64_t>::max() / 4;
   ResetSimulationState({batchOptions.parameterFile});
   options = batchOptions;
-  const int status = kernel::RunApplication(backend, StartRun, BatchStep);
+  int status = kernel::RunApplication(backend, StartRun, BatchStep);
   if (backend.asked) {
     std::fprintf(stderr,
                  "Io: Die Parameterdatei beantwortet die Fragen nicht; ein Stapellauf "
                  "(--batch) kann nicht fragen\n");
     return kExitUsage;
   }
+  if (status == kExitOk) status = ReportMeasurement(batchOptions.plotFile);
   return status;
 }
 

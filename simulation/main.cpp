@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "kernel/backend.h"
+#include "kernel/cp1252.h"
 #include "kernel/sdl_backend.h"
 #include "simulation/batch.h"
 #include "simulation/cli.h"
+#include "simulation/measure.h"
 #include "simulation/setup.h"
 
 namespace {
@@ -37,6 +39,14 @@ int main(int argc, char** argv) {
       return sim::kExitUsage;
     case sim::ParsedCommandLine::Action::Run:
       break;
+  }
+  // The log is created before anything else, so a bad name costs no window and no run.
+  if (!cmd.options.logFile.empty()) {
+    std::string error;
+    if (!sim::OpenEventLog(cmd.options.logFile, error)) {
+      std::fprintf(stderr, "Io: %s\n", kernel::Cp1252ToUtf8(error).c_str());
+      return sim::kExitUsage;
+    }
   }
   try {
     if (cmd.options.batch) return sim::RunBatch(cmd.options, OwnPath(argc > 0 ? argv[0] : nullptr));

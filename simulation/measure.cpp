@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "kernel/cp1252.h"
 #include "kernel/draw.h"
 #include "kernel/fenstergraf.h"
 #include "kernel/ioerror.h"
+#include "kernel/snapshot.h"
 #include "simulation/model.h"
 #include "simulation/setup.h"
 
@@ -153,13 +155,6 @@ void DrawPlot(const PlotArea& a, const Measurement& m, int lineHeight) {
   kernel::TextAt((a.left + a.right) / 2, a.bottom + 9 + lineHeight,
                  "Beobachtungszeit t (Tage)", axisColor);
 
-  // Curve, then the points over it.
-  for (int i = 1; i <= samples; ++i) {
-    const double ta = x0 + xPad + (x1 - x0 - 2 * xPad) * (i - 1) / samples;
-    const double tb = x0 + xPad + (x1 - x0 - 2 * xPad) * i / samples;
-    kernel::DrawLine(sx(ta), sy(curve[static_cast<std::size_t>(i - 1)]), sx(tb),
-                     sy(curve[static_cast<std::size_t>(i)]), curveColor);
-  }
   // Starts a little larger, so that an end on the same spot leaves them visible.
   for (std::size_t i = 0; i < ev.size(); i += stride) {
     const bool start = ev[i].kind == EventKind::EclipseStart;
@@ -169,6 +164,13 @@ void DrawPlot(const PlotArea& a, const Measurement& m, int lineHeight) {
     kernel::FillBar(sx(ev[i].tObserved) - size / 2, sy(lateness(ev[i])) - size / 2, size, size);
   }
 
+  // The curve over the points, so that it shows where they lie close together.
+  for (int i = 1; i <= samples; ++i) {
+    const double ta = x0 + xPad + (x1 - x0 - 2 * xPad) * (i - 1) / samples;
+    const double tb = x0 + xPad + (x1 - x0 - 2 * xPad) * i / samples;
+    kernel::DrawLine(sx(ta), sy(curve[static_cast<std::size_t>(i - 1)]), sx(tb),
+                     sy(curve[static_cast<std::size_t>(i)]), curveColor);
+  }
   // Legend, top right inside the plot.
   const char* labels[] = {"Verfinsterung Anfang", "Verfinsterung Ende", "Vorhersage k\xB7" "D(t)"};
   int width = 0;
@@ -330,6 +332,21 @@ void CloseMeasurementScreen() {
   kernel::paletteState.OutlineColor = measure.savedOutlineColor;
   kernel::paletteState.OutlineStyle = measure.savedOutlineStyle;
   measure.screenShown = false;
+}
+
+int ReportMeasurement(const std::string& plotFile) {
+  const std::string line = kernel::Cp1252ToUtf8(ResultLine()) + "\n";
+  std::fputs(line.c_str(), stdout);
+  std::fflush(stdout);
+  if (plotFile.empty()) return 0;
+  try {
+    DrawMeasurementScreen(false);
+    kernel::SaveScreenGif(plotFile, 0, 0, kernel::MaxX(), kernel::MaxY());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Io: %s\n", kernel::Cp1252ToUtf8(e.what()).c_str());
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace sim

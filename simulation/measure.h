@@ -57,4 +57,9 @@ void ShowMeasurementScreen();
 // Puts the picture and the drawing settings back as they were.
 void CloseMeasurementScreen();
 
+// The end of a batch run: the result line (or why there is none) on stdout, the measurement
+// screen saved to plotFile when one is named. Returns the exit status (1: the plot could not be
+// written, with a German line on stderr).
+int ReportMeasurement(const std::string& plotFile);
+
 }  // namespace sim

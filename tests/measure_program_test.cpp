@@ -1,7 +1,7 @@
 // The measurement screen and the eclipse series in whole program runs on the headless backend.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <string>
@@ -9,7 +9,6 @@
 
 #include "kernel/fenstergraf.h"
 #include "kernel/palette.h"
-#include "kernel/snapshot.h"
 #include "kernel/text.h"
 #include "kernel/world.h"
 #include "simulation/measure.h"
@@ -192,15 +191,38 @@ TEST(MeasurementScreen, ResultLineAfterARunAndANewSeriesAfterEsc) {
     EXPECT_GE(e.tObserved, 0);
     EXPECT_LT(e.tObserved, sim::model.SimTime);
   }
+}
 
-  if (const char* dump = std::getenv("IO_DUMP_MEASURE_SCREEN")) {
-    Program r;
-    iotest::WriteFile(r.exeDir / "p.par", kSampleParams);
-    r.backend.quitDelayMicros = 40 * kSecond;
-    ASSERT_EQ(r.Run({"p.par"}), 0);
-    sim::DrawMeasurementScreen(true);
-    kernel::SaveScreenGif(dump, 0, 0, kernel::MaxX(), kernel::MaxY());
+TEST(EventLog, ARestartWritesOnIntoTheSameFile) {
+  Program p;
+  iotest::WriteFile(p.exeDir / "p.par", kSampleParams);
+  p.backend.PushKey(kernel::kVkEscape, 0, kernel::WindowId::Main, kT0 + 4 * kSecond);
+  p.answerAt = kT0 + 4 * kSecond + 100'000;
+  p.Answer();
+  p.Answer();
+  p.Answer();
+  p.backend.quitDelayMicros = 3 * kSecond;
+  std::string error;
+  ASSERT_TRUE(sim::OpenEventLog((p.workDir / "log.csv").string(), error)) << error;
+  ASSERT_EQ(p.Run({"p.par"}), 0);
+  // Flushed row by row: all there before the log is closed.
+  std::ifstream in(p.workDir / "log.csv", std::ios::binary);
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(in, line);) rows.push_back(line);
+  sim::CloseEventLog();
+  ASSERT_GT(rows.size(), 10u);
+  EXPECT_EQ(rows[0], sim::kEventLogHeader);
+  int restarts = 0, headers = 0;
+  double previous = -1;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    headers += rows[i] == rows[0];
+    const std::string rest = rows[i].substr(rows[i].find(',') + 1);
+    const double t = std::stod(rest.substr(rest.find(',') + 1));
+    if (t < previous) ++restarts;
+    previous = t;
   }
+  EXPECT_EQ(headers, 0);
+  EXPECT_EQ(restarts, 1);
 }
 
 }  // namespace

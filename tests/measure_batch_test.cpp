@@ -1,0 +1,181 @@
+// The executable's batch run without a display: the result line, the event log and the plot.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <numbers>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kernel/canvas.h"
+#include "kernel/palette.h"
+#include "tests/support/program_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kExe = fs::path(IO_BINARY_DIR) / "Io";
+// Factor 2.5, co-rotating, both rows, 20 steps per day.
+const char kSampleParams[] = "Beispiel\nzweite Zeile\n2.5\nn\nj\nj\nj\n20\n";
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs the executable in `cwd` with no display at all.
+Result RunIo(const std::vector<std::string>& args, const fs::path& cwd) {
+  const fs::path out = cwd / ".stdout", err = cwd / ".stderr";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(o, 1);
+    dup2(e, 2);
+    std::vector<char*> argv{const_cast<char*>(kExe.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(kExe.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Result r;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = Slurp(out);
+  r.err = Slurp(err);
+  fs::remove(out);
+  fs::remove(err);
+  return r;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream s(text);
+  for (std::string line; std::getline(s, line);) lines.push_back(line);
+  return lines;
+}
+
+// The first eclipse start seen from the Earth at factor 2.5, solved in closed form:
+// t - D(t)/c = (2 pi n - H) / (wIo - wJ) with n = 0, by fixed-point iteration.
+std::string FirstEclipseStartRow() {
+  const double wE = 0.017202423838958484, wJ = 0.0014467976315356169, wIo = 3.549822207446094;
+  const double c = 172.8 / 2.5;
+  auto distance = [&](double t) {
+    return std::sqrt(1 + 5.2 * 5.2 - 2 * 5.2 * std::cos((wE - wJ) * t));
+  };
+  const double emitted = -std::asin(1 / 5.91) / (wIo - wJ);
+  double t = emitted;
+  for (int i = 0; i < 60; ++i) t = emitted + distance(t) / c;
+  char row[200];
+  std::snprintf(row, sizeof row, "eclipse_start,0,%.9f,%.9f,%.9f,%.9f", t, t - distance(t) / c,
+                distance(t), distance(t) / c);
+  return row;
+}
+
+TEST(Batch, PrintsTheResultWritesTheLogAndThePlotWithoutADisplay) {
+  iotest::TempDir dir;
+  iotest::WriteFile(dir / "p.par", kSampleParams);
+  const Result r = RunIo({"--batch", "--days", "60", "--size", "640x480", "--log", "ereignisse.csv",
+                          "--plot", "messung.gif", "p.par"},
+                         dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(
+      r.out, m,
+      std::regex("Gemessen aus (\\d+) Verfinsterungen: cSim = c/2\\.50 \\(eingestellt: c/3\\)\n")))
+      << r.out;
+
+  const std::vector<std::string> rows = Lines(Slurp(dir / "ereignisse.csv"));
+  ASSERT_GT(rows.size(), 100u);
+  EXPECT_EQ(rows[0], "event,n,t_observed,t_emitted,distance_au,delay_days");
+  EXPECT_EQ(rows[2], FirstEclipseStartRow());
+  EXPECT_EQ(rows[1].substr(0, 20), "occultation_start,0,");
+  // Every event once, in the order of the run; the eclipses are the ones measured.
+  int eclipses = 0;
+  double previous = -1;
+  std::set<std::string> seen;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const std::string kind = rows[i].substr(0, rows[i].find(','));
+    const std::string rest = rows[i].substr(kind.size() + 1);
+    const double t = std::stod(rest.substr(rest.find(',') + 1));
+    EXPECT_GT(t, previous) << rows[i];
+    EXPECT_LT(t, 60);
+    previous = t;
+    EXPECT_TRUE(seen.insert(kind + "," + rest.substr(0, rest.find(','))).second) << rows[i];
+    eclipses += kind.rfind("eclipse_", 0) == 0;
+  }
+  EXPECT_EQ(std::to_string(eclipses), m[1].str());
+  EXPECT_EQ(seen.size(), rows.size() - 1);
+
+  const iotest::DecodedGif gif = iotest::DecodeGif(dir / "messung.gif");
+  ASSERT_TRUE(gif.ok) << gif.error;
+  EXPECT_EQ(gif.width, 640);
+  EXPECT_EQ(gif.height, 480);
+  // Black screen, the result line in light green, the points and the curve of the plot.
+  std::map<kernel::Color, int> colours;
+  for (kernel::Color c : gif.pixels) ++colours[c];
+  kernel::InitPalette();
+  const auto& pal = kernel::paletteState;
+  auto colour = [&](int index) {  // as the GIF writer takes it from the palette
+    const auto& q = pal.PaletteRGB[static_cast<std::size_t>(index)];
+    return colours[kernel::MakeColor(q[2], q[1], q[0])];
+  };
+  EXPECT_GT(colour(pal.Black), 640 * 480 / 2);
+  EXPECT_GT(colour(pal.LightGreen), 200) << "result line";
+  EXPECT_GT(colour(pal.LightCyan), 200) << "eclipse starts";
+  EXPECT_GT(colour(pal.Yellow), 30) << "eclipse ends";
+  EXPECT_GT(colour(pal.LightRed), 100) << "predicted curve";
+}
+
+TEST(Batch, TooShortForAResultAndNoPlotAsked) {
+  iotest::TempDir dir;
+  iotest::WriteFile(dir / "p.par", kSampleParams);
+  const Result r = RunIo({"--batch", "--days", "2", "--size", "320x240", "p.par"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Keine Messung: weniger als 3 Verfinsterungen gesehen\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(Batch, LogThatCannotBeCreatedStopsBeforeTheRun) {
+  iotest::TempDir dir;
+  iotest::WriteFile(dir / "p.par", kSampleParams);
+  fs::create_directory(dir / "ordner");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--batch", "--days", "5", "--log", "fehlt/x.csv", "p.par"},
+        std::vector<std::string>{"--log=ordner", "p.par"}}) {
+    const Result r = RunIo(args, dir.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("Io: Protokolldatei kann nicht angelegt werden: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "fehlt"));
+  EXPECT_TRUE(fs::is_directory(dir / "ordner"));
+  EXPECT_TRUE(fs::is_empty(dir / "ordner"));
+}
+
+}  // namespace
