@@ -34,7 +34,7 @@ double EarthJupiterDistance(double t);
 // kMaxSearchTime, give no events: such steps jump over so many revolutions that no one could
 // follow them, and the search would stall the run.
 std::vector<IoEvent> FindEvents(double tFrom, double tTo);
-constexpr double kMaxSearchSamples = 1 << 21;
+constexpr double kMaxSearchSamples = 1 << 13;
 constexpr double kMaxSearchTime = 1e9;  // days
 
 // Least squares t_observed = T0(kind) + n * P + distance * k over the eclipse events.

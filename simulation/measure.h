@@ -29,7 +29,7 @@ extern MeasureState measure;
 
 constexpr std::size_t kRecentEvents = 8;
 // Beyond this many eclipses a series takes no more: a run of thousands of years holds enough.
-constexpr std::size_t kMaxSeriesEclipses = 1 << 21;
+constexpr std::size_t kMaxSeriesEclipses = 1 << 20;
 
 // The event log of a program run: created before the program starts, written on across
 // restarts, each row flushed at once. False with a German error (Windows-1252) when the file
