@@ -287,55 +287,52 @@ std::vector<IoEvent> FindEvents(double tFrom, double tTo) {
   return events;
 }
 
-Measurement MeasureLightSpeed(const std::vector<IoEvent>& events) {
-  Measurement r;
-  // Per kind: count and means of n, distance and time, taken about the first eclipse so the
-  // sums keep their digits in long runs.
-  struct Group {
-    double count = 0, n = 0, d = 0, t = 0;
-  } groups[2];
-  std::vector<std::int64_t> revolutions;
-  const IoEvent* first = nullptr;
-  for (const IoEvent& e : events) {
-    if (!IsEclipse(e.kind)) continue;
-    if (!first) first = &e;
-    Group& g = groups[e.kind == EventKind::EclipseStart ? 0 : 1];
-    g.count += 1;
-    g.n += static_cast<double>(e.n - first->n);
-    g.d += e.distance;
-    g.t += e.tObserved - first->tObserved;
-    revolutions.push_back(e.n);
+void EclipseFit::Add(const IoEvent& e) {
+  if (!IsEclipse(e.kind)) return;
+  if (!haveFirst_) {
+    haveFirst_ = true;
+    firstN_ = e.n;
+    firstT_ = e.tObserved;
   }
-  r.eclipses = static_cast<int>(revolutions.size());
-  std::sort(revolutions.begin(), revolutions.end());
-  const auto distinct = std::unique(revolutions.begin(), revolutions.end()) - revolutions.begin();
-  if (distinct < 3) {
+  ++count_;
+  if (distinctCount_ < 3 &&
+      std::find(distinct_, distinct_ + distinctCount_, e.n) == distinct_ + distinctCount_)
+    distinct_[distinctCount_++] = e.n;
+  // Taken about the first eclipse, so the sums keep their digits in long runs.
+  const double n = static_cast<double>(e.n - firstN_);
+  const double d = e.distance;
+  const double t = e.tObserved - firstT_;
+  Group& g = groups_[e.kind == EventKind::EclipseStart ? 0 : 1];
+  g.count += 1;
+  const double dn = n - g.n, dd = d - g.d, dt = t - g.t;
+  g.n += dn / g.count;
+  g.d += dd / g.count;
+  g.t += dt / g.count;
+  g.nn += dn * (n - g.n);
+  g.nd += dn * (d - g.d);
+  g.dd += dd * (d - g.d);
+  g.nt += dn * (t - g.t);
+  g.dt += dd * (t - g.t);
+}
+
+Measurement EclipseFit::Result() const {
+  Measurement r;
+  r.eclipses = count_;
+  if (distinctCount_ < 3) {
     r.reason = "Keine Messung: weniger als 3 Verfinsterungen gesehen";
     return r;
   }
-  for (Group& g : groups) {
-    if (g.count == 0) continue;
-    g.n /= g.count;
-    g.d /= g.count;
-    g.t /= g.count;
-  }
-
-  // With each kind's means taken off, its T0 drops out: fit y = P n + k D.
+  // With each kind's means taken off, its T0 drops out: fit t = P n + k D.
   double snn = 0, snd = 0, sdd = 0, sny = 0, sdy = 0;
-  for (const IoEvent& e : events) {
-    if (!IsEclipse(e.kind)) continue;
-    const Group& g = groups[e.kind == EventKind::EclipseStart ? 0 : 1];
-    const double n = static_cast<double>(e.n - first->n) - g.n;
-    const double d = e.distance - g.d;
-    const double y = (e.tObserved - first->tObserved) - g.t;
-    snn += n * n;
-    snd += n * d;
-    sdd += d * d;
-    sny += n * y;
-    sdy += d * y;
+  for (const Group& g : groups_) {
+    snn += g.nn;
+    snd += g.nd;
+    sdd += g.dd;
+    sny += g.nt;
+    sdy += g.dt;
   }
   const double det = snn * sdd - snd * snd;
-  if (!(sdd > 1e-18 * r.eclipses) || !(det > 1e-12 * snn * sdd)) {
+  if (!(sdd > 1e-18 * count_) || !(det > 1e-12 * snn * sdd)) {
     r.reason = "Keine Messung: der Abstand Erde-Jupiter hat sich nicht genug ge\xE4ndert";
     return r;
   }
@@ -345,17 +342,24 @@ Measurement MeasureLightSpeed(const std::vector<IoEvent>& events) {
   r.factor = kLightSpeedC * r.k;
   auto t0 = [&](const Group& g) {
     if (g.count == 0) return 0.0;
-    return first->tObserved + g.t - r.period * (g.n + static_cast<double>(first->n)) - r.k * g.d;
+    return firstT_ + g.t - r.period * (g.n + static_cast<double>(firstN_)) - r.k * g.d;
   };
-  r.t0Start = t0(groups[0]);
-  r.t0End = t0(groups[1]);
+  r.t0Start = t0(groups_[0]);
+  r.t0End = t0(groups_[1]);
   if (!std::isfinite(r.lightSpeed) || !std::isfinite(r.factor) || !std::isfinite(r.period)) {
     r = Measurement{};
+    r.eclipses = count_;
     r.reason = "Keine Messung: die Zeiten lassen keine Messung zu";
     return r;
   }
   r.valid = true;
   return r;
+}
+
+Measurement MeasureLightSpeed(const std::vector<IoEvent>& events) {
+  EclipseFit fit;
+  for (const IoEvent& e : events) fit.Add(e);
+  return fit.Result();
 }
 
 }  // namespace sim

@@ -48,6 +48,29 @@ struct Measurement {
   double factor = 0;     // 172.8 * k
   std::string reason;    // German, when not valid
 };
+
+// The same fit taken one event at a time, in constant memory: counts, means and co-moments per
+// kind, updated so that long runs keep their digits.
+class EclipseFit {
+ public:
+  void Add(const IoEvent& e);  // other than eclipses are ignored
+  Measurement Result() const;
+  int Count() const { return count_; }
+
+ private:
+  struct Group {
+    double count = 0, n = 0, d = 0, t = 0;        // means of n, distance, time
+    double nn = 0, nd = 0, dd = 0, nt = 0, dt = 0;  // co-moments about the means
+  };
+  Group groups_[2];
+  int count_ = 0;
+  bool haveFirst_ = false;
+  std::int64_t firstN_ = 0;
+  double firstT_ = 0;
+  std::int64_t distinct_[3] = {0, 0, 0};
+  int distinctCount_ = 0;
+};
+
 Measurement MeasureLightSpeed(const std::vector<IoEvent>& events);
 
 }  // namespace sim

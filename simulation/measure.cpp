@@ -76,7 +76,7 @@ void DrawPlot(const PlotArea& a, const Measurement& m, int lineHeight) {
   const auto& pal = kernel::paletteState;
   const int startColor = pal.LightCyan, endColor = pal.Yellow, curveColor = pal.LightRed;
   const int axisColor = pal.LightGray, gridColor = pal.DarkGray;
-  const std::vector<IoEvent>& ev = measure.eclipses;
+  const std::vector<PlotPoint>& ev = measure.points;
 
   kernel::SetTextAlign(0, 0);
   kernel::TextAt(a.left, a.top - lineHeight / 2,
@@ -89,12 +89,12 @@ void DrawPlot(const PlotArea& a, const Measurement& m, int lineHeight) {
     return;
   }
 
-  auto lateness = [&](const IoEvent& e) {
-    const double t0 = e.kind == EventKind::EclipseStart ? m.t0Start : m.t0End;
+  auto lateness = [&](const PlotPoint& e) {
+    const double t0 = e.start ? m.t0Start : m.t0End;
     return e.tObserved - t0 - static_cast<double>(e.n) * m.period;
   };
   double x0 = ev.front().tObserved, x1 = x0;
-  for (const IoEvent& e : ev) {
+  for (const PlotPoint& e : ev) {
     x0 = std::min(x0, e.tObserved);
     x1 = std::max(x1, e.tObserved);
   }
@@ -112,10 +112,9 @@ void DrawPlot(const PlotArea& a, const Measurement& m, int lineHeight) {
     y0 = std::min(y0, curve[static_cast<std::size_t>(i)]);
     y1 = std::max(y1, curve[static_cast<std::size_t>(i)]);
   }
-  const std::size_t stride = std::max<std::size_t>(1, ev.size() / 20000);
-  for (std::size_t i = 0; i < ev.size(); i += stride) {
-    y0 = std::min(y0, lateness(ev[i]));
-    y1 = std::max(y1, lateness(ev[i]));
+  for (const PlotPoint& e : ev) {
+    y0 = std::min(y0, lateness(e));
+    y1 = std::max(y1, lateness(e));
   }
   const double spread = std::max(y1 - y0, 1e-6 * std::max(1.0, std::fabs(y1)));
   y0 -= spread * 0.08;
@@ -156,12 +155,11 @@ void DrawPlot(const PlotArea& a, const Measurement& m, int lineHeight) {
                  "Beobachtungszeit t (Tage)", axisColor);
 
   // Starts a little larger, so that an end on the same spot leaves them visible.
-  for (std::size_t i = 0; i < ev.size(); i += stride) {
-    const bool start = ev[i].kind == EventKind::EclipseStart;
-    const int color = start ? startColor : endColor;
-    const int size = start ? 7 : 3;
+  for (const PlotPoint& e : ev) {
+    const int color = e.start ? startColor : endColor;
+    const int size = e.start ? 7 : 3;
     kernel::SetFillColor(255, color, color);
-    kernel::FillBar(sx(ev[i].tObserved) - size / 2, sy(lateness(ev[i])) - size / 2, size, size);
+    kernel::FillBar(sx(e.tObserved) - size / 2, sy(lateness(e)) - size / 2, size, size);
   }
 
   // The curve over the points, so that it shows where they lie close together.
@@ -229,19 +227,36 @@ std::string EventLogRow(const IoEvent& e) {
 
 void CollectStepEvents(double from, bool newRun) {
   if (newRun) {
-    measure.eclipses.clear();
+    measure.fit = {};
+    measure.points.clear();
+    measure.pointStride = 1;
+    measure.eclipsesSeen = 0;
     measure.recent.clear();
   }
   for (const IoEvent& e : FindEvents(from, model.SimTime)) {
-    if (IsEclipse(e.kind) && measure.eclipses.size() < kMaxSeriesEclipses)
-      measure.eclipses.push_back(e);
+    if (IsEclipse(e.kind)) {
+      measure.fit.Add(e);
+      const std::size_t index = measure.eclipsesSeen++;
+      if (index % measure.pointStride == 0) {
+        if (measure.points.size() == kMaxPlotPoints) {
+          std::size_t kept = 0;
+          for (std::size_t i = 0; i < measure.points.size(); i += 2)
+            measure.points[kept++] = measure.points[i];
+          measure.points.resize(kept);
+          measure.pointStride *= 2;
+        }
+        if (index % measure.pointStride == 0)
+          measure.points.push_back({e.tObserved, static_cast<std::int32_t>(e.n),
+                                    e.kind == EventKind::EclipseStart});
+      }
+    }
     if (measure.recent.size() == kRecentEvents) measure.recent.erase(measure.recent.begin());
     measure.recent.push_back(e);
     WriteLogRow(e);
   }
 }
 
-Measurement CurrentMeasurement() { return MeasureLightSpeed(measure.eclipses); }
+Measurement CurrentMeasurement() { return measure.fit.Result(); }
 
 std::string ResultLine() {
   const Measurement m = CurrentMeasurement();

@@ -1,6 +1,7 @@
 // The eclipse series of a run, the event log and the measurement screen (key "m").
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,21 @@
 
 namespace sim {
 
+// An eclipse as the plot needs it.
+struct PlotPoint {
+  double tObserved = 0;
+  std::int32_t n = 0;
+  bool start = false;
+};
+
 struct MeasureState {
-  std::vector<IoEvent> eclipses;  // this run's eclipse events, in the order the run met them
-  std::vector<IoEvent> recent;    // its last events of every kind, oldest first
+  EclipseFit fit;                 // this run's eclipses
+  // Every stride-th eclipse of the run for the plot; when full, every second one goes and the
+  // stride doubles, so a long run keeps an even spread in bounded memory.
+  std::vector<PlotPoint> points;
+  std::size_t pointStride = 1;
+  std::size_t eclipsesSeen = 0;
+  std::vector<IoEvent> recent;    // the last events of every kind, oldest first
   bool screenShown = false;
   // What the measurement screen covers, put back when it closes.
   kernel::Canvas savedCanvas;
@@ -28,8 +41,7 @@ struct MeasureState {
 extern MeasureState measure;
 
 constexpr std::size_t kRecentEvents = 8;
-// Beyond this many eclipses a series takes no more: a run of thousands of years holds enough.
-constexpr std::size_t kMaxSeriesEclipses = 1 << 20;
+constexpr std::size_t kMaxPlotPoints = 2048;
 
 // The event log of a program run: created before the program starts, written on across
 // restarts, each row flushed at once. False with a German error (Windows-1252) when the file

@@ -166,9 +166,9 @@ TEST(MeasurementScreen, ResultLineAfterARunAndANewSeriesAfterEsc) {
   ASSERT_TRUE(std::regex_match(
       line, m, std::regex(R"(Gemessen aus (\d+) Verfinsterungen: cSim = c/2\.50 \(eingestellt: c/3\))")))
       << line;
-  EXPECT_EQ(std::stoi(m[1]), static_cast<int>(sim::measure.eclipses.size()));
+  EXPECT_EQ(std::stoi(m[1]), sim::measure.fit.Count());
   // Two kinds a revolution, one revolution in about 1.77 days.
-  EXPECT_NEAR(static_cast<double>(sim::measure.eclipses.size()),
+  EXPECT_NEAR(static_cast<double>(sim::measure.fit.Count()),
               2 * sim::model.SimTime / 1.7699, 2.5);
 
   // Esc and the same answers again: the series starts afresh.
@@ -185,12 +185,40 @@ TEST(MeasurementScreen, ResultLineAfterARunAndANewSeriesAfterEsc) {
   EXPECT_TRUE(std::regex_match(sim::ResultLine(),
                                std::regex(R"(Gemessen aus \d+ Verfinsterungen: cSim = c/3\.00 \(eingestellt: c/3\))")))
       << sim::ResultLine();
-  EXPECT_NEAR(static_cast<double>(sim::measure.eclipses.size()),
+  EXPECT_NEAR(static_cast<double>(sim::measure.fit.Count()),
               2 * sim::model.SimTime / 1.7699, 2.5);
-  for (const sim::IoEvent& e : sim::measure.eclipses) {
+  for (const sim::PlotPoint& e : sim::measure.points) {
     EXPECT_GE(e.tObserved, 0);
     EXPECT_LT(e.tObserved, sim::model.SimTime);
   }
+}
+
+TEST(Series, ALongRunKeepsAllEclipsesInTheFitAndAnEvenSpreadForThePlot) {
+  sim::ResetSimulationState({});
+  sim::SetModelConstants();
+  sim::model.LightSpeed = 172.8 / 1000;
+  for (int i = 0; i < 20; ++i) {
+    const double from = sim::model.SimTime;
+    sim::model.SimTime += 1000;
+    sim::CollectStepEvents(from, i == 0);
+  }
+  // Two eclipses a revolution of about 1.7699 days, seen after a delay of 24 to 36 days.
+  EXPECT_NEAR(sim::measure.fit.Count(), 2 * 20000 / 1.7699, 25);
+  const sim::Measurement m = sim::CurrentMeasurement();
+  ASSERT_TRUE(m.valid);
+  EXPECT_NEAR(m.factor, 1000, 1e-3);
+  const auto& points = sim::measure.points;
+  ASSERT_GT(points.size(), sim::kMaxPlotPoints / 2);
+  ASSERT_LE(points.size(), sim::kMaxPlotPoints);
+  EXPECT_LT(points.front().tObserved, 10);
+  EXPECT_GT(points.back().tObserved, 20000 - 20 * 1.7699);
+  // Every stride-th eclipse, starts and ends alternating; the delay's change stretches the
+  // spacing by up to vRel/cSim, 0.091 here.
+  const double spacing = 1.7699 * static_cast<double>(sim::measure.pointStride) / 2;
+  for (std::size_t i = 1; i < points.size(); ++i)
+    EXPECT_NEAR(points[i].tObserved - points[i - 1].tObserved, spacing, 0.12 * spacing);
+  EXPECT_EQ(sim::measure.recent.size(), sim::kRecentEvents);
+  EXPECT_GT(sim::measure.recent.back().tObserved, 19990);
 }
 
 TEST(EventLog, ARestartWritesOnIntoTheSameFile) {
