@@ -2,11 +2,19 @@
 // measures it), and the measurement over a long series.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "kernel/fenstergraf.h"
 #include "kernel/palette.h"
 #include "kernel/text.h"
+#include "simulation/batch.h"
+#include "simulation/cli.h"
 #include "simulation/events.h"
 #include "simulation/model.h"
 #include "simulation/scene.h"
@@ -91,6 +99,31 @@ void BM_Measure1000Days(benchmark::State& state) {
   state.counters["eclipses"] = static_cast<double>(eclipses.size());
 }
 BENCHMARK(BM_Measure1000Days);
+
+// A whole `--batch --days 1000` run of the sample file (20 steps a day, 1280x1024), with the
+// result line and, for arg 1, the plot.
+void BM_Batch1000Days(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "io_bench_XXXXXX").string();
+  if (!mkdtemp(pattern.data())) std::abort();
+  const fs::path dir(pattern);
+  std::ofstream(dir / "beispiel.par") << "Beispiel\n\n2.5\nn\nj\nj\nj\n20\n";
+  sim::Options o;
+  o.batch = true;
+  o.days = 1000;
+  o.parameterFile = "beispiel.par";
+  if (state.range(0) != 0) o.plotFile = (dir / "plot.gif").string();
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir);
+  for (auto _ : state) {
+    if (sim::RunBatch(o, (dir / "Io").string()) != 0) state.SkipWithError("batch failed");
+  }
+  fs::current_path(previous);
+  fs::remove_all(dir);
+  state.counters["per_step"] = benchmark::Counter(20000,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Batch1000Days)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
