@@ -59,6 +59,11 @@ trap 'rm -rf "$scratch"' EXIT
 dpkg -x "$deb" "$scratch/root"
 share="$scratch/root/usr/share"
 
+for gz in "$share/man/man1/Io.1.gz" "$share/doc/io/changelog.Debian.gz"; do
+  check "${gz#"$scratch/root"} is gzipped without a time stamp" \
+    test "$(od -An -tx1 -j4 -N4 "$gz" | tr -d ' ')" = 00000000
+done
+
 out=$(desktop-file-validate "$share/applications/$id.desktop" 2>&1); rc=$?
 if [ $rc -eq 0 ] && ! grep -q 'error:' <<<"$out"; then pass "desktop-file-validate"; else fail "desktop-file-validate"; echo "$out"; fi
 desktop="$share/applications/$id.desktop"
@@ -96,7 +101,7 @@ io="$scratch/root/usr/bin/Io"
 mkdir "$scratch/elsewhere"
 cd "$scratch/elsewhere"
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$io" --version 2>&1); rc=$?
-check "Io --version prints 'Io $version' ($out), status 0" test "$rc:$out" = "0:Io $version"
+check "Io --version prints 'Io $version' with status 0 (got $rc: $out)" test "$rc:$out" = "0:Io $version"
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$io" --help 2>&1); rc=$?
 check "Io --help: status 0, names --batch" bash -c '[ "$1" = 0 ] && grep -q -- "--batch" <<<"$2"' _ "$rc" "$out"
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$io" --batch --days 1 beispiel.par 2>&1); rc=$?
