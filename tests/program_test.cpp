@@ -28,6 +28,7 @@ using kernel::Color;
 const char* const kFactorPrompt = " Verkleinerung der Lichtgeschwindigkeit um den Faktor ";
 const char* const kTelescopePrompt = "nur Fernrohransicht (j/n) ?";
 const char* const kInertialPrompt = " Soll Bewegung im Inertialsystem dargestellt werden (j/n) ? ";
+const char* const kKeyHelp = " \"p\": Pause, \"Esc\": Abbruch";
 
 // The example parameter file: factor 2.5, co-rotating, both rows, 20 steps per day.
 const char* const kSampleParams =
@@ -152,7 +153,7 @@ TEST(FirstStart, DefaultsGiveTheCoRotatingViewWithBothRowsAndBodiesWhereTheModel
   EXPECT_EQ(sim::setup.FactorText, "1");
   EXPECT_DOUBLE_EQ(sim::model.LightSpeed, 172.8);
   EXPECT_DOUBLE_EQ(sim::model.TimeStep, 0.1);
-  EXPECT_EQ(kernel::kernelState.StatusText, std::string(sim::kKeyHelp));
+  EXPECT_EQ(kernel::kernelState.StatusText, kKeyHelp);
   EXPECT_EQ(std::string(sim::kKeyHelp).size(), 27u);
   ASSERT_FALSE(p.Steps().empty());
 
@@ -594,7 +595,7 @@ TEST(RunKeys, PausedEscOnlyResumesASecondEscRestarts) {
   EXPECT_EQ(sim::setup.FactorText, "4");
   EXPECT_DOUBLE_EQ(sim::model.LightSpeed, 43.2);
   EXPECT_FALSE(sim::run.Aborted);
-  EXPECT_EQ(kernel::kernelState.StatusText, std::string(sim::kKeyHelp));
+  EXPECT_EQ(kernel::kernelState.StatusText, kKeyHelp);
 }
 
 TEST(RunKeys, BoundsKeepTimeStepAndDelayFinite) {
