@@ -1,5 +1,7 @@
 #include "kernel/snapshot.h"
 
+#include <algorithm>
+
 #include "gif/gif.h"
 #include "kernel/fenstergraf.h"
 #include "kernel/palette.h"
@@ -82,6 +84,38 @@ std::uint8_t GifPixelSource(int x, int y) {
   return s.lastIndex;
 }
 
+void GifRowSource(int x, int y, int width, std::uint8_t* out) {
+  const Canvas& canvas = kernelState.canvas;
+  SnapshotState& s = snapshot;
+  const bool rowInside = y >= 0 && y < canvas.height;
+  const Color* row = rowInside ? canvas.pixels.data() + static_cast<std::size_t>(y) * canvas.width : nullptr;
+  // The index is looked up once per stretch of equal colours.
+  Color last = 0;
+  std::uint8_t index = s.lookupValid ? LookUp(0) : SearchPalette(0);
+  for (int i = 0; i < width;) {
+    // Pixels outside the canvas read as black, as GetPixel gives them.
+    const long long px = static_cast<long long>(x) + i;
+    if (!rowInside || px < 0 || px >= canvas.width) {
+      if (last != 0) {
+        last = 0;
+        index = s.lookupValid ? LookUp(0) : SearchPalette(0);
+      }
+      out[i++] = index;
+      continue;
+    }
+    const int end = static_cast<int>(std::min<long long>(width, canvas.width - static_cast<long long>(x)));
+    const Color* p = row + px;
+    for (; i < end; ++i, ++p) {
+      const Color c = *p;
+      if (c != last) {
+        last = c;
+        index = s.lookupValid ? LookUp(c) : SearchPalette(c);
+      }
+      out[i] = index;
+    }
+  }
+}
+
 void SaveScreenGif(const std::string& path, int x1, int y1, int x2, int y2) {
   for (int i = 0; i < 256; ++i) {
     const auto& q = paletteState.PaletteRGB[static_cast<std::size_t>(i)];  // blue, green, red, 0
@@ -92,7 +126,7 @@ void SaveScreenGif(const std::string& path, int x1, int y1, int x2, int y2) {
   gif::PixelSource = GifPixelSource;
   gif::GifColorTableSet = true;
   LookupScope scope;
-  gif::SaveGifRect(path, x1, y1, x2, y2);
+  gif::SaveGifRect(path, x1, y1, x2, y2, GifRowSource);
 }
 
 }  // namespace kernel

@@ -8,5 +8,7 @@ namespace kernel {
 
 void SaveScreenGif(const std::string& path, int x1, int y1, int x2, int y2);
 std::uint8_t GifPixelSource(int x, int y);
+// The same for a row of pixels: out[i] for (x + i, y), i = 0 .. width - 1.
+void GifRowSource(int x, int y, int width, std::uint8_t* out);
 
 }  // namespace kernel
