@@ -327,6 +327,8 @@ void FlushCodesOf(GifState& s) {
   }
 }
 
+}  // namespace
+
 void FillDefaultColorTable() {
   if (GifColorTableSet) return;
   for (int i = 0; i < 256; ++i) {
@@ -336,6 +338,8 @@ void FillDefaultColorTable() {
   }
   GifColorTableSet = true;
 }
+
+namespace {
 
 // Where the pixels of a save come from: the row source, or else PixelSource pixel by pixel.
 struct Source {

@@ -19,6 +19,9 @@ struct CoderDeleter {
 using CoderPtr = std::unique_ptr<GifState, CoderDeleter>;
 CoderPtr MakeCoder();
 
+// Fills GifColorTable with the base colours, repeated, unless a table is set.
+void FillDefaultColorTable();
+
 namespace lzw {
 
 // ---- the output file ----

@@ -63,14 +63,6 @@ std::uint8_t SearchPalette(Color c) {
   return 255;
 }
 
-struct LookupScope {
-  LookupScope() { BuildLookup(); }
-  ~LookupScope() {
-    snapshot.lookupValid = false;
-    snapshot.lastValid = false;
-  }
-};
-
 }  // namespace
 
 std::uint8_t GifPixelSource(int x, int y) {
@@ -116,16 +108,27 @@ void GifRowSource(int x, int y, int width, std::uint8_t* out) {
   }
 }
 
-void SaveScreenGif(const std::string& path, int x1, int y1, int x2, int y2) {
+PaletteLookupScope::PaletteLookupScope() { BuildLookup(); }
+
+PaletteLookupScope::~PaletteLookupScope() {
+  snapshot.lookupValid = false;
+  snapshot.lastValid = false;
+}
+
+void FillGifColorTable() {
   for (int i = 0; i < 256; ++i) {
     const auto& q = paletteState.PaletteRGB[static_cast<std::size_t>(i)];  // blue, green, red, 0
     gif::GifColorTable[i * 3 + 0] = q[2];
     gif::GifColorTable[i * 3 + 1] = q[1];
     gif::GifColorTable[i * 3 + 2] = q[0];
   }
-  gif::PixelSource = GifPixelSource;
   gif::GifColorTableSet = true;
-  LookupScope scope;
+}
+
+void SaveScreenGif(const std::string& path, int x1, int y1, int x2, int y2) {
+  FillGifColorTable();
+  gif::PixelSource = GifPixelSource;
+  PaletteLookupScope scope;
   gif::SaveGifRect(path, x1, y1, x2, y2, GifRowSource);
 }
 

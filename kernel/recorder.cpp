@@ -1,0 +1,173 @@
+#include "kernel/recorder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "gif/film.h"
+#include "kernel/fenstergraf.h"
+#include "kernel/ioerror.h"
+#include "kernel/snapshot.h"
+
+namespace kernel {
+
+RecorderState recorderState;
+
+namespace {
+
+// Row y of the canvas as the film sees it: film-sized, pixels beyond the canvas black.
+const Color* CanvasRow(int y, std::vector<Color>& scratch) {
+  const RecorderState& r = recorderState;
+  const Canvas& c = kernelState.canvas;
+  if (y < c.height && c.width >= r.width)
+    return c.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(c.width);
+  scratch.assign(static_cast<std::size_t>(r.width), 0);
+  if (y < c.height) {
+    std::memcpy(scratch.data(), c.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(c.width),
+                static_cast<std::size_t>(c.width) * sizeof(Color));
+  }
+  return scratch.data();
+}
+
+// Widens [left, right) to the first and one past the last column where two rows differ;
+// only the columns outside it are compared.
+void WidenByRow(const Color* a, const Color* b, int width, int& left, int& right) {
+  int x = 0;
+  while (x < left && a[x] == b[x]) ++x;
+  if (x < left) left = x;
+  int e = width;
+  while (e > right && a[e - 1] == b[e - 1]) --e;
+  if (e > right) right = e;
+}
+
+void ClearCaption() {
+  RecorderState& r = recorderState;
+  if (!r.caption.empty() && kernelState.CaptionText == r.caption) kernelState.CaptionText.clear();
+  r.caption.clear();
+}
+
+// Compares the canvas with the last frame and writes the rectangle that changed.
+void WriteFrame(int delay) {
+  RecorderState& r = recorderState;
+  const int w = r.width, h = r.height;
+  std::vector<Color> scratch;
+  int x = 0, y = 0, fw = w, fh = h;
+  if (!r.firstFrame) {
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * sizeof(Color);
+    auto prev = [&](int row) { return r.previous.data() + static_cast<std::size_t>(row) * w; };
+    int top = 0;
+    while (top < h && std::memcmp(CanvasRow(top, scratch), prev(top), rowBytes) == 0) ++top;
+    if (top == h) {
+      // Nothing changed: a frame still carries the time, with one unchanged pixel.
+      fw = fh = 1;
+    } else {
+      int bottom = h;
+      while (bottom > top && std::memcmp(CanvasRow(bottom - 1, scratch), prev(bottom - 1), rowBytes) == 0) --bottom;
+      int left = w, right = 0;
+      for (int row = top; row < bottom; ++row) {
+        WidenByRow(CanvasRow(row, scratch), prev(row), w, left, right);
+        if (left == 0 && right == w) break;
+      }
+      x = left;
+      y = top;
+      fw = right - left;
+      fh = bottom - top;
+    }
+  }
+  {
+    PaletteLookupScope lookup;
+    r.film->AddFrame(x, y, fw, fh, delay, GifRowSource);
+  }
+  for (int row = y; row < y + fh; ++row) {
+    std::memcpy(r.previous.data() + static_cast<std::size_t>(row) * w + x, CanvasRow(row, scratch) + x,
+                static_cast<std::size_t>(fw) * sizeof(Color));
+  }
+  r.firstFrame = false;
+  r.stepsPending = false;
+}
+
+// Runs `write`; on failure the recording ends without a file and the error goes on.
+template <class F>
+void OrAbort(F&& write) {
+  try {
+    write();
+  } catch (...) {
+    AbortRecording();
+    throw;
+  }
+}
+
+}  // namespace
+
+int FrameDelayFor(int ms) { return std::max(kMinFrameDelay, (std::max(ms, 0) + 5) / 10); }
+
+void StartRecording(const std::string& path) {
+  AbortRecording();
+  RecorderState& r = recorderState;
+  const Canvas& c = kernelState.canvas;
+  const int w = std::min(c.width, 1280), h = std::min(c.height, 1024);
+  auto film = std::make_unique<gif::Film>();
+  FillGifColorTable();
+  film->Begin(path, w, h);
+  r.film = std::move(film);
+  r.path = path;
+  r.width = w;
+  r.height = h;
+  r.previous.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+  r.pendingMs = 0;
+  r.firstFrame = true;
+  r.stepsPending = false;
+  r.caption = "Aufnahme: " + FileNameText(path);
+  kernelState.CaptionText = r.caption;
+}
+
+bool Recording() { return recorderState.film != nullptr; }
+
+const std::string& RecordingPath() { return recorderState.path; }
+
+void RecordStep(int ms) {
+  RecorderState& r = recorderState;
+  if (!r.film) return;
+  ms = std::max(ms, 0);
+  OrAbort([&] {
+    if (ms >= 10 * kMinFrameDelay) {
+      const int total = r.pendingMs + ms;
+      r.pendingMs = 0;
+      WriteFrame(FrameDelayFor(total));
+      return;
+    }
+    // Fast steps: gathered until they fill the shortest delay; what rounding leaves over
+    // is carried on, so the film keeps the pace of the run.
+    r.pendingMs += ms;
+    r.stepsPending = true;
+    if (r.pendingMs >= 10 * kMinFrameDelay) {
+      const int delay = (r.pendingMs + 5) / 10;
+      r.pendingMs -= 10 * delay;
+      WriteFrame(delay);
+    }
+  });
+}
+
+void StopRecording() {
+  RecorderState& r = recorderState;
+  if (!r.film) return;
+  OrAbort([&] {
+    // The picture of the last steps, or the screen itself when no step came.
+    if (r.stepsPending || r.firstFrame) WriteFrame(FrameDelayFor(r.pendingMs));
+    r.film->Finish();
+  });
+  r.film.reset();
+  r.previous.clear();
+  r.previous.shrink_to_fit();
+  ClearCaption();
+}
+
+void AbortRecording() noexcept {
+  RecorderState& r = recorderState;
+  if (r.film) r.film->Discard();
+  r.film.reset();
+  r.previous.clear();
+  r.previous.shrink_to_fit();
+  ClearCaption();
+}
+
+}  // namespace kernel
