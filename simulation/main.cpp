@@ -1,27 +1,61 @@
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "kernel/backend.h"
 #include "kernel/sdl_backend.h"
+#include "simulation/batch.h"
+#include "simulation/cli.h"
 #include "simulation/setup.h"
 
+namespace {
+
+std::string OwnPath(const char* argv0) {
+  std::error_code ec;
+  const auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string(argv0 ? argv0 : "Io") : p.string();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  const sim::ParsedCommandLine cmd =
+      sim::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (cmd.action) {
+    case sim::ParsedCommandLine::Action::Help:
+      std::fputs(sim::UsageText().c_str(), stdout);
+      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? sim::kExitOk : sim::kExitFailure;
+    case sim::ParsedCommandLine::Action::Version:
+      std::fputs(sim::VersionText().c_str(), stdout);
+      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? sim::kExitOk : sim::kExitFailure;
+    case sim::ParsedCommandLine::Action::Error:
+      std::fprintf(stderr, "Io: %s\n\u201EIo --help\u201C zeigt alle Optionen.\n",
+                   cmd.error.c_str());
+      return sim::kExitUsage;
+    case sim::ParsedCommandLine::Action::Run:
+      break;
+  }
+  try {
+    if (cmd.options.batch) return sim::RunBatch(cmd.options, OwnPath(argc > 0 ? argv[0] : nullptr));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Io: %s\n", e.what());
+    return sim::kExitFailure;
+  }
   std::unique_ptr<kernel::Backend> backend;
   try {
     backend = kernel::CreateSdlBackend();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "Io: %s (is a display available? DISPLAY or WAYLAND_DISPLAY)\n",
+    std::fprintf(stderr, "Io: %s (keine Anzeige? DISPLAY oder WAYLAND_DISPLAY pr\u00FCfen)\n",
                  e.what());
-    return 1;
+    return sim::kExitFailure;
   }
   try {
-    return sim::RunProgram(*backend, args);
+    return sim::RunProgramWithOptions(*backend, cmd.options);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Io: %s\n", e.what());
-    return 1;
+    return sim::kExitFailure;
   }
 }

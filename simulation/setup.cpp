@@ -34,6 +34,9 @@ bool LightSpeedFor(double factor, double& lightSpeed) {
   return std::isfinite(lightSpeed);  // a tiny factor overflows it
 }
 
+// Where an installed program keeps its data: <prefix>/share/io/ beside <prefix>/bin/.
+std::string InstalledDataFolder() { return setup.ProgramFolder + "../share/io/"; }
+
 std::string ExecutablePath() {
   const auto& ks = kernel::kernelState;
   if (!ks.exePath.empty()) return ks.exePath;
@@ -122,8 +125,18 @@ class ParameterReader {
 
 }  // namespace
 
+std::string FindParameterFile(const std::string& name) {
+  if (name.empty()) return {};
+  for (const std::string& path :
+       {setup.ProgramFolder + name, name, InstalledDataFolder() + name}) {
+    if (kernel::FileExists(path)) return path;
+  }
+  return {};
+}
+
 void ReadParameterFile() {
-  const std::string name = setup.ProgramFolder + setup.args.at(0);
+  std::string name = FindParameterFile(setup.args.at(0));
+  if (name.empty()) name = setup.ProgramFolder + setup.args[0];  // reading it names the error
   ParameterReader in(kernel::ReadTextLines(name), kernel::FileNameText(name));
   in.SkipLine();
   in.SkipLine();
@@ -148,8 +161,13 @@ void ReadParameterFile() {
 }
 
 void ShowInfoFile() {
-  if (!kernel::FileExists("Io.inf")) return;
-  const std::vector<std::string> lines = kernel::ReadTextLines("Io.inf");
+  // The working folder's text first; an installed program brings its own.
+  std::string name = "Io.inf";
+  if (!kernel::FileExists(name)) {
+    name = InstalledDataFolder() + "Io.inf";
+    if (setup.ProgramFolder.empty() || !kernel::FileExists(name)) return;
+  }
+  const std::vector<std::string> lines = kernel::ReadTextLines(name);
   auto& pal = kernel::paletteState;
   const int black = pal.Black;
   pal.Black = pal.White;  // WriteLine writes in the colour Black holds
@@ -188,8 +206,16 @@ void InitProgram() {
   scene.Background = pal.Black;
   scene.IoColor = pal.White;
   setup.ParamsFromFile = false;
-  if (!setup.args.empty()) {
-    if (kernel::FileExists(setup.ProgramFolder + setup.args[0])) ReadParameterFile();
+  if (!setup.args.empty() && !setup.args[0].empty()) {
+    if (!FindParameterFile(setup.args[0]).empty()) {
+      ReadParameterFile();
+    } else {
+      // Not an error box: the questions that follow are the way on.
+      std::fprintf(stderr, "%s\n",
+                   kernel::ErrorLine("Parameterdatei nicht gefunden: " +
+                                     kernel::FileNameText(setup.args[0]))
+                       .c_str());
+    }
   }
   model.FirstStep = true;
 }
@@ -244,12 +270,21 @@ void ResetSimulationState(const std::vector<std::string>& args) {
   scene = {};
   run = {};
   setup = {};
+  options = {};
   setup.args = args;
   setup.ProgramInitialised = false;
 }
 
 int RunProgram(kernel::Backend& backend, const std::vector<std::string>& args) {
   ResetSimulationState(args);
+  return kernel::RunApplication(backend, StartRun, RunStep);
+}
+
+int RunProgramWithOptions(kernel::Backend& backend, const Options& programOptions) {
+  std::vector<std::string> args;
+  if (!programOptions.parameterFile.empty()) args.push_back(programOptions.parameterFile);
+  ResetSimulationState(args);
+  options = programOptions;
   return kernel::RunApplication(backend, StartRun, RunStep);
 }
 

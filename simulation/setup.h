@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kernel/backend.h"
+#include "simulation/cli.h"
 
 namespace sim {
 
@@ -25,6 +26,9 @@ extern SetupState setup;
 
 void StartRun();
 void InitProgram();
+// The parameter file: in the program's folder, as given, then in the installed data folder.
+// Empty when it is in none of them.
+std::string FindParameterFile(const std::string& name);
 void ReadParameterFile();
 void ShowInfoFile();
 
@@ -35,5 +39,7 @@ void ResetSimulationState(const std::vector<std::string>& args);
 // The whole program on a backend: module start, windows, graphics, hooks, message loop.
 // Returns the exit status.
 int RunProgram(kernel::Backend& backend, const std::vector<std::string>& args);
+// The same with the parsed command line (its parameter file and options).
+int RunProgramWithOptions(kernel::Backend& backend, const Options& programOptions);
 
 }  // namespace sim

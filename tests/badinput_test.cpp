@@ -131,7 +131,7 @@ TEST(BadParameterFile, EachFileEndsInItsRunOrAnErrorNamingItThenTheQuestions) {
       {"random bytes", Kind::Written, RandomBytes(4096, 7), "p.par", true, 0.1},
       {"a 10 MB first line", Kind::Written,
        std::string(10 * 1024 * 1024, 'x') + "\nb\n2.5\nn\nj\nj\nj\n20\n", nullptr, false, 0.05},
-      {"named by an absolute path", Kind::Absolute, kSampleParams, nullptr, true, 0.1},
+      {"named by an absolute path", Kind::Absolute, kSampleParams, nullptr, false, 0.05},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

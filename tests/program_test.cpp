@@ -224,19 +224,29 @@ TEST(ParameterFile, UnusableFilesAreReportedThenTheQuestionsAreAsked) {
   }
 }
 
-TEST(ParameterFile, AbsolutePathAndMissingFileAreIgnoredSilently) {
-  for (const bool absolute : {true, false}) {
+TEST(ParameterFile, AbsolutePathIsReadMissingFileIsNamedThenAsked) {
+  {
     Program p;
     const fs::path elsewhere = p.workDir / "p.par";
     iotest::WriteFile(elsewhere, kSampleParams);
-    p.Answer();
-    p.Answer();
-    p.Answer();
-    ASSERT_EQ(p.RunLogged({absolute ? elsewhere.string() : "fehlt.par"}), 0);
+    ASSERT_EQ(p.RunLogged({elsewhere.string()}), 0);
     EXPECT_TRUE(p.backend.errors.empty());
-    EXPECT_EQ(p.Prompts().front(), kFactorPrompt);
-    EXPECT_EQ(sim::setup.FactorText, "1");
+    EXPECT_TRUE(p.Prompts().empty());
+    EXPECT_EQ(sim::setup.FactorText, "3");
   }
+  Program p;
+  p.Answer();
+  p.Answer();
+  p.Answer();
+  testing::internal::CaptureStderr();
+  const int status = p.RunLogged({"fehlt.par"});
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(err, "Io: Parameterdatei nicht gefunden: fehlt.par\n");
+  EXPECT_TRUE(p.backend.errors.empty()) << "a line on stderr, no message box";
+  ASSERT_FALSE(p.Prompts().empty());
+  EXPECT_EQ(p.Prompts().front(), kFactorPrompt);
+  EXPECT_EQ(sim::setup.FactorText, "1");
 }
 
 TEST(ParameterFile, HugeLineIsSkippedLikeAnyOther) {
@@ -310,6 +320,32 @@ TEST(InfoFile, ShownFromTheWorkingFolderOnlyAndABrokenOneDoesNotStopTheStart) {
     EXPECT_EQ(p.Prompts().size(), 3u);
     EXPECT_EQ(kernel::paletteState.Black, 0) << "Black is put back";
   }
+}
+
+TEST(InfoFile, AnInstalledProgramShowsItsOwnWhenTheWorkingFolderHasNone) {
+  const std::string text = "erste Zeile\nZweite Zeile: Gr\xC3\xB6\xC3\x9F" "e\n";
+  // Each run's first dialog screen, the program in <prefix>/bin/ beside <prefix>/share/io/.
+  const auto screen = [&](bool inWorkDir, bool installed, const std::string& workText) {
+    Program p;
+    const fs::path bin = p.exeDir / "bin", data = p.exeDir / "share" / "io";
+    fs::create_directories(bin);
+    fs::create_directories(data);
+    p.backend.exePath = (bin / "Io").string();
+    if (installed) iotest::WriteFile(data / "Io.inf", text);
+    if (inWorkDir) iotest::WriteFile(p.workDir / "Io.inf", workText);
+    p.Answer();
+    p.Answer();
+    p.Answer();
+    EXPECT_EQ(p.RunLogged(), 0);
+    return p.firstDialogScreen;
+  };
+  const auto fromWorkDir = screen(true, false, text);
+  const auto installed = screen(false, true, text);
+  ASSERT_FALSE(installed.empty());
+  EXPECT_TRUE(installed == fromWorkDir) << "the installed text, shown as the working folder's";
+  EXPECT_FALSE(screen(false, false, text) == installed) << "no text at all looks different";
+  EXPECT_TRUE(screen(true, true, "anderer Text\n") == screen(true, false, "anderer Text\n"))
+      << "the working folder's text comes first";
 }
 
 TEST(RunKeys, RightArrowHalvesTheDelayDownToOne) {

@@ -1,0 +1,59 @@
+// A run without a window: the same program on the headless backend, answered by the
+// parameter file, for a given number of simulated days.
+#include "simulation/batch.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "kernel/fenstergraf.h"
+#include "kernel/headless_backend.h"
+#include "simulation/model.h"
+#include "simulation/runcontrol.h"
+#include "simulation/setup.h"
+
+namespace sim {
+
+namespace {
+
+// Nobody is there to answer: a question ends the run.
+class BatchBackend : public kernel::HeadlessBackend {
+ public:
+  using HeadlessBackend::HeadlessBackend;
+  bool asked = false;
+
+  void ShowDialog(int x, int y, int w, int h, const std::string& caption) override {
+    HeadlessBackend::ShowDialog(x, y, w, h, caption);
+    asked = true;
+    PushQuit(0);  // a close request while the dialog waits ends the program
+  }
+};
+
+void BatchStep() {
+  RunStep();
+  // Half a step of slack: the sum of many steps may fall a rounding error short.
+  if (kernel::kernelState.Started &&
+      std::fabs(model.SimTime) >= options.days - 0.5 * std::fabs(model.TimeStep))
+    kernel::TerminateProgram();
+}
+
+}  // namespace
+
+int RunBatch(const Options& batchOptions, const std::string& exePath) {
+  BatchBackend backend(batchOptions.width, batchOptions.height);
+  backend.exePath = exePath;
+  backend.quitWhenScriptDone = false;
+  backend.timeLimitMicros = std::numeric_limits<std::int64_t>::max() / 4;
+  ResetSimulationState({batchOptions.parameterFile});
+  options = batchOptions;
+  const int status = kernel::RunApplication(backend, StartRun, BatchStep);
+  if (backend.asked) {
+    std::fprintf(stderr,
+                 "Io: Die Parameterdatei beantwortet die Fragen nicht; ein Stapellauf "
+                 "(--batch) kann nicht fragen\n");
+    return kExitUsage;
+  }
+  return status;
+}
+
+}  // namespace sim

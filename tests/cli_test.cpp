@@ -1,0 +1,240 @@
+// The command line: the options table, and the real executable's answers without a display.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "simulation/cli.h"
+#include "support/program_support.h"
+
+namespace {
+
+using Action = sim::ParsedCommandLine::Action;
+
+TEST(CommandLine, OptionsTable) {
+  struct Case {
+    std::vector<std::string> args;
+    Action action;
+    std::string parameterFile;
+    bool batch;
+    double days;
+    int width, height;
+    std::string log, plot, record;
+  };
+  const std::vector<Case> cases = {
+      {{}, Action::Run, "", false, 0, 1280, 1024, "", "", ""},
+      {{"beispiel.par"}, Action::Run, "beispiel.par", false, 0, 1280, 1024, "", "", ""},
+      {{"--log", "e.csv", "a.par"}, Action::Run, "a.par", false, 0, 1280, 1024, "e.csv", "", ""},
+      {{"a.par", "--log=e.csv"}, Action::Run, "a.par", false, 0, 1280, 1024, "e.csv", "", ""},
+      {{"--batch", "a.par", "--days", "365.25"}, Action::Run, "a.par", true, 365.25, 1280, 1024,
+       "", "", ""},
+      {{"--batch", "--days=10", "--size", "640x480", "--plot", "p.gif", "--record=f.gif",
+        "--log", "l.csv", "a.par"},
+       Action::Run, "a.par", true, 10, 640, 480, "l.csv", "p.gif", "f.gif"},
+      {{"--batch", "--days", "1", "--size", "16X8192", "a.par"}, Action::Run, "a.par", true, 1,
+       16, 8192, "", "", ""},
+      // "--" ends the options: a file whose name starts with "-".
+      {{"--", "-seltsam.par"}, Action::Run, "-seltsam.par", false, 0, 1280, 1024, "", "", ""},
+      // An option value may itself start with "-".
+      {{"--log", "-x.csv"}, Action::Run, "", false, 0, 1280, 1024, "-x.csv", "", ""},
+      {{"--help"}, Action::Help, "", false, 0, 1280, 1024, "", "", ""},
+      {{"a.par", "--version"}, Action::Version, "a.par", false, 0, 1280, 1024, "", "", ""},
+      {{"--help", "--version"}, Action::Help, "", false, 0, 1280, 1024, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const auto& a : c.args) trace += a + " ";
+    SCOPED_TRACE(trace);
+    const auto r = sim::ParseCommandLine(c.args);
+    ASSERT_EQ(r.action, c.action) << r.error;
+    EXPECT_EQ(r.options.parameterFile, c.parameterFile);
+    EXPECT_EQ(r.options.batch, c.batch);
+    EXPECT_EQ(r.options.days, c.days);
+    EXPECT_EQ(r.options.width, c.width);
+    EXPECT_EQ(r.options.height, c.height);
+    EXPECT_EQ(r.options.logFile, c.log);
+    EXPECT_EQ(r.options.plotFile, c.plot);
+    EXPECT_EQ(r.options.recordFile, c.record);
+  }
+}
+
+TEST(CommandLine, ErrorsNameWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{"--farbe"}, "Unbekannte Option \u201E--farbe\u201C"},
+      {{"--farbe=rot"}, "Unbekannte Option \u201E--farbe\u201C"},
+      {{"-h"}, "Unbekannte Option \u201E-h\u201C"},
+      {{"-"}, "Unbekannte Option \u201E-\u201C"},
+      {{"--Help"}, "Unbekannte Option \u201E--Help\u201C"},
+      {{"--log"}, "Option --log braucht einen Wert"},
+      {{"--log="}, "Option --log braucht einen Wert"},
+      {{"a.par", "--days"}, "Option --days braucht einen Wert"},
+      {{"--batch=ja"}, "Option --batch nimmt keinen Wert an"},
+      {{"a.par", "b.par"}, "Zweite Parameterdatei \u201Eb.par\u201C: nur eine ist erlaubt"},
+      {{"--log", "a.csv", "--log", "b.csv"}, "Option --log ist mehrfach angegeben"},
+      {{"--days", "5", "a.par"}, "Option --days gilt nur mit --batch"},
+      {{"--size", "64x64", "a.par"}, "Option --size gilt nur mit --batch"},
+      {{"--plot", "p.gif", "a.par"}, "Option --plot gilt nur mit --batch"},
+      {{"--record", "f.gif", "a.par"}, "Option --record gilt nur mit --batch"},
+      {{"--batch", "--days", "5"}, "--batch braucht eine Parameterdatei"},
+      {{"--batch", "a.par"}, "--batch braucht --days N"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const auto r = sim::ParseCommandLine(c.args);
+    EXPECT_EQ(r.action, Action::Error);
+    EXPECT_EQ(r.error, c.error);
+  }
+}
+
+TEST(CommandLine, BadNumbersAndSizesAreRefused) {
+  for (const char* days : {"0", "-1", "abc", "1e400", "nan", "inf", "1000001", "5,5", "3x"}) {
+    const auto r = sim::ParseCommandLine({"--batch", "a.par", "--days", days});
+    EXPECT_EQ(r.action, Action::Error) << days;
+    EXPECT_NE(r.error.find("--days: \u201E" + std::string(days) + "\u201C"), std::string::npos)
+        << r.error;
+  }
+  for (const char* size : {"640", "x480", "640x", "15x100", "100x8193", "-5x100", "1e3x100",
+                           "99999999999x1", "640x480x2", " 640x480"}) {
+    const auto r = sim::ParseCommandLine({"--batch", "a.par", "--days", "1", "--size", size});
+    EXPECT_EQ(r.action, Action::Error) << size;
+    EXPECT_NE(r.error.find("--size: \u201E" + std::string(size) + "\u201C"), std::string::npos)
+        << r.error;
+  }
+}
+
+// ---- the real executable ----
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs exe with args in folder cwd, with no display at all.
+Result RunExe(const std::filesystem::path& exe, const std::vector<std::string>& args,
+           const std::filesystem::path& cwd) {
+  iotest::TempDir io;
+  const std::string out = (io / "out").string(), err = (io / "err").string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_VIDEODRIVER", "x11", 1);  // never a window of some other kind
+    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Result r;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = Slurp(out);
+  r.err = Slurp(err);
+  return r;
+}
+
+const std::filesystem::path kExe = std::filesystem::path(IO_BINARY_DIR) / "Io";
+
+TEST(Executable, HelpAndVersionNeedNoDisplay) {
+  iotest::TempDir cwd;
+  const Result help = RunExe(kExe, {"--help"}, cwd.path());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  for (const char* part : {"Aufruf: Io [OPTIONEN] [PARAMETERDATEI]", "--version", "--log DATEI.csv",
+                           "--batch", "--days N", "--size BxH", "--plot DATEI.gif",
+                           "--record DATEI.gif", "Esc ", "Strg+C", "Io01.gif", "share/io/"}) {
+    EXPECT_NE(help.out.find(part), std::string::npos) << part;
+  }
+  const Result version = RunExe(kExe, {"--version"}, cwd.path());
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "Io 1.0.0\n");
+  EXPECT_TRUE(std::filesystem::is_empty(cwd.path()));
+}
+
+TEST(Executable, UsageErrorsAreOneLineAndAHint) {
+  iotest::TempDir cwd;
+  const Result r = RunExe(kExe, {"--farbe", "rot"}, cwd.path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "Io: Unbekannte Option \u201E--farbe\u201C\n"
+            "\u201EIo --help\u201C zeigt alle Optionen.\n");
+  const Result second = RunExe(kExe, {"a.par", "b.par"}, cwd.path());
+  EXPECT_EQ(second.status, 2);
+  EXPECT_EQ(second.err.substr(0, second.err.find('\n')),
+            "Io: Zweite Parameterdatei \u201Eb.par\u201C: nur eine ist erlaubt");
+}
+
+// An installed layout: <prefix>/bin/Io and <prefix>/share/io/, run from another folder.
+struct Installed {
+  iotest::TempDir prefix, cwd;
+  std::filesystem::path bin, data;
+  Installed() : bin(prefix / "bin"), data(prefix / "share" / "io") {
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(data);
+    std::filesystem::copy_file(kExe, bin / "Io");
+  }
+  Result Batch(const std::string& name) {
+    return RunExe(bin / "Io", {"--batch", "--days", "1", "--size", "320x240", name}, cwd.path());
+  }
+};
+
+const char kGood[] = "x\ny\n1000\nn\nj\nj\nn\n4\n";
+const char kBroken[] = "x\ny\nkaputt\nn\nj\nj\nn\n4\n";
+
+TEST(Executable, ParameterFileLookupOrder) {
+  // Where a broken file stands first, its error shows which file was read.
+  Installed io;
+  iotest::WriteFile(io.data / "p.par", kBroken);
+  iotest::WriteFile(io.cwd / "p.par", kBroken);
+  iotest::WriteFile(io.bin / "p.par", kGood);
+  EXPECT_EQ(io.Batch("p.par").status, 0) << "the program's folder comes first";
+
+  std::filesystem::remove(io.bin / "p.par");
+  Result r = io.Batch("p.par");
+  EXPECT_NE(r.err.find("in Zeile 3: p.par\n"), std::string::npos) << "then the current folder: "
+                                                                  << r.err;
+  std::filesystem::remove(io.cwd / "p.par");
+  r = io.Batch("p.par");
+  EXPECT_NE(r.err.find("in Zeile 3: " + (io.bin / "../share/io/p.par").string() + "\n"),
+            std::string::npos)
+      << "then the installed data folder: " << r.err;
+
+  iotest::WriteFile(io.data / "p.par", kGood);
+  EXPECT_EQ(io.Batch("p.par").status, 0);
+  iotest::WriteFile(io.cwd / "abs.par", kGood);
+  EXPECT_EQ(io.Batch((io.cwd / "abs.par").string()).status, 0) << "an absolute name";
+}
+
+TEST(Executable, ParameterFileFoundNowhere) {
+  Installed io;
+  const Result r = io.Batch("fehlt.par");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "Io: Parameterdatei nicht gefunden: fehlt.par\n");
+  EXPECT_NE(r.err.find("Stapellauf (--batch) kann nicht fragen"), std::string::npos) << r.err;
+}
+
+}  // namespace
