@@ -1,6 +1,7 @@
 #include "gif/gif.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "gif/lzw.h"
 #include "kernel/ioerror.h"
@@ -89,13 +91,20 @@ struct GifState {
   CodeObserverFn observer = nullptr;
 };
 
+// A coder's megabytes of tables come straight from the system: its pages stay untouched
+// until the tables reach them, and they go back whole when the coder ends.
 void DeleteCoder(GifState* s) {
   if (s == nullptr) return;
   lzw::Discard(*s);
-  delete s;
+  s->~GifState();
+  ::munmap(s, sizeof(GifState));
 }
 
-CoderPtr MakeCoder() { return CoderPtr(new GifState()); }
+CoderPtr MakeCoder() {
+  void* p = ::mmap(nullptr, sizeof(GifState), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return CoderPtr(new (p) GifState);  // the tables are zero as mapped
+}
 
 namespace {
 

@@ -1,7 +1,11 @@
 #include "kernel/recorder.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "gif/film.h"
 #include "kernel/fenstergraf.h"
@@ -11,6 +15,20 @@
 namespace kernel {
 
 RecorderState recorderState;
+
+void FrameBuffer::Allocate(std::size_t count) {
+  Release();
+  void* p = ::mmap(nullptr, count * sizeof(Color), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  data_ = static_cast<Color*>(p);  // zero as mapped: black
+  count_ = count;
+}
+
+void FrameBuffer::Release() noexcept {
+  if (data_ != nullptr) ::munmap(data_, count_ * sizeof(Color));
+  data_ = nullptr;
+  count_ = 0;
+}
 
 namespace {
 
@@ -103,16 +121,17 @@ int FrameDelayFor(int ms) { return std::max(kMinFrameDelay, (std::max(ms, 0) + 5
 void StartRecording(const std::string& path) {
   AbortRecording();
   RecorderState& r = recorderState;
+  r.finished.clear();
   const Canvas& c = kernelState.canvas;
   const int w = std::min(c.width, 1280), h = std::min(c.height, 1024);
   auto film = std::make_unique<gif::Film>();
   FillGifColorTable();
   film->Begin(path, w, h);
+  r.previous.Allocate(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   r.film = std::move(film);
   r.path = path;
   r.width = w;
   r.height = h;
-  r.previous.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
   r.pendingMs = 0;
   r.firstFrame = true;
   r.stepsPending = false;
@@ -155,9 +174,9 @@ void StopRecording() {
     if (r.stepsPending || r.firstFrame) WriteFrame(FrameDelayFor(r.pendingMs));
     r.film->Finish();
   });
+  r.finished = r.path;
   r.film.reset();
-  r.previous.clear();
-  r.previous.shrink_to_fit();
+  r.previous.Release();
   ClearCaption();
 }
 
@@ -165,8 +184,7 @@ void AbortRecording() noexcept {
   RecorderState& r = recorderState;
   if (r.film) r.film->Discard();
   r.film.reset();
-  r.previous.clear();
-  r.previous.shrink_to_fit();
+  r.previous.Release();
   ClearCaption();
 }
 

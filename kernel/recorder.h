@@ -3,7 +3,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "kernel/canvas.h"
 
@@ -13,12 +12,30 @@ class Film;
 
 namespace kernel {
 
+// The picture of the last frame written: megabytes taken straight from the system, so that
+// they go back whole when the recording stops.
+class FrameBuffer {
+ public:
+  FrameBuffer() = default;
+  ~FrameBuffer() { Release(); }
+  FrameBuffer(const FrameBuffer&) = delete;
+  FrameBuffer& operator=(const FrameBuffer&) = delete;
+  void Allocate(std::size_t count);  // all black
+  void Release() noexcept;
+  Color* data() { return data_; }
+
+ private:
+  Color* data_ = nullptr;
+  std::size_t count_ = 0;
+};
+
 struct RecorderState {
   std::unique_ptr<gif::Film> film;  // open while recording
   std::string path;
-  std::string caption;          // the caption text the recording set
-  std::vector<Color> previous;  // the picture of the last frame written, film-sized
+  std::string caption;   // the caption text the recording set
+  FrameBuffer previous;  // film-sized
   int width = 0, height = 0;
+  std::string finished;  // the file of the last recording completed
   int pendingMs = 0;     // film time gathered since the last frame written
   bool firstFrame = true;
   bool stepsPending = false;  // steps made since the last frame written
