@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -46,15 +47,37 @@ const Color* CanvasRow(int y, std::vector<Color>& scratch) {
   return scratch.data();
 }
 
-// Widens [left, right) to the first and one past the last column where two rows differ;
-// only the columns outside it are compared.
-void WidenByRow(const Color* a, const Color* b, int width, int& left, int& right) {
+// The first column in [0, n) where two rows differ, n when none; two pixels at a time.
+int FirstDifference(const Color* a, const Color* b, int n) {
   int x = 0;
-  while (x < left && a[x] == b[x]) ++x;
-  if (x < left) left = x;
-  int e = width;
-  while (e > right && a[e - 1] == b[e - 1]) --e;
-  if (e > right) right = e;
+  for (; x + 2 <= n; x += 2) {
+    std::uint64_t u, v;
+    std::memcpy(&u, a + x, 8);
+    std::memcpy(&v, b + x, 8);
+    if (u != v) return a[x] != b[x] ? x : x + 1;
+  }
+  return x < n && a[x] != b[x] ? x : n;
+}
+
+// One past the last column in [from, n) where two rows differ, `from` when none.
+int LastDifference(const Color* a, const Color* b, int from, int n) {
+  int e = n;
+  for (; e - 2 >= from; e -= 2) {
+    std::uint64_t u, v;
+    std::memcpy(&u, a + e - 2, 8);
+    std::memcpy(&v, b + e - 2, 8);
+    if (u != v) return a[e - 1] != b[e - 1] ? e : e - 1;
+  }
+  return e > from && a[e - 1] != b[e - 1] ? e : from;
+}
+
+// Widens [left, right) to the columns where two different rows differ; only the columns
+// outside it are compared.
+void WidenByRow(const Color* a, const Color* b, int width, int& left, int& right) {
+  const int first = FirstDifference(a, b, left);
+  if (first < left) left = first;
+  const int end = LastDifference(a, b, std::max(right, left), width);
+  if (end > right) right = end;
 }
 
 void ClearCaption() {
@@ -82,7 +105,9 @@ void WriteFrame(int delay) {
       while (bottom > top && std::memcmp(CanvasRow(bottom - 1, scratch), prev(bottom - 1), rowBytes) == 0) --bottom;
       int left = w, right = 0;
       for (int row = top; row < bottom; ++row) {
-        WidenByRow(CanvasRow(row, scratch), prev(row), w, left, right);
+        const Color* now = CanvasRow(row, scratch);
+        if (std::memcmp(now, prev(row), rowBytes) == 0) continue;
+        WidenByRow(now, prev(row), w, left, right);
         if (left == 0 && right == w) break;
       }
       x = left;

@@ -1,6 +1,7 @@
 #include "kernel/snapshot.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "gif/gif.h"
 #include "kernel/fenstergraf.h"
@@ -96,15 +97,30 @@ void GifRowSource(int x, int y, int width, std::uint8_t* out) {
       continue;
     }
     const int end = static_cast<int>(std::min<long long>(width, canvas.width - static_cast<long long>(x)));
+    const int count = end - i;
     const Color* p = row + px;
-    for (; i < end; ++i, ++p) {
-      const Color c = *p;
+    std::uint8_t* o = out + i;
+    for (int a = 0; a < count;) {
+      const Color c = p[a];
       if (c != last) {
         last = c;
         index = s.lookupValid ? LookUp(c) : SearchPalette(c);
       }
-      out[i] = index;
+      // The stretch of this colour, four pixels at a time while it lasts.
+      int j = a + 1;
+      const std::uint64_t pair = (static_cast<std::uint64_t>(c) << 32) | c;
+      while (j + 4 <= count) {
+        std::uint64_t u, v;
+        std::memcpy(&u, p + j, 8);
+        std::memcpy(&v, p + j + 2, 8);
+        if (((u ^ pair) | (v ^ pair)) != 0) break;
+        j += 4;
+      }
+      while (j < count && p[j] == c) ++j;
+      std::memset(o + a, index, static_cast<std::size_t>(j - a));
+      a = j;
     }
+    i = end;
   }
 }
 
