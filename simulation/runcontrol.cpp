@@ -1,12 +1,16 @@
 // The per-tick procedure: pacing, keys, snapshots, restarts.
 #include "simulation/runcontrol.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <limits>
 
 #include "kernel/fenstergraf.h"
 #include "kernel/ioerror.h"
+#include "kernel/recorder.h"
 #include "kernel/snapshot.h"
+#include "simulation/cli.h"
 #include "simulation/model.h"
 #include "simulation/setup.h"
 
@@ -19,7 +23,7 @@ namespace {
 // Key codes of the run.
 enum : int {
   kKeyLeft = 13, kKeyRight = 14, kKeyUp = 15, kKeyDown = 16, kKeyEsc = 27,
-  kKeyPlus = 43, kKeyMinus = 45, kKeyE = 101, kKeyP = 112, kKeyS = 115
+  kKeyPlus = 43, kKeyMinus = 45, kKeyA = 97, kKeyE = 101, kKeyP = 112, kKeyS = 115
 };
 
 // Calls the start hook, never nested: ticks that come while its dialog is open skip it.
@@ -66,6 +70,32 @@ void TakeSnapshot() {
                         kernel::MaxX(), kernel::MaxY());
 }
 
+void ToggleRecording() {
+  if (kernel::Recording()) {
+    kernel::StopRecording();
+    return;
+  }
+  // The next number whose file is not there yet: films are not overwritten.
+  std::int32_t n = run.FilmCount;
+  std::string path;
+  do {
+    if (n == std::numeric_limits<std::int32_t>::max())
+      throw kernel::IoError("Keine weiteren Film-Nummern frei");
+    ++n;
+    path = SnapshotFileName(setup.ProgramBaseName + "Film", n);
+  } while (::access(path.c_str(), F_OK) == 0);
+  run.FilmCount = n;
+  kernel::StartRecording(path);
+}
+
+void FinishRecording() {
+  try {
+    kernel::StopRecording();
+  } catch (const std::exception& e) {
+    kernel::ReportError(e.what());
+  }
+}
+
 bool ApplyKey(int key) {
   switch (key) {
     case kKeyLeft:
@@ -81,6 +111,7 @@ bool ApplyKey(int key) {
       if (TimeStepInBounds(model.TimeStep * 2)) model.TimeStep *= 2;
       break;
     case kKeyEsc:
+      FinishRecording();
       run.Aborted = true;
       kernel::kernelState.StatusText = "Abbruch";
       CallStartProc();
@@ -101,6 +132,9 @@ bool ApplyKey(int key) {
     case kKeyS:
       TakeSnapshot();
       break;
+    case kKeyA:
+      ToggleRecording();
+      break;
     default:
       break;
   }
@@ -118,9 +152,16 @@ void RunStep() {
   if (run.Paused) return;
   if (run.SingleStep && !kernel::KeyWaiting()) return;
   run.CurrentKey = kernel::TakeKey();
+  const std::int32_t waited = run.FrameDelay;
   kernel::WaitMilliseconds(run.FrameDelay);
   if (!ApplyKey(run.CurrentKey)) return;
   SimulationStep();
+  // A batch run with --record films from its first step on.
+  if (options.batch && !options.recordFile.empty() && !run.BatchRecordingStarted) {
+    run.BatchRecordingStarted = true;
+    kernel::StartRecording(options.recordFile);
+  }
+  kernel::RecordStep(waited);
 }
 
 }  // namespace sim
