@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -61,21 +62,36 @@ const std::vector<std::uint8_t>& Image(int kind) {
 }
 
 std::uint8_t ImagePixel(int x, int y) { return gData[static_cast<std::size_t>(y) * kW + x]; }
+void ImageRow(int x, int y, int width, std::uint8_t* out) {
+  std::memcpy(out, gData + static_cast<std::size_t>(y) * kW + x, static_cast<std::size_t>(width));
+}
 
 double FileSize(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 ? static_cast<double>(st.st_size) : 0.0;
 }
 
+// Rows of indices, as giflib gets them.
 void OwnWriter(benchmark::State& state) {
   gPixels = Image(static_cast<int>(state.range(0)));
   gData = gPixels.data();
   for (int i = 0; i < 768; ++i) gif::GifColorTable[i] = static_cast<std::uint8_t>(i);
   gif::GifColorTableSet = true;
-  gif::PixelSource = ImagePixel;
   const std::string path = gDir + "/own.gif";
-  for (auto _ : state) gif::SaveGifRect(path, 0, 0, kW - 1, kH - 1);
+  for (auto _ : state) gif::SaveGifRect(path, 0, 0, kW - 1, kH - 1, ImageRow);
   gSizes["own" + std::to_string(state.range(0))] = FileSize(path);
+  state.counters["bytes"] = FileSize(path);
+}
+
+// The same through PixelSource, a call per pixel.
+void OwnWriterPerPixel(benchmark::State& state) {
+  gPixels = Image(static_cast<int>(state.range(0)));
+  gData = gPixels.data();
+  for (int i = 0; i < 768; ++i) gif::GifColorTable[i] = static_cast<std::uint8_t>(i);
+  gif::GifColorTableSet = true;
+  gif::PixelSource = ImagePixel;
+  const std::string path = gDir + "/own_pixel.gif";
+  for (auto _ : state) gif::SaveGifRect(path, 0, 0, kW - 1, kH - 1);
   state.counters["bytes"] = FileSize(path);
 }
 
@@ -126,6 +142,7 @@ void ScreenSnapshot(benchmark::State& state) {
 }
 
 BENCHMARK(OwnWriter)->Arg(0)->Arg(1)->ArgName("noise")->Unit(benchmark::kMillisecond);
+BENCHMARK(OwnWriterPerPixel)->Arg(0)->Arg(1)->ArgName("noise")->Unit(benchmark::kMillisecond);
 BENCHMARK(Giflib)->Arg(0)->Arg(1)->ArgName("noise")->Unit(benchmark::kMillisecond);
 BENCHMARK(ScreenSnapshot)->Unit(benchmark::kMillisecond);
 

@@ -1,15 +1,19 @@
 #include "gif/gif.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
+#include "gif/lzw.h"
 #include "kernel/ioerror.h"
 
 namespace gif {
@@ -26,12 +30,12 @@ constexpr int kFirstFreeCode = 258;
 constexpr int kStartWidth = 9;
 constexpr int kLargestWidth = 12;
 constexpr int kLargestCode = 4095;
-constexpr int kTableSlots = 5101;  // prime, so the second probe visits every slot
-constexpr int kHashShift = 4;
-constexpr int kEmpty = -1;
-constexpr std::uint32_t kEmptyKey = 0xFFFFFFFFu;  // no prefix << 8 | byte comes near it
 constexpr int kSubBlockSize = 255;
 constexpr std::size_t kOutBufferSize = 1 << 16;
+// Image data gathers here before it is cut into sub-blocks; a code adds at most 2 bytes,
+// and the bit packer stores 8 at a time.
+constexpr int kDataFlushAt = kSubBlockSize * 64;
+constexpr int kDataSize = kDataFlushAt + kSubBlockSize + 16;
 
 // The kernel's sixteen base colours, 6 bits per primary; the default colour table.
 constexpr std::uint8_t BaseColorTable[16][3] = {
@@ -42,10 +46,19 @@ constexpr std::uint8_t BaseColorTable[16][3] = {
 }  // namespace
 
 struct GifState {
-  // String table: per slot the key of the stored string, prefix code << 8 | last byte
-  // (kEmptyKey: free slot), and its code. A probe reads only the keys.
-  std::uint32_t key[kTableSlots + 1];
-  std::int16_t code[kTableSlots + 1];
+  // String table: next[prefix][byte] is the code of the string prefix + byte, 0 while it is
+  // not stored (stored codes start at 258). One load answers a lookup; `stored` remembers
+  // the entries made since the last reset, so that emptying the table clears only those.
+  // Strings that repeat one byte are kept in `runs` instead.
+  std::int16_t next[kLargestCode + 1][256];
+  std::int32_t stored[kLargestCode + 1];
+  int storedCount = 0;
+
+  // runs[b][k - 1] is the code of b repeated k times, for k = 1 .. runCount[b]; the longer
+  // ones are not stored yet. A flat stretch of pixels then costs a code, not a lookup per
+  // pixel.
+  std::int16_t runs[256][kLargestCode + 1];
+  std::uint16_t runCount[256];
 
   int codeWidth = kStartWidth;
   int codeSizeCounter = kStartWidth;
@@ -54,279 +67,186 @@ struct GifState {
 
   int prefix = 0;  // code of the longest string matched so far
   bool firstTaken = false;
+  // When the string in progress repeats one byte: how often (else 0) and which byte.
+  int repeatCount = 0;
+  int repeatByte = 0;
 
-  // Bit packer: pending bits, lowest first; fewer than 32 between codes. Handing bytes
-  // on four at a time gives the same stream as one at a time.
+  // Bit packer: the pending bits, lowest first, fewer than 8 between codes.
   std::uint64_t bits = 0;
   int bitCount = 0;
 
-  std::uint8_t block[kSubBlockSize];
-  int blockCount = 0;
+  // Data bytes not yet cut into sub-blocks.
+  std::uint8_t data[kDataSize];
+  int dataCount = 0;
 
   std::uint8_t row[kMaxWidth];
 
-  // Output of the save in progress, gathered here and handed to write(2) in large pieces.
+  // The file being written, gathered here and handed to write(2) in large pieces.
   int fd = -1;
-  const std::string* path = nullptr;
+  std::string path;      // the finished file's name, for messages and the rename
+  std::string tempName;  // the temporary file's name while it exists
   std::uint8_t out[kOutBufferSize];
   std::size_t outCount = 0;
 
   CodeObserverFn observer = nullptr;
 };
 
+// A coder's megabytes of tables come straight from the system: its pages stay untouched
+// until the tables reach them, and they go back whole when the coder ends.
+void DeleteCoder(GifState* s) {
+  if (s == nullptr) return;
+  lzw::Discard(*s);
+  s->~GifState();
+  ::munmap(s, sizeof(GifState));
+}
+
+CoderPtr MakeCoder() {
+  void* p = ::mmap(nullptr, sizeof(GifState), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return CoderPtr(new (p) GifState);  // the tables are zero as mapped
+}
+
 namespace {
 
 GifState state;
 
-[[noreturn]] void Fail(int err) {
-  static const std::string unnamed;
-  throw kernel::IoError(kernel::IoErrorMessage(err, state.path ? *state.path : unnamed));
+[[noreturn]] void Fail(const GifState& s, int err) {
+  throw kernel::IoError(kernel::IoErrorMessage(err, s.path));
 }
 
-void WriteAll(const std::uint8_t* p, std::size_t n) {
+void WriteAll(GifState& s, const std::uint8_t* p, std::size_t n) {
   while (n > 0) {
-    const ssize_t r = ::write(state.fd, p, n);
+    const ssize_t r = ::write(s.fd, p, n);
     if (r < 0) {
       if (errno == EINTR) continue;
-      Fail(errno);
+      Fail(s, errno);
     }
-    if (r == 0) Fail(EIO);
+    if (r == 0) Fail(s, EIO);
     p += r;
     n -= static_cast<std::size_t>(r);
   }
 }
 
-void FlushOut() {
-  WriteAll(state.out, state.outCount);
-  state.outCount = 0;
-}
-
-void Out(const std::uint8_t* p, std::size_t n) {
-  if (state.outCount + n > kOutBufferSize) FlushOut();
-  std::memcpy(state.out + state.outCount, p, n);
-  state.outCount += n;
-}
-
-void OutByte(std::uint8_t b) {
-  if (state.outCount == kOutBufferSize) FlushOut();
-  state.out[state.outCount++] = b;
-}
-
-void OutWord(int v) {
-  OutByte(static_cast<std::uint8_t>(v & 0xFF));
-  OutByte(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-}
-
-inline void PutDataByteTo(GifState& s, std::uint8_t byte) {
-  s.block[s.blockCount++] = byte;
-  if (s.blockCount == kSubBlockSize) {
-    if (s.outCount + 1 + kSubBlockSize > kOutBufferSize) FlushOut();
+// Moves the whole sub-blocks gathered in `data` to the output.
+void CutSubBlocks(GifState& s) {
+  int pos = 0;
+  for (; s.dataCount - pos >= kSubBlockSize; pos += kSubBlockSize) {
+    if (s.outCount + 1 + kSubBlockSize > kOutBufferSize) lzw::FlushOut(s);
     s.out[s.outCount++] = kSubBlockSize;
-    std::memcpy(s.out + s.outCount, s.block, kSubBlockSize);
+    std::memcpy(s.out + s.outCount, s.data + pos, kSubBlockSize);
     s.outCount += kSubBlockSize;
-    s.blockCount = 0;
   }
+  s.dataCount -= pos;
+  if (pos > 0 && s.dataCount > 0) std::memmove(s.data, s.data + pos, static_cast<std::size_t>(s.dataCount));
 }
 
-inline void PutFourDataBytes(GifState& s, std::uint32_t v) {
-  if (s.blockCount <= kSubBlockSize - 4) {
-    std::uint8_t* p = s.block + s.blockCount;
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-    p[2] = static_cast<std::uint8_t>(v >> 16);
-    p[3] = static_cast<std::uint8_t>(v >> 24);
-    s.blockCount += 4;
-    if (s.blockCount == kSubBlockSize) {
-      s.blockCount = kSubBlockSize - 1;
-      PutDataByteTo(s, p[3]);
-    }
+inline void StoreLittleEndian64(std::uint8_t* p, std::uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, 8);
   } else {
-    for (int i = 0; i < 4; ++i) PutDataByteTo(s, static_cast<std::uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
   }
 }
 
-inline void PutCodeTo(GifState& s, int code) {
-  if (s.observer) s.observer(code, s.codeWidth);
-  s.bits |= static_cast<std::uint64_t>(code & ((1 << s.codeWidth) - 1)) << s.bitCount;
-  s.bitCount += s.codeWidth;
-  if (s.bitCount >= 32) {
-    PutFourDataBytes(s, static_cast<std::uint32_t>(s.bits));
-    s.bits >>= 32;
-    s.bitCount -= 32;
-  }
+// Adds a code to the bit packer. The whole accumulator is stored and the count moves on by
+// the bytes completed, so no branch decides when a byte is full.
+inline void PackCode(GifState& s, std::uint64_t& bits, int& bitCount, int code, int width) {
+  if (s.observer) s.observer(code, width);
+  bits |= static_cast<std::uint64_t>(code & ((1 << width) - 1)) << bitCount;
+  bitCount += width;
+  StoreLittleEndian64(s.data + s.dataCount, bits);
+  const int bytes = bitCount >> 3;
+  s.dataCount += bytes;
+  bits >>= 8 * bytes;
+  bitCount &= 7;
+  if (s.dataCount >= kDataFlushAt) CutSubBlocks(s);
 }
 
-// The temporary file of a save: closed and removed unless the save completed.
-struct TempFile {
-  char name[PATH_MAX + 8] = {};
-  int fd = -1;
-  bool kept = false;
-  ~TempFile() {
-    if (fd >= 0) ::close(fd);
-    if (!kept && name[0] != '\0') ::unlink(name);
-    state.fd = -1;
-    state.path = nullptr;
+void ResetTables(GifState& s) {
+  std::int16_t* const next = &s.next[0][0];
+  for (int i = 0; i < s.storedCount; ++i) next[s.stored[i]] = 0;
+  s.storedCount = 0;
+  for (int b = 0; b < 256; ++b) {
+    s.runs[b][0] = static_cast<std::int16_t>(b);
+    s.runCount[b] = 1;
   }
-};
-
-void WriteImage(int width, int height, const std::string& path, int originX, int originY) {
-  if (width > kMaxWidth) width = kMaxWidth;
-  if (height > kMaxHeight) height = kMaxHeight;
-  if (width < 1 || height < 1) {
-    // A GIF of width or height 0 is malformed: refuse before anything is created.
-    throw kernel::IoError("Leerer Bildausschnitt, nichts gespeichert: " +
-                          kernel::FileNameText(path));
-  }
-  if (PixelSource == nullptr)
-    throw kernel::IoError("Keine Bildquelle gesetzt: " + kernel::FileNameText(path));
-
-  GifState& s = state;
-  TempFile tmp;
-  s.path = &path;
-  s.outCount = 0;
-  static constexpr char kSuffix[] = ".XXXXXX";
-  if (path.empty()) Fail(ENOENT);
-  if (path.size() + sizeof kSuffix > sizeof tmp.name) Fail(ENAMETOOLONG);
-  // The rename below would replace a write-protected file; writing to it in place would not.
-  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) Fail(EACCES);
-  std::memcpy(tmp.name, path.data(), path.size());
-  std::memcpy(tmp.name + path.size(), kSuffix, sizeof kSuffix);
-  tmp.fd = ::mkstemp(tmp.name);
-  if (tmp.fd < 0) {
-    tmp.name[0] = '\0';  // nothing to remove
-    Fail(errno);
-  }
-  s.fd = tmp.fd;
-  // mkstemp creates 0600; a snapshot gets the permissions of any newly created file.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(tmp.fd, 0666 & ~mask) != 0) Fail(errno);
-
-  s.bits = 0;
-  s.bitCount = 0;
-  s.blockCount = 0;
-  s.firstTaken = false;
-  ResetStringTable();
-
-  static constexpr std::uint8_t kSignature[6] = {'G', 'I', 'F', '8', '7', 'a'};
-  Out(kSignature, sizeof kSignature);
-  OutWord(width);
-  OutWord(height);
-  OutByte(0xF7);  // global table, 8 bits per primary, 256 entries
-  OutByte(0);     // background colour index
-  OutByte(0);     // pixel aspect ratio
-
-  if (!GifColorTableSet) {
-    for (int i = 0; i < 256; ++i) {
-      for (int c = 0; c < 3; ++c) {
-        GifColorTable[i * 3 + c] = static_cast<std::uint8_t>(4 * BaseColorTable[i % 16][c]);
-      }
-    }
-    GifColorTableSet = true;
-  }
-  Out(GifColorTable, sizeof GifColorTable);
-
-  OutByte(0x2C);
-  OutWord(0);
-  OutWord(0);
-  OutWord(width);
-  OutWord(height);
-  OutByte(0);  // no local table, not interlaced
-
-  OutByte(8);  // LZW minimum code size
-  PutCodeTo(s, kClearCode);
-  const PixelSourceFn source = PixelSource;
-  for (int r = 0; r < height; ++r) {
-    const int y = originY + r;
-    for (int x = 0; x < width; ++x) s.row[x] = source(originX + x, y);
-    CompressPixels(s.row, width);
-  }
-  PutCodeTo(s, s.prefix);
-  PutCodeTo(s, kEndCode);
-  FlushCodes();
-  OutByte(0x00);
-  OutByte(0x3B);
-  FlushOut();
-
-  // Only a complete file on disk may replace the old one.
-  if (::fsync(tmp.fd) != 0) Fail(errno);
-  const int fd = tmp.fd;
-  tmp.fd = -1;
-  s.fd = -1;
-  if (::close(fd) != 0) Fail(errno);
-  if (::rename(tmp.name, path.c_str()) != 0) Fail(errno);
-  tmp.kept = true;
-}
-
-}  // namespace
-
-void ResetStringTable() {
-  GifState& s = state;
-  for (auto& k : s.key) k = kEmptyKey;
-  for (auto& c : s.code) c = kEmpty;
   s.codeWidth = kStartWidth;
   s.codeSizeCounter = kStartWidth;
   s.nextCode = kFirstFreeCode;
   s.limit = 512;
 }
 
-void CompressPixels(const std::uint8_t* bytes, int count) {
-  GifState& s = state;
+// The length of the stretch of `b` that starts at bytes[i], up to bytes[count - 1].
+inline int RepeatLength(const std::uint8_t* bytes, int i, int count, int b) {
+  const std::uint64_t pattern = 0x0101010101010101ull * static_cast<std::uint64_t>(b);
+  int j = i;
+  for (; j + 8 <= count; j += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes + j, 8);
+    const std::uint64_t diff = w ^ pattern;
+    if (diff != 0) {
+      if constexpr (std::endian::native == std::endian::little) {
+        return j - i + (std::countr_zero(diff) >> 3);
+      } else {
+        return j - i + (std::countl_zero(diff) >> 3);
+      }
+    }
+  }
+  while (j < count && bytes[j] == b) ++j;
+  return j - i;
+}
+
+void CompressTo(GifState& s, const std::uint8_t* bytes, int count) {
   int i = 0;
   if (count <= 0) return;
   if (!s.firstTaken) {
     s.prefix = bytes[0];
+    s.repeatCount = 1;
+    s.repeatByte = bytes[0];
     s.firstTaken = true;
     i = 1;
   }
   // Hot loop: the counters and the bit packer live in registers, since the byte stores
-  // of the sub-block buffer could otherwise alias every field of the state.
+  // of the data buffer could otherwise alias every field of the state.
   int prefix = s.prefix;
   int nextCode = s.nextCode;
   int limit = s.limit;
   int width = s.codeWidth;
+  int repeat = s.repeatCount;
+  int repeatByte = s.repeatByte;
   std::uint64_t bits = s.bits;
   int bitCount = s.bitCount;
+  std::uint8_t* const data = s.data;
+  int dataCount = s.dataCount;
+  int storedCount = s.storedCount;
+  std::int16_t* const next = &s.next[0][0];
+  std::int32_t* const stored = s.stored;
   const CodeObserverFn observer = s.observer;
-  std::uint32_t* const keys = s.key;
-  std::int16_t* const codes = s.code;
-  auto put = [&](int code) {
+  // The bit packer stores the whole accumulator and moves on by the bytes completed, so no
+  // branch decides when a byte is full.
+  auto pack = [&](int code) {
     if (observer) observer(code, width);
     bits |= static_cast<std::uint64_t>(code & ((1 << width) - 1)) << bitCount;
     bitCount += width;
-    if (bitCount >= 32) {
-      PutFourDataBytes(s, static_cast<std::uint32_t>(bits));
-      bits >>= 32;
-      bitCount -= 32;
+    StoreLittleEndian64(data + dataCount, bits);
+    const int n = bitCount >> 3;
+    dataCount += n;
+    bits >>= 8 * n;
+    bitCount &= 7;
+    if (dataCount >= kDataFlushAt) {
+      s.dataCount = dataCount;
+      CutSubBlocks(s);
+      dataCount = s.dataCount;
     }
   };
-  for (; i < count; ++i) {
-    const int b = bytes[i];
-    const std::uint32_t key = (static_cast<std::uint32_t>(prefix) << 8) | static_cast<std::uint32_t>(b);
-    int h = (b << kHashShift) ^ prefix;
-    const int step = h == 0 ? 1 : kTableSlots - h;
-    std::uint32_t k = keys[h];
-    if (k == key) {  // most lookups in flat areas end here
-      prefix = codes[h];
-      continue;
-    }
-    while (k != key && k != kEmptyKey) {
-      h -= step;
-      h += (h >> 31) & kTableSlots;  // wraps below 0 without a branch
-      k = keys[h];
-    }
-    if (k == key) {
-      prefix = codes[h];
-      continue;
-    }
-    codes[h] = static_cast<std::int16_t>(nextCode);
-    keys[h] = key;
-    put(prefix);
-    prefix = b;
+  // A new string was stored under nextCode: count on, widen the codes or start afresh.
+  auto advance = [&] {
     if (++nextCode > limit) {
       if (++s.codeSizeCounter > kLargestWidth) {
-        put(kClearCode);  // still at 12 bits
-        ResetStringTable();
+        pack(kClearCode);  // still at 12 bits
+        s.storedCount = storedCount;
+        ResetTables(s);
+        storedCount = 0;
         nextCode = s.nextCode;
         limit = s.limit;
         width = s.codeWidth;
@@ -336,42 +256,162 @@ void CompressPixels(const std::uint8_t* bytes, int count) {
         if (width == kLargestWidth) limit = kLargestCode;
       }
     }
+  };
+  while (i < count) {
+    const int b = bytes[i];
+    if (repeat > 0 && b == repeatByte) {
+      // The string in progress repeats b and goes on with more of it: follow the stored
+      // repeats of b as far as the stretch reaches, and store the next longer one.
+      int left = RepeatLength(bytes, i, count, b);
+      for (;;) {
+        const int known = s.runCount[b];
+        if (repeat + left <= known) {
+          repeat += left;
+          prefix = s.runs[b][repeat - 1];
+          i += left;
+          break;
+        }
+        i += known - repeat;
+        left -= known - repeat;
+        prefix = s.runs[b][known - 1];
+        s.runs[b][known] = static_cast<std::int16_t>(nextCode);
+        s.runCount[b] = static_cast<std::uint16_t>(known + 1);
+        pack(prefix);
+        prefix = b;
+        repeat = 1;
+        ++i;
+        --left;
+        advance();
+        if (left == 0) break;
+      }
+      continue;
+    }
+    ++i;
+    const int slot = prefix << 8 | b;
+    const int found = next[slot];
+    if (found != 0) {
+      prefix = found;
+      repeat = 0;
+      continue;
+    }
+    next[slot] = static_cast<std::int16_t>(nextCode);
+    stored[storedCount++] = slot;
+    pack(prefix);
+    prefix = b;
+    repeat = 1;
+    repeatByte = b;
+    advance();
   }
   s.prefix = prefix;
   s.nextCode = nextCode;
   s.limit = limit;
   s.codeWidth = width;
+  s.repeatCount = repeat;
+  s.repeatByte = repeatByte;
   s.bits = bits;
   s.bitCount = bitCount;
+  s.dataCount = dataCount;
+  s.storedCount = storedCount;
 }
 
-void PutCode(int code) { PutCodeTo(state, code); }
+void PutCodeTo(GifState& s, int code) { PackCode(s, s.bits, s.bitCount, code, s.codeWidth); }
 
-void PutDataByte(std::uint8_t byte) { PutDataByteTo(state, byte); }
+void PutDataByteTo(GifState& s, std::uint8_t byte) {
+  s.data[s.dataCount++] = byte;
+  if (s.dataCount >= kDataFlushAt) CutSubBlocks(s);
+}
 
-void FlushCodes() {
-  GifState& s = state;
+void FlushCodesOf(GifState& s) {
   for (; s.bitCount > 0; s.bitCount -= 8) {  // the last byte's high bits stay zero
     PutDataByteTo(s, static_cast<std::uint8_t>(s.bits & 0xFF));
     s.bits >>= 8;
   }
   s.bits = 0;
   s.bitCount = 0;
-  if (s.blockCount > 0) {
-    OutByte(static_cast<std::uint8_t>(s.blockCount));
-    Out(s.block, static_cast<std::size_t>(s.blockCount));
-    s.blockCount = 0;
+  CutSubBlocks(s);
+  if (s.dataCount > 0) {
+    lzw::OutByte(s, static_cast<std::uint8_t>(s.dataCount));
+    lzw::Out(s, s.data, static_cast<std::size_t>(s.dataCount));
+    s.dataCount = 0;
   }
 }
 
-void SetCodeObserver(CodeObserverFn observer) { state.observer = observer; }
+}  // namespace
 
-void WriteGifFile(int width, int height, const std::string& path) {
-  WriteImage(width, height, path, 0, 0);
+void FillDefaultColorTable() {
+  if (GifColorTableSet) return;
+  for (int i = 0; i < 256; ++i) {
+    for (int c = 0; c < 3; ++c) {
+      GifColorTable[i * 3 + c] = static_cast<std::uint8_t>(4 * BaseColorTable[i % 16][c]);
+    }
+  }
+  GifColorTableSet = true;
 }
 
-void SaveGifRect(const std::string& path, int x1, int y1, int x2, int y2) {
-  state.blockCount = 0;
+namespace {
+
+// Where the pixels of a save come from: the row source, or else PixelSource pixel by pixel.
+struct Source {
+  RowSourceFn rows = nullptr;
+  int originX = 0, originY = 0;
+};
+
+void WriteImage(int width, int height, const std::string& path, const Source& src) {
+  if (width > kMaxWidth) width = kMaxWidth;
+  if (height > kMaxHeight) height = kMaxHeight;
+  if (width < 1 || height < 1) {
+    // A GIF of width or height 0 is malformed: refuse before anything is created.
+    throw kernel::IoError("Leerer Bildausschnitt, nichts gespeichert: " +
+                          kernel::FileNameText(path));
+  }
+  if (src.rows == nullptr && PixelSource == nullptr)
+    throw kernel::IoError("Keine Bildquelle gesetzt: " + kernel::FileNameText(path));
+
+  GifState& s = state;
+  struct Cleanup {
+    GifState& s;
+    ~Cleanup() { lzw::Discard(s); }
+  } cleanup{s};
+  lzw::OpenTemp(s, path);
+
+  static constexpr std::uint8_t kSignature[6] = {'G', 'I', 'F', '8', '7', 'a'};
+  lzw::Out(s, kSignature, sizeof kSignature);
+  lzw::OutWord(s, width);
+  lzw::OutWord(s, height);
+  lzw::OutByte(s, 0xF7);  // global table, 8 bits per primary, 256 entries
+  lzw::OutByte(s, 0);     // background colour index
+  lzw::OutByte(s, 0);     // pixel aspect ratio
+  FillDefaultColorTable();
+  lzw::Out(s, GifColorTable, sizeof GifColorTable);
+
+  lzw::OutByte(s, 0x2C);
+  lzw::OutWord(s, 0);
+  lzw::OutWord(s, 0);
+  lzw::OutWord(s, width);
+  lzw::OutWord(s, height);
+  lzw::OutByte(s, 0);  // no local table, not interlaced
+
+  lzw::BeginImageData(s);
+  if (src.rows != nullptr) {
+    for (int r = 0; r < height; ++r) {
+      src.rows(src.originX, src.originY + r, width, s.row);
+      CompressTo(s, s.row, width);
+    }
+  } else {
+    const PixelSourceFn source = PixelSource;
+    for (int r = 0; r < height; ++r) {
+      const int y = src.originY + r;
+      for (int x = 0; x < width; ++x) s.row[x] = source(src.originX + x, y);
+      CompressTo(s, s.row, width);
+    }
+  }
+  lzw::EndImageData(s);
+  lzw::OutByte(s, 0x3B);
+  lzw::Commit(s);
+}
+
+void SaveRect(const std::string& path, int x1, int y1, int x2, int y2, RowSourceFn rows) {
+  state.dataCount = 0;
   // In 64 bits: the corners may lie anywhere in int's range.
   long long width = static_cast<long long>(x2) - x1 + 1;
   long long height = static_cast<long long>(y2) - y1 + 1;
@@ -379,7 +419,132 @@ void SaveGifRect(const std::string& path, int x1, int y1, int x2, int y2) {
   if (height > kMaxHeight) height = kMaxHeight;
   if (width < 0) width = 0;
   if (height < 0) height = 0;
-  WriteImage(static_cast<int>(width), static_cast<int>(height), path, x1, y1);
+  WriteImage(static_cast<int>(width), static_cast<int>(height), path, Source{rows, x1, y1});
+}
+
+}  // namespace
+
+// ---- the shared coder ----
+
+namespace lzw {
+
+void FlushOut(GifState& s) {
+  WriteAll(s, s.out, s.outCount);
+  s.outCount = 0;
+}
+
+void Out(GifState& s, const std::uint8_t* p, std::size_t n) {
+  if (s.outCount + n > kOutBufferSize) FlushOut(s);
+  if (n > kOutBufferSize) {
+    WriteAll(s, p, n);
+    return;
+  }
+  std::memcpy(s.out + s.outCount, p, n);
+  s.outCount += n;
+}
+
+void OutByte(GifState& s, std::uint8_t b) {
+  if (s.outCount == kOutBufferSize) FlushOut(s);
+  s.out[s.outCount++] = b;
+}
+
+void OutWord(GifState& s, int v) {
+  OutByte(s, static_cast<std::uint8_t>(v & 0xFF));
+  OutByte(s, static_cast<std::uint8_t>((v >> 8) & 0xFF));
+}
+
+bool IsOpen(const GifState& s) { return s.fd >= 0; }
+
+void OpenTemp(GifState& s, const std::string& path) {
+  Discard(s);
+  s.path = path;
+  s.outCount = 0;
+  static constexpr char kSuffix[] = ".XXXXXX";
+  if (path.empty()) Fail(s, ENOENT);
+  if (path.size() + sizeof kSuffix > PATH_MAX + 8) Fail(s, ENAMETOOLONG);
+  // The rename at the end would replace a write-protected file; writing to it in place
+  // would not.
+  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) Fail(s, EACCES);
+  std::string name = path + kSuffix;
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) Fail(s, errno);
+  s.fd = fd;
+  s.tempName = name;
+  // mkstemp creates 0600; the file gets the permissions of any newly created file.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd, 0666 & ~mask) != 0) Fail(s, errno);
+}
+
+void Commit(GifState& s) {
+  FlushOut(s);
+  // Only a complete file on disk may replace the old one.
+  if (::fsync(s.fd) != 0) Fail(s, errno);
+  const int fd = s.fd;
+  s.fd = -1;
+  if (::close(fd) != 0) Fail(s, errno);
+  if (::rename(s.tempName.c_str(), s.path.c_str()) != 0) Fail(s, errno);
+  s.tempName.clear();
+}
+
+void Discard(GifState& s) noexcept {
+  if (s.fd >= 0) ::close(s.fd);
+  s.fd = -1;
+  if (!s.tempName.empty()) ::unlink(s.tempName.c_str());
+  s.tempName.clear();
+  s.outCount = 0;
+}
+
+void BeginImageData(GifState& s) {
+  s.bits = 0;
+  s.bitCount = 0;
+  s.dataCount = 0;
+  s.firstTaken = false;
+  s.repeatCount = 0;
+  ResetTables(s);
+  OutByte(s, 8);  // LZW minimum code size
+  PutCodeTo(s, kClearCode);
+}
+
+void Compress(GifState& s, const std::uint8_t* bytes, int count) { CompressTo(s, bytes, count); }
+
+void EndImageData(GifState& s) {
+  // An image without pixels has no string in progress.
+  if (s.firstTaken) PutCodeTo(s, s.prefix);
+  PutCodeTo(s, kEndCode);
+  FlushCodesOf(s);
+  OutByte(s, 0x00);
+}
+
+std::uint8_t* RowBuffer(GifState& s) { return s.row; }
+
+}  // namespace lzw
+
+// ---- the still writer ----
+
+void ResetStringTable() { ResetTables(state); }
+
+void CompressPixels(const std::uint8_t* bytes, int count) { CompressTo(state, bytes, count); }
+
+void PutCode(int code) { PutCodeTo(state, code); }
+
+void PutDataByte(std::uint8_t byte) { PutDataByteTo(state, byte); }
+
+void FlushCodes() { FlushCodesOf(state); }
+
+void SetCodeObserver(CodeObserverFn observer) { state.observer = observer; }
+
+void WriteGifFile(int width, int height, const std::string& path) {
+  WriteImage(width, height, path, Source{});
+}
+
+void SaveGifRect(const std::string& path, int x1, int y1, int x2, int y2) {
+  SaveRect(path, x1, y1, x2, y2, nullptr);
+}
+
+void SaveGifRect(const std::string& path, int x1, int y1, int x2, int y2, RowSourceFn rows) {
+  if (rows == nullptr) throw kernel::IoError("Keine Bildquelle gesetzt: " + kernel::FileNameText(path));
+  SaveRect(path, x1, y1, x2, y2, rows);
 }
 
 }  // namespace gif

@@ -7,6 +7,8 @@
 namespace gif {
 
 using PixelSourceFn = std::uint8_t (*)(int x, int y);
+// Fills out[0 .. width - 1] with the colour indices of the pixels (x, y) .. (x + width - 1, y).
+using RowSourceFn = void (*)(int x, int y, int width, std::uint8_t* out);
 
 struct GifState;  // encoder tables and buffers, fixed arrays reused by every save
 extern std::uint8_t GifColorTable[768];
@@ -20,6 +22,8 @@ constexpr int kMaxHeight = 1024;
 // only when it is complete; on failure nothing is left behind, an existing file is kept,
 // and a std::runtime_error with a German message naming the file is thrown.
 void SaveGifRect(const std::string& path, int x1, int y1, int x2, int y2);
+// The same file with the pixels taken a row at a time from `rows` instead of PixelSource.
+void SaveGifRect(const std::string& path, int x1, int y1, int x2, int y2, RowSourceFn rows);
 
 // ---- inner steps of a save ----
 

@@ -10,6 +10,7 @@
 #include "kernel/draw.h"
 #include "kernel/eingabe.h"
 #include "kernel/palette.h"
+#include "kernel/recorder.h"
 #include "kernel/text.h"
 #include "kernel/world.h"
 
@@ -112,6 +113,7 @@ void Dispatch(const Event& e, const std::function<void(const Event&)>* dialogHan
 
 void InitModules(const std::string& exePath) {
   // Core module first: every kernel module's state to its defaults.
+  AbortRecording();
   kernelState = {};
   paletteState = {};
   textState = {};
@@ -162,7 +164,15 @@ void OnTimer() {
 }
 
 void OnPaint() {}
-void OnDestroy() {}
+
+void OnDestroy() {
+  // A recording still running is finished, however the program ends.
+  try {
+    StopRecording();
+  } catch (const std::exception& ex) {
+    ReportError(ex.what());
+  }
+}
 
 void StartGraphics(bool showIntroText, bool showIntroPicture, const std::string& fontName,
                    int fontSize, int fontStyle) {

@@ -84,6 +84,28 @@ std::uint8_t Modifiers(Uint16 mod) {
   return m;
 }
 
+}  // namespace
+
+bool TranslateKeyEvent(const SDL_Event& e, unsigned modState, Event& out) {
+  switch (e.type) {
+    case SDL_KEYDOWN:
+      out.type = Event::Type::KeyDown;
+      out.key = VirtualKey(e.key.keysym.sym, e.key.keysym.mod);
+      out.modifiers = Modifiers(e.key.keysym.mod);
+      return out.key != 0;
+    case SDL_TEXTINPUT:
+      // Alt with a letter is a menu key, not a character (AltGr, the right Alt, types).
+      if ((modState & KMOD_LALT) && !(modState & KMOD_CTRL)) return false;
+      out.type = Event::Type::Text;
+      out.text = Utf8ToCp1252(e.text.text, /*dropUnmapped=*/true);
+      return !out.text.empty();
+    default:
+      return false;
+  }
+}
+
+namespace {
+
 std::uint8_t ButtonBit(Uint8 sdlButton) {
   switch (sdlButton) {
     case SDL_BUTTON_LEFT: return kButtonLeft;
@@ -311,22 +333,10 @@ class SdlBackend : public Backend {
         }
         break;
       case SDL_KEYDOWN:
-        out.type = Event::Type::KeyDown;
-        out.window = WindowOf(e.key.windowID);
-        out.key = VirtualKey(e.key.keysym.sym, e.key.keysym.mod);
-        out.modifiers = Modifiers(e.key.keysym.mod);
-        if (out.key == 0) return;
+      case SDL_TEXTINPUT:
+        if (!TranslateKeyEvent(e, SDL_GetModState(), out)) return;
+        out.window = WindowOf(e.type == SDL_KEYDOWN ? e.key.windowID : e.text.windowID);
         break;
-      case SDL_TEXTINPUT: {
-        // Alt with a letter is a menu key, not a character (AltGr, the right Alt, types).
-        const SDL_Keymod mod = SDL_GetModState();
-        if ((mod & KMOD_LALT) && !(mod & KMOD_CTRL)) return;
-        out.type = Event::Type::Text;
-        out.window = WindowOf(e.text.windowID);
-        out.text = Utf8ToCp1252(e.text.text, /*dropUnmapped=*/true);
-        if (out.text.empty()) return;
-        break;
-      }
       case SDL_MOUSEMOTION:
         out.type = Event::Type::MouseMove;
         out.window = WindowOf(e.motion.windowID);

@@ -1,5 +1,8 @@
 #include "kernel/snapshot.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "gif/gif.h"
 #include "kernel/fenstergraf.h"
 #include "kernel/palette.h"
@@ -61,14 +64,6 @@ std::uint8_t SearchPalette(Color c) {
   return 255;
 }
 
-struct LookupScope {
-  LookupScope() { BuildLookup(); }
-  ~LookupScope() {
-    snapshot.lookupValid = false;
-    snapshot.lastValid = false;
-  }
-};
-
 }  // namespace
 
 std::uint8_t GifPixelSource(int x, int y) {
@@ -82,17 +77,75 @@ std::uint8_t GifPixelSource(int x, int y) {
   return s.lastIndex;
 }
 
-void SaveScreenGif(const std::string& path, int x1, int y1, int x2, int y2) {
+void GifRowSource(int x, int y, int width, std::uint8_t* out) {
+  const Canvas& canvas = kernelState.canvas;
+  SnapshotState& s = snapshot;
+  const bool rowInside = y >= 0 && y < canvas.height;
+  const Color* row = rowInside ? canvas.pixels.data() + static_cast<std::size_t>(y) * canvas.width : nullptr;
+  // The index is looked up once per stretch of equal colours.
+  Color last = 0;
+  std::uint8_t index = s.lookupValid ? LookUp(0) : SearchPalette(0);
+  for (int i = 0; i < width;) {
+    // Pixels outside the canvas read as black, as GetPixel gives them.
+    const long long px = static_cast<long long>(x) + i;
+    if (!rowInside || px < 0 || px >= canvas.width) {
+      if (last != 0) {
+        last = 0;
+        index = s.lookupValid ? LookUp(0) : SearchPalette(0);
+      }
+      out[i++] = index;
+      continue;
+    }
+    const int end = static_cast<int>(std::min<long long>(width, canvas.width - static_cast<long long>(x)));
+    const int count = end - i;
+    const Color* p = row + px;
+    std::uint8_t* o = out + i;
+    for (int a = 0; a < count;) {
+      const Color c = p[a];
+      if (c != last) {
+        last = c;
+        index = s.lookupValid ? LookUp(c) : SearchPalette(c);
+      }
+      // The stretch of this colour, four pixels at a time while it lasts.
+      int j = a + 1;
+      const std::uint64_t pair = (static_cast<std::uint64_t>(c) << 32) | c;
+      while (j + 4 <= count) {
+        std::uint64_t u, v;
+        std::memcpy(&u, p + j, 8);
+        std::memcpy(&v, p + j + 2, 8);
+        if (((u ^ pair) | (v ^ pair)) != 0) break;
+        j += 4;
+      }
+      while (j < count && p[j] == c) ++j;
+      std::memset(o + a, index, static_cast<std::size_t>(j - a));
+      a = j;
+    }
+    i = end;
+  }
+}
+
+PaletteLookupScope::PaletteLookupScope() { BuildLookup(); }
+
+PaletteLookupScope::~PaletteLookupScope() {
+  snapshot.lookupValid = false;
+  snapshot.lastValid = false;
+}
+
+void FillGifColorTable() {
   for (int i = 0; i < 256; ++i) {
     const auto& q = paletteState.PaletteRGB[static_cast<std::size_t>(i)];  // blue, green, red, 0
     gif::GifColorTable[i * 3 + 0] = q[2];
     gif::GifColorTable[i * 3 + 1] = q[1];
     gif::GifColorTable[i * 3 + 2] = q[0];
   }
-  gif::PixelSource = GifPixelSource;
   gif::GifColorTableSet = true;
-  LookupScope scope;
-  gif::SaveGifRect(path, x1, y1, x2, y2);
+}
+
+void SaveScreenGif(const std::string& path, int x1, int y1, int x2, int y2) {
+  FillGifColorTable();
+  gif::PixelSource = GifPixelSource;
+  PaletteLookupScope scope;
+  gif::SaveGifRect(path, x1, y1, x2, y2, GifRowSource);
 }
 
 }  // namespace kernel

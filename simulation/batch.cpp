@@ -8,6 +8,7 @@
 
 #include "kernel/fenstergraf.h"
 #include "kernel/headless_backend.h"
+#include "kernel/recorder.h"
 #include "simulation/measure.h"
 #include "simulation/model.h"
 #include "simulation/runcontrol.h"
@@ -54,6 +55,10 @@ int RunBatch(const Options& batchOptions, const std::string& exePath) {
                  "(--batch) kann nicht fragen\n");
     return kExitUsage;
   }
+  // --record: the run is not a success without its film (the error is on stderr already).
+  if (status == kExitOk && !options.recordFile.empty() &&
+      kernel::recorderState.finished != options.recordFile)
+    return kExitFailure;
   if (status == kExitOk) status = ReportMeasurement(batchOptions.plotFile);
   return status;
 }

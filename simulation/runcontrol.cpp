@@ -1,12 +1,16 @@
 // The per-tick procedure: pacing, keys, snapshots, restarts.
 #include "simulation/runcontrol.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <limits>
 
 #include "kernel/fenstergraf.h"
 #include "kernel/ioerror.h"
+#include "kernel/recorder.h"
 #include "kernel/snapshot.h"
+#include "simulation/cli.h"
 #include "simulation/measure.h"
 #include "simulation/model.h"
 #include "simulation/setup.h"
@@ -20,7 +24,8 @@ namespace {
 // Key codes of the run.
 enum : int {
   kKeyLeft = 13, kKeyRight = 14, kKeyUp = 15, kKeyDown = 16, kKeyEsc = 27,
-  kKeyPlus = 43, kKeyMinus = 45, kKeyE = 101, kKeyM = 109, kKeyP = 112, kKeyS = 115
+  kKeyPlus = 43, kKeyMinus = 45, kKeyA = 97, kKeyE = 101, kKeyM = 109, kKeyP = 112,
+  kKeyS = 115
 };
 
 // Calls the start hook, never nested: ticks that come while its dialog is open skip it.
@@ -67,6 +72,32 @@ void TakeSnapshot() {
                         kernel::MaxX(), kernel::MaxY());
 }
 
+void ToggleRecording() {
+  if (kernel::Recording()) {
+    kernel::StopRecording();
+    return;
+  }
+  // The next number whose file is not there yet: films are not overwritten.
+  std::int32_t n = run.FilmCount;
+  std::string path;
+  do {
+    if (n == std::numeric_limits<std::int32_t>::max())
+      throw kernel::IoError("Keine weiteren Film-Nummern frei");
+    ++n;
+    path = SnapshotFileName(setup.ProgramBaseName + "Film", n);
+  } while (::access(path.c_str(), F_OK) == 0);
+  run.FilmCount = n;
+  kernel::StartRecording(path);
+}
+
+void FinishRecording() {
+  try {
+    kernel::StopRecording();
+  } catch (const std::exception& e) {
+    kernel::ReportError(e.what());
+  }
+}
+
 bool ApplyKey(int key) {
   switch (key) {
     case kKeyLeft:
@@ -82,6 +113,7 @@ bool ApplyKey(int key) {
       if (TimeStepInBounds(model.TimeStep * 2)) model.TimeStep *= 2;
       break;
     case kKeyEsc:
+      FinishRecording();
       run.Aborted = true;
       kernel::kernelState.StatusText = "Abbruch";
       CallStartProc();
@@ -101,6 +133,9 @@ bool ApplyKey(int key) {
       break;
     case kKeyS:
       TakeSnapshot();
+      break;
+    case kKeyA:
+      ToggleRecording();
       break;
     case kKeyM:
       // The run stands still behind the screen until a key closes it.
@@ -131,12 +166,19 @@ void RunStep() {
   if (run.Paused) return;
   if (run.SingleStep && !kernel::KeyWaiting()) return;
   run.CurrentKey = kernel::TakeKey();
+  const std::int32_t waited = run.FrameDelay;
   kernel::WaitMilliseconds(run.FrameDelay);
   if (!ApplyKey(run.CurrentKey)) return;
   const double stepFrom = model.SimTime;
   const bool newRun = model.FirstStep;
   SimulationStep();
   CollectStepEvents(stepFrom, newRun);
+  // A batch run with --record films from its first step on.
+  if (options.batch && !options.recordFile.empty() && !run.BatchRecordingStarted) {
+    run.BatchRecordingStarted = true;
+    kernel::StartRecording(options.recordFile);
+  }
+  kernel::RecordStep(waited);
 }
 
 }  // namespace sim

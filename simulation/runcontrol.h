@@ -13,6 +13,8 @@ struct RunState {
   bool Paused = false;
   bool Aborted = false;
   std::int32_t SnapshotCount = 0;
+  std::int32_t FilmCount = 0;  // the number of the last film started
+  bool BatchRecordingStarted = false;  // --record: tried once, at the batch run's first step
   bool InStart = false;  // a StartProc call of RunStep is under way (nested ticks skip it)
 };
 
@@ -43,5 +45,11 @@ void TakeSnapshot();
 
 // The file name of snapshot number n: base name, the number with at least two digits, ".gif".
 std::string SnapshotFileName(const std::string& baseName, std::int32_t n);
+
+// Key "a": starts recording into the next free film name (base name + "Film" + number), or
+// stops the recording under way.
+void ToggleRecording();
+// Finishes a recording under way; a failure is reported, never thrown.
+void FinishRecording();
 
 }  // namespace sim

@@ -275,8 +275,10 @@ TEST(ManySnapshots, HundredAndOneAreNumberedOnAndAllDecode) {
   for (int i = 0; i < 101; ++i, at += 100'000) p.backend.PushText("s", kernel::WindowId::Main, at);
   ASSERT_EQ(p.Run({"p.par"}), 0);
   EXPECT_TRUE(p.backend.errors.empty());
+  // Io01.gif .. Io99.gif, Io100.gif, Io101.gif
+  auto name = [](int i) { return "Io" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".gif"; };
   std::vector<std::string> expected;
-  for (int i = 1; i <= 101; ++i) expected.push_back(sim::SnapshotFileName("Io", i));
+  for (int i = 1; i <= 101; ++i) expected.push_back(name(i));
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(FilesIn(p.workDir.path()), expected);
   EXPECT_TRUE(std::binary_search(expected.begin(), expected.end(), "Io09.gif"));
@@ -284,7 +286,7 @@ TEST(ManySnapshots, HundredAndOneAreNumberedOnAndAllDecode) {
   std::vector<Color> previous;
   int changed = 0;
   for (int i = 1; i <= 101; ++i) {
-    const iotest::DecodedGif gif = iotest::DecodeGif(p.workDir / sim::SnapshotFileName("Io", i));
+    const iotest::DecodedGif gif = iotest::DecodeGif(p.workDir / name(i));
     ASSERT_TRUE(gif.ok) << i << ": " << gif.error;
     EXPECT_EQ(gif.width, 160);
     EXPECT_EQ(gif.height, 120);

@@ -127,9 +127,9 @@ void Step() {
 }
 
 TEST(DialogInXvfb, RealKeysReachTheEditAndEnterCloses) {
-  if (!Executable("/usr/bin/Xvfb") || !Executable("/usr/bin/xdotool")) {
-    GTEST_SKIP() << "Xvfb or xdotool not installed";
-  }
+  // scripts/deps installs both.
+  ASSERT_TRUE(Executable("/usr/bin/Xvfb")) << "Xvfb not installed";
+  ASSERT_TRUE(Executable("/usr/bin/xdotool")) << "xdotool not installed";
   Xvfb x;
   ASSERT_TRUE(x.Start()) << "could not start Xvfb";
   setenv("DISPLAY", x.display.c_str(), 1);
@@ -139,7 +139,6 @@ TEST(DialogInXvfb, RealKeysReachTheEditAndEnterCloses) {
   } catch (const std::exception& e) {
     FAIL() << "no SDL backend on " << x.display << ": " << e.what();
   }
-  if (!backend) GTEST_SKIP() << "the SDL backend is not built yet";
 
   // Find the dialog, focus it (there is no window manager), type, look at the screen, Enter.
   char dirTemplate[] = "/tmp/eingabe_xvfb_XXXXXX";
@@ -148,15 +147,44 @@ TEST(DialogInXvfb, RealKeysReachTheEditAndEnterCloses) {
   const std::string screen = dir + "/screen.ppm";
   std::string shot;
   if (const char* p = std::getenv("IO_DIALOG_SCREENSHOT")) shot = p;
+  // The program takes keys a moment after the X server gave it the focus. Home moves the
+  // caret off the selected default, a change to see and harmless to repeat; Ctrl+A selects
+  // it again. Each wait is for a picture: one that changed, or two alike in a row.
   const std::string script =
       "set -e\n"
+      "d='" + dir + "'\n"
       "id=$(timeout 20 xdotool search --sync --onlyvisible --name '^Eingabe$' | head -n 1)\n"
       "timeout 10 xdotool windowfocus --sync \"$id\"\n"
-      "sleep 0.3\n"  // let the program take in the focus before the first key
+      "shot() { import -window \"$id\" -depth 8 \"rgb:$d/$1\"; }\n"
+      "steady() {\n"
+      "  shot a.rgb\n"
+      "  for i in $(seq 100); do\n"
+      "    sleep 0.1; shot b.rgb\n"
+      "    if cmp -s \"$d/a.rgb\" \"$d/b.rgb\"; then return 0; fi\n"
+      "    mv \"$d/b.rgb\" \"$d/a.rgb\"\n"
+      "  done\n"
+      "  return 1\n"
+      "}\n"
+      "steady; cp \"$d/a.rgb\" \"$d/asked.rgb\"\n"
+      "for i in $(seq 100); do\n"
+      "  xdotool key Home; shot probe.rgb\n"
+      "  if ! cmp -s \"$d/asked.rgb\" \"$d/probe.rgb\"; then break; fi\n"
+      "  sleep 0.1\n"
+      "done\n"
+      "if cmp -s \"$d/asked.rgb\" \"$d/probe.rgb\"; then exit 3; fi\n"  // never took a key
+      "xdotool key ctrl+a\n"
+      "for i in $(seq 100); do\n"
+      "  shot probe.rgb; if cmp -s \"$d/asked.rgb\" \"$d/probe.rgb\"; then break; fi; sleep 0.1\n"
+      "done\n"
+      "cmp -s \"$d/asked.rgb\" \"$d/probe.rgb\"\n"
       "xdotool type --delay 30 abc\n"
       "xdotool key BackSpace\n"
       "xdotool type --delay 30 Z\n"
-      "sleep 0.3\n"
+      // The edit changed, then stands: every key has been taken.
+      "for i in $(seq 100); do\n"
+      "  shot probe.rgb; if ! cmp -s \"$d/asked.rgb\" \"$d/probe.rgb\"; then break; fi; sleep 0.1\n"
+      "done\n"
+      "steady\n"
       "import -window root -depth 8 '" + screen + "' || true\n" +
       (shot.empty() ? std::string() : "import -window root '" + shot + "' || true\n") +
       "xdotool key Return\n";

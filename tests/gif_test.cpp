@@ -456,15 +456,15 @@ TEST_F(GifTest, AFailedSaveNamesTheFileAndLeavesTheFolderAsItWas) {
   struct Case {
     const char* name;
     std::string path;
-    int err;
+    const char* error;  // the message before ": " and the path
   };
   const Case cases[] = {
-      {"folder does not exist", Path("missing/a.gif"), ENOENT},
-      {"folder is a file", Path("plain_file/a.gif"), ENOTDIR},
-      {"target is a folder", Path("existing_dir"), EISDIR},
-      {"name too long", Path(std::string(300, 'n') + ".gif"), ENAMETOOLONG},
-      {"path too long", std::string(5000, 'p'), ENAMETOOLONG},
-      {"empty name", "", ENOENT},
+      {"folder does not exist", Path("missing/a.gif"), "Datei nicht gefunden"},
+      {"folder is a file", Path("plain_file/a.gif"), "Pfad nicht gefunden"},
+      {"target is a folder", Path("existing_dir"), "Dateizugriff verweigert"},
+      {"name too long", Path(std::string(300, 'n') + ".gif"), "E/A-Fehler 36"},
+      {"path too long", std::string(5000, 'p'), "E/A-Fehler 36"},
+      {"empty name", "", "Datei nicht gefunden"},
   };
   const auto before = Listing(dir_);
   gImage = Noise(30, 30, 12);
@@ -474,12 +474,35 @@ TEST_F(GifTest, AFailedSaveNamesTheFileAndLeavesTheFolderAsItWas) {
       SaveGifRect(c.path, 0, 0, 29, 29);
       ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
-      EXPECT_EQ(std::string(e.what()), kernel::IoErrorMessage(c.err, c.path));
+      EXPECT_EQ(std::string(e.what()), std::string(c.error) + ": " + c.path);
       EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos);
     }
     EXPECT_EQ(Listing(dir_), before);
   }
   EXPECT_EQ(ReadFile(dir_ / "plain_file"), Bytes{'x'});
+}
+
+// The platform's wording; a full disk cannot be made here, so its text is checked alone.
+TEST(IoErrorMessage, WordsEachErrorAsThePlatformDoes) {
+  struct Case {
+    int err;
+    const char* message;
+  };
+  const Case cases[] = {
+      {ENOENT, "Datei nicht gefunden: Io01.gif"},
+      {ENOTDIR, "Pfad nicht gefunden: Io01.gif"},
+      {EISDIR, "Dateizugriff verweigert: Io01.gif"},
+      {EACCES, "Dateizugriff verweigert: Io01.gif"},
+      {EROFS, "Dateizugriff verweigert: Io01.gif"},
+      {ENAMETOOLONG, "E/A-Fehler 36: Io01.gif"},
+      {EFBIG, "E/A-Fehler 27: Io01.gif"},
+      {ENOSPC, "Kein Speicherplatz mehr auf dem Datentr\xE4ger: Io01.gif"},
+      {EIO, "E/A-Fehler 5: Io01.gif"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kernel::IoErrorMessage(c.err, "Io01.gif"), c.message) << c.err;
+  // A UTF-8 file name is shown in the program's Windows-1252.
+  EXPECT_EQ(kernel::IoErrorMessage(ENOSPC, "Gr\xC3\xB6\xC3\x9F" "e.gif"),
+            "Kein Speicherplatz mehr auf dem Datentr\xE4ger: Gr\xF6\xDF" "e.gif");
 }
 
 // Runs `save` in a child that has dropped root, which would ignore permission bits, and
@@ -491,7 +514,8 @@ std::string SaveAsUnprivileged(const std::function<void()>& save) {
   if (pid == 0) {
     close(pipeFds[0]);
     std::string message;
-    if (setgid(65534) != 0 || setuid(65534) != 0) {
+    // Without root the permission bits hold already: save as this user.
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
       message = "could not drop root";
     } else {
       try {
@@ -567,7 +591,7 @@ TEST_F(GifTest, AWriteFailingPartWayKeepsTheOldFile) {
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldHandler);
 
-  EXPECT_EQ(message, kernel::IoErrorMessage(EFBIG, path));
+  EXPECT_EQ(message, "E/A-Fehler 27: " + path);  // file too large
   EXPECT_EQ(ReadFile(path), old);
   EXPECT_EQ(Listing(dir_), before);
 }

@@ -227,7 +227,14 @@ TEST_F(Model, AnglesReduceLikeTheLoopAndHugeTimesFinish) {
     // A whole step at such a time finishes as well, and its pixels are clamped, not garbage.
     model.SimTime = t;
     SimulationStep();
-    EXPECT_GE(model.EarthScreen.x, -1) << t;
+    // On its orbit (x 289 .. 411 on this viewport), or the out-of-range pixel when the
+    // angle is no number.
+    if (std::isfinite(t)) {
+      EXPECT_GE(model.EarthScreen.x, 289) << t;
+      EXPECT_LE(model.EarthScreen.x, 411) << t;
+    } else {
+      EXPECT_EQ(model.EarthScreen.x, 2147483647) << t;
+    }
   }
   // An unreachable light time (speed 0) makes the perceived pass meaningless but harmless.
   model.LightSpeed = 0;

@@ -38,8 +38,13 @@ TEST_F(PaletteTest, InitPaletteRepeatsTheBaseTableAndMakesWhitePure) {
   textState.TextBackground = -1;
   paletteState.Black = 7;  // a program may have borrowed it
   InitPalette();
+  // The sixteen base rows, 6-bit red, green, blue.
+  static const int base[16][3] = {{0, 0, 0},    {0, 0, 40},   {0, 40, 0},   {0, 40, 40},
+                                  {40, 7, 7},   {40, 0, 40},  {40, 30, 0},  {49, 49, 49},
+                                  {26, 26, 26}, {0, 0, 63},   {9, 63, 9},   {0, 63, 63},
+                                  {63, 10, 10}, {44, 0, 63},  {63, 63, 18}, {63, 63, 63}};
   for (int i = 0; i < 256; ++i) {
-    const std::uint8_t* row = BaseColorTable[i % 16];
+    const int* row = base[i % 16];
     const Color expected =
         i == 15 ? MakeColor(255, 255, 255) : MakeColor(4 * row[0], 4 * row[1], 4 * row[2]);
     EXPECT_EQ(paletteState.Palette[i], expected) << i;

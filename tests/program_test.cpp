@@ -1,13 +1,17 @@
 // The whole program on the headless backend, through its real entry and the real dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "kernel/fenstergraf.h"
+#include "kernel/draw.h"
 #include "kernel/palette.h"
+#include "kernel/text.h"
 #include "kernel/world.h"
 #include "simulation/model.h"
 #include "simulation/runcontrol.h"
@@ -24,6 +28,7 @@ using kernel::Color;
 const char* const kFactorPrompt = " Verkleinerung der Lichtgeschwindigkeit um den Faktor ";
 const char* const kTelescopePrompt = "nur Fernrohransicht (j/n) ?";
 const char* const kInertialPrompt = " Soll Bewegung im Inertialsystem dargestellt werden (j/n) ? ";
+const char* const kKeyHelp = " \"p\": Pause, \"Esc\": Abbruch";
 
 // The example parameter file: factor 2.5, co-rotating, both rows, 20 steps per day.
 const char* const kSampleParams =
@@ -68,6 +73,60 @@ std::vector<std::string> FilesIn(const fs::path& dir) {
   return names;
 }
 
+// The view's viewport and world window, as literals, and the Sun's disc where they put it.
+void ExpectView(bool coRotating) {
+  ASSERT_EQ(kernel::MaxX(), 1279);
+  ASSERT_EQ(kernel::MaxY(), 1023);
+  struct View {
+    int left, right, top, bottom;
+    double xMin, xMax, yMin, yMax;
+  };
+  const View v = coRotating ? View{0, 1279, 50, 463, -1.1, 5.72, -1.1, 1.1}
+                            : View{0, 1023, 0, 1023, -5.72, 5.72, -5.72, 5.72};
+  const kernel::WorldState& w = kernel::worldState;
+  EXPECT_EQ(w.ViewLeft, v.left);
+  EXPECT_EQ(w.ViewRight, v.right);
+  EXPECT_EQ(w.ViewTop, v.top);
+  EXPECT_EQ(w.ViewBottom, v.bottom);
+  EXPECT_DOUBLE_EQ(w.WorldXMin, v.xMin);
+  EXPECT_DOUBLE_EQ(w.WorldXMax, v.xMax);
+  EXPECT_DOUBLE_EQ(w.WorldYMin, v.yMin);
+  EXPECT_DOUBLE_EQ(w.WorldYMax, v.yMax);
+  const double sunX = v.left + (0 - v.xMin) / (v.xMax - v.xMin) * (v.right - v.left);
+  const double sunY = v.top + (v.yMax - 0) / (v.yMax - v.yMin) * (v.bottom - v.top);
+  double cx, cy;
+  int n;
+  Centroid(PaletteOf(kernel::paletteState.Yellow), 0, 0, kernel::MaxX() + 1,
+           kernel::MaxY() - 150, cx, cy, n);
+  EXPECT_GT(n, 1000) << "Sun disc";
+  EXPECT_NEAR(cx, sunX, 1.0);
+  EXPECT_NEAR(cy, sunY, 1.0);
+}
+
+// What the observer's telescope shows of Io at time t, computed here from the orbits alone:
+// Jupiter and Io seen delay days late, the Earth where it is now.
+struct TelescopeView {
+  double distance = 0;
+  int discScale = 0;
+  bool visible = false;
+  double occultAngle = 0;
+};
+TelescopeView SeenAt(double t, double delay) {
+  const double wEarth = 2 * M_PI / 365.25, wJupiter = 2 * M_PI / 4342.8225, wIo = 2 * M_PI / 1.77;
+  const double halfAngle = std::asin(1 / 5.91);
+  const double tj = t - delay;
+  const double earth = wEarth * t, jupiter = wJupiter * tj, io = wIo * tj;
+  const double dx = 5.2 * std::cos(jupiter) - std::cos(earth);
+  const double dy = 5.2 * std::sin(jupiter) - std::sin(earth);
+  TelescopeView v;
+  v.distance = std::hypot(dx, dy);
+  v.discScale = static_cast<int>(std::nearbyint(41.6 / v.distance));
+  v.occultAngle = std::remainder(io - std::atan2(dy, dx), 2 * M_PI);
+  const bool eclipsed = std::fabs(std::remainder(io - jupiter, 2 * M_PI)) < halfAngle;
+  v.visible = std::fabs(v.occultAngle) > halfAngle && !eclipsed;
+  return v;
+}
+
 // The line " cSim = c/..." at the bottom left, as pixels.
 std::vector<Color> SpeedLinePixels() {
   std::vector<Color> out;
@@ -94,7 +153,7 @@ TEST(FirstStart, DefaultsGiveTheCoRotatingViewWithBothRowsAndBodiesWhereTheModel
   EXPECT_EQ(sim::setup.FactorText, "1");
   EXPECT_DOUBLE_EQ(sim::model.LightSpeed, 172.8);
   EXPECT_DOUBLE_EQ(sim::model.TimeStep, 0.1);
-  EXPECT_EQ(kernel::kernelState.StatusText, std::string(sim::kKeyHelp));
+  EXPECT_EQ(kernel::kernelState.StatusText, kKeyHelp);
   EXPECT_EQ(std::string(sim::kKeyHelp).size(), 27u);
   ASSERT_FALSE(p.Steps().empty());
 
@@ -178,6 +237,9 @@ TEST(ParameterFile, AnswersTheFirstStartAndTheNextEscAsksWithItsRoundedFactor) {
   EXPECT_EQ(sim::setup.FactorText, "3");
   EXPECT_DOUBLE_EQ(sim::model.LightSpeed, 172.8 / 3);
   EXPECT_DOUBLE_EQ(sim::model.TimeStep, 0.1);
+  // Line 7's "j" (co-rotating) is the default answer to the inertial question: yes.
+  EXPECT_FALSE(sim::model.CoRotating);
+  ExpectView(false);
 }
 
 TEST(ParameterFile, ShippedSampleRunsWithoutQuestions) {
@@ -290,6 +352,150 @@ TEST(Questions, TelescopeOnlyAsksThePositionsAndKeepsTheView) {
   EXPECT_TRUE(sim::model.ShowTrue);
   EXPECT_FALSE(sim::model.ShowPerceived);
   EXPECT_FALSE(sim::model.CoRotating) << "unchanged from program start";
+
+  // Only the true row: its disc and label, none of the perceived row, no scene.
+  const int maxX = kernel::MaxX(), maxY = kernel::MaxY();
+  const std::vector<Color> screen = iotest::ScreenPixels();
+  const Color brown = PaletteOf(kernel::paletteState.Brown);
+  const Color white = PaletteOf(kernel::paletteState.White);
+  EXPECT_EQ(PixelAt(maxX / 2, maxY - 50), brown);
+  EXPECT_GT(CountColor(screen, maxX + 1, brown, 0, maxY - 80, maxX + 1, maxY - 20), 400);
+  EXPECT_GT(CountColor(screen, maxX + 1, white, maxX / 2, maxY - 60, maxX + 1, maxY - 40), 50)
+      << "the true row's label";
+  EXPECT_EQ(CountColor(screen, maxX + 1, brown, 0, maxY - 145, maxX + 1, maxY - 83), 0);
+  EXPECT_EQ(CountColor(screen, maxX + 1, white, 0, maxY - 145, maxX + 1, maxY - 83), 0);
+  EXPECT_EQ(CountColor(screen, maxX + 1, PaletteOf(kernel::paletteState.Yellow), 0, 0, maxX + 1,
+                       maxY + 1),
+            0);
+}
+
+TEST(Questions, TheInertialAnswerChoosesTheView) {
+  struct Case {
+    const char* answer;
+    bool coRotating;
+  };
+  for (const Case c : {Case{"j", false}, Case{"J", false}, Case{"n", true}, Case{"N", true}}) {
+    SCOPED_TRACE(c.answer);
+    Program p;
+    p.Answer();
+    p.Answer();
+    p.Answer(c.answer);
+    ASSERT_EQ(p.RunLogged(), 0);
+    EXPECT_EQ(p.Prompts().back(), kInertialPrompt);
+    EXPECT_EQ(sim::model.CoRotating, c.coRotating);
+    ExpectView(c.coRotating);
+  }
+}
+
+// Factor 1000: the light from Jupiter is about a month late, so the two rows differ. Each
+// picture of the run from day 32 to day 35.5 is checked against the orbits.
+struct RowTally {
+  int pictures = 0, trueHiddenOnly = 0, perceivedHiddenOnly = 0, bothSeenApart = 0,
+      scalesDiffer = 0;
+} rowTally;
+
+// Io's place in a row: its orbit there is 47 / 8 Jupiter radii wide (47 pixels against
+// 41.6 / 5.2 AU).
+double RowIoX(const TelescopeView& v) {
+  return kernel::MaxX() / 2 - std::sin(v.occultAngle) * 2 * v.discScale * 47.0 / 8.0;
+}
+
+void ExpectRow(const char* name, int y, const TelescopeView& expected) {
+  SCOPED_TRACE(name);
+  const int maxX = kernel::MaxX();
+  double cx, cy;
+  int n;
+  Centroid(PaletteOf(sim::scene.IoColor), maxX / 2 - 125, y - 4, maxX / 2 + 125, y + 5, cx, cy, n);
+  if (expected.visible) {
+    EXPECT_GT(n, 5) << "Io is seen";
+    EXPECT_NEAR(cx, RowIoX(expected), 2.0);
+    EXPECT_NEAR(cy, y, 0.5);
+  } else {
+    EXPECT_EQ(n, 0) << "Io is eclipsed or behind Jupiter";
+  }
+  // The disc's top edge: its radius is twice the scale.
+  int top = y;
+  for (int yy = y - 30; yy <= y; ++yy)
+    if (PixelAt(maxX / 2, yy) == PaletteOf(kernel::paletteState.Brown)) {
+      top = yy;
+      break;
+    }
+  EXPECT_EQ(y - top, 2 * expected.discScale);
+}
+
+void StepAndCheckRows() {
+  const double t = sim::model.SimTime;  // the time of the picture the step draws
+  sim::RunStep();
+  if (sim::model.SimTime == t || t < 32.0 || t > 35.5) return;
+  SCOPED_TRACE(t);
+  const TelescopeView now = SeenAt(t, 0);
+  const TelescopeView seen = SeenAt(t, now.distance / (172.8 / 1000));
+  const int maxY = kernel::MaxY();
+  ExpectRow("true", maxY - 50, now);
+  ExpectRow("perceived", maxY - 114, seen);
+  RowTally& r = rowTally;
+  ++r.pictures;
+  if (!now.visible && seen.visible) ++r.trueHiddenOnly;
+  if (now.visible && !seen.visible) ++r.perceivedHiddenOnly;
+  if (now.visible && seen.visible && std::fabs(RowIoX(now) - RowIoX(seen)) > 20) ++r.bothSeenApart;
+  if (now.discScale != seen.discScale) ++r.scalesDiffer;
+}
+
+TEST(TelescopeRows, TheTrueRowShowsIoNowThePerceivedRowWhereItWasWhenTheLightLeft) {
+  Program p;
+  p.Answer("1000");
+  p.Answer();
+  p.Answer();
+  p.backend.quitDelayMicros = 14'000'000;  // past day 35 at 0.1 days per 32 ms
+  rowTally = {};
+  int status = 0;
+  {
+    iotest::WorkingDir cwd(p.workDir.path());
+    sim::ResetSimulationState({});
+    status = kernel::RunApplication(p.backend, sim::StartRun, StepAndCheckRows);
+  }
+  EXPECT_EQ(status, 0);
+  EXPECT_GT(rowTally.pictures, 30);
+  // The pictures include the cases that tell the rows apart.
+  EXPECT_GT(rowTally.trueHiddenOnly, 0);
+  EXPECT_GT(rowTally.perceivedHiddenOnly, 0);
+  EXPECT_GT(rowTally.bothSeenApart, 10);
+  EXPECT_GT(rowTally.scalesDiffer, 10);
+}
+
+// The number after "vRel/cSim =": the change of the Earth-Jupiter distance over the last
+// step, per day, as a fraction of the reduced speed of light.
+TEST(TelescopeRows, TheShownVelocityRatioIsTheDistanceChangeOfTheLastStep) {
+  Program p;
+  p.Answer("1000");
+  p.Answer();
+  p.Answer();
+  p.backend.quitDelayMicros = 10'000'000;  // a month of steps: the Earth moves off opposition
+  ASSERT_EQ(p.RunLogged(), 0);
+  ASSERT_GE(p.Steps().size(), 2u);
+  const double dt = sim::model.TimeStep;
+  const double t = sim::model.SimTime - dt;
+  const double ratio = (SeenAt(t, 0).distance - SeenAt(t - dt, 0).distance) / dt / (172.8 / 1000);
+  ASSERT_GT(std::fabs(ratio), 0.01) << "a ratio whose digits say something";
+  char number[32];
+  std::snprintf(number, sizeof number, "%.4f", ratio);
+  const std::string expected = std::string(" vRel/cSim =") + (ratio < 0 ? "" : " ") + number;
+
+  // The line as shown, then the expected text drawn by the kernel in its place.
+  const int lh = kernel::kernelState.LineHeight;
+  const int y = kernel::MaxY() - 3 * lh;
+  auto band = [&] {
+    std::vector<Color> out;
+    for (int yy = y - lh; yy <= y + lh; ++yy)
+      for (int x = 0; x < 400; ++x) out.push_back(PixelAt(x, yy));
+    return out;
+  };
+  const std::vector<Color> shown = band();
+  EXPECT_GT(std::count(shown.begin(), shown.end(), PaletteOf(kernel::paletteState.LightRed)), 50);
+  kernel::SetFillColor(255, kernel::paletteState.Black, kernel::paletteState.Black);
+  kernel::FillBar(0, y - lh, 400, 2 * lh + 1);
+  kernel::TextAt(0, y, expected, kernel::paletteState.LightRed);
+  EXPECT_EQ(shown, band()) << expected;
 }
 
 TEST(InfoFile, ShownFromTheWorkingFolderOnlyAndABrokenOneDoesNotStopTheStart) {
@@ -425,7 +631,7 @@ TEST(RunKeys, PausedEscOnlyResumesASecondEscRestarts) {
   EXPECT_EQ(sim::setup.FactorText, "4");
   EXPECT_DOUBLE_EQ(sim::model.LightSpeed, 43.2);
   EXPECT_FALSE(sim::run.Aborted);
-  EXPECT_EQ(kernel::kernelState.StatusText, std::string(sim::kKeyHelp));
+  EXPECT_EQ(kernel::kernelState.StatusText, kKeyHelp);
 }
 
 TEST(RunKeys, BoundsKeepTimeStepAndDelayFinite) {

@@ -44,7 +44,7 @@ TEST_F(KeyTable, UpAndDownHalveAndDoubleTheTimeStepWithinBounds) {
     int key;
     double to;
   };
-  const double lo = sim::kMinTimeStep, hi = sim::kMaxTimeStep;
+  const double lo = std::ldexp(1.0, -30), hi = std::ldexp(1.0, 20);  // days
   for (const Case c : {Case{0.1, 15, 0.05}, Case{0.1, 16, 0.2}, Case{-0.1, 15, -0.05},
                        Case{2 * lo, 15, lo}, Case{lo, 15, lo}, Case{1.5 * lo, 15, 1.5 * lo},
                        Case{hi / 2, 16, hi}, Case{hi, 16, hi}, Case{-hi, 16, -hi}}) {
@@ -81,6 +81,10 @@ TEST_F(KeyTable, DirectionSingleStepPauseAndKeysWithoutMeaning) {
     EXPECT_EQ(sim::model.TimeStep, 0.1);
     EXPECT_EQ(sim::model.Direction, 1);
   }
+  // Esc with no start to make: the tick ends without a step.
+  EXPECT_FALSE(sim::ApplyKey(27));
+  EXPECT_TRUE(sim::run.Aborted);
+  EXPECT_EQ(kernel::kernelState.StatusText, "Abbruch");
 }
 
 TEST(SnapshotName, TwoDigitsAtLeastThenAsManyAsNeeded) {

@@ -27,6 +27,17 @@ constexpr int kWidth = 1280, kHeight = 1024;
 
 kernel::Canvas& Screen() { return kernelState.canvas; }
 
+// The legend and the row labels as a user reads them.
+const char* const kLegend[5] = {
+    "\"<-\",\"->\": langsamer, schneller",
+    "  \"^\",\"v\": mehr, weniger Io-Stellungen",
+    "  \"+\",\"-\": Zeitablaufrichtung",
+    "      \"e\": Einzelschritt an/aus",
+    "    \"Esc\": Abbruch",
+};
+const char* const kTrueLabel = "        wahre Io-Stellung";
+const char* const kPerceivedLabel = "wahrgenommene Io-Stellung";
+
 // The palette index 0..15 whose colour a pixel shows, or -1 for any other colour.
 int IndexAt(const kernel::Canvas& c, int x, int y) {
   const kernel::Color px = c.GetPixel(x, y);
@@ -104,17 +115,16 @@ class SceneTest : public ::testing::Test {
     c.Resize(kWidth, kHeight, Pal(paletteState.Black));
     const int h = CellHeight();
     for (int k = 1; k <= 5; ++k)
-      ExpectText(c, 0, k * LineHeight() - h, kLegendLines[static_cast<std::size_t>(k - 1)],
-                 paletteState.LightGray);
+      ExpectText(c, 0, k * LineHeight() - h, kLegend[k - 1], paletteState.LightGray);
     ExpectText(c, 0, MaxY() - LineHeight() - h, " cSim = c/" + setup.FactorText,
                paletteState.LightRed);
     const int labelX = MaxX() / 2 +
                        static_cast<int>(kernel::RoundHalfEven(16 * model.IoOrbitRadius /
                                                               scene.JupiterRadius)) +
                        50;
-    if (model.ShowTrue) ExpectText(c, labelX, MaxY() - 50 - h / 2, kTrueRowLabel, scene.IoColor);
+    if (model.ShowTrue) ExpectText(c, labelX, MaxY() - 50 - h / 2, kTrueLabel, scene.IoColor);
     if (model.ShowPerceived)
-      ExpectText(c, labelX, MaxY() - 114 - h / 2, kPerceivedRowLabel, scene.IoColor);
+      ExpectText(c, labelX, MaxY() - 114 - h / 2, kPerceivedLabel, scene.IoColor);
     return c;
   }
 
@@ -155,6 +165,9 @@ TEST_F(SceneTest, LegendAndLabelTextsHaveTheirExactLengthsAndAlignedColons) {
   EXPECT_EQ(kTrueRowLabel.size(), 25u);
   EXPECT_EQ(kPerceivedRowLabel.size(), 25u);
   EXPECT_EQ(kTrueRowLabel.substr(0, 9), "        w");
+  for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(kLegendLines[k], kLegend[k]) << "line " << k + 1;
+  EXPECT_EQ(kTrueRowLabel, kTrueLabel);
+  EXPECT_EQ(kPerceivedRowLabel, kPerceivedLabel);
 }
 
 // Both views, each with every combination of the row flags: the frame is a black screen

@@ -97,13 +97,15 @@ TEST_F(TextTest, UnknownFacesFallBackAndOddBytesDrawSafely) {
   EXPECT_EQ(TextWidth(f, "i"), TextWidth(f, "W"));  // the fallback is monospaced
   const Font& tiny = GetFont("Courier", 0, false);
   const Font& neg = GetFont("Courier", -40, true);
-  EXPECT_GE(TextHeight(tiny), 0);
-  EXPECT_GE(TextHeight(neg), 0);
+  // Both are taken as an em of one pixel: a cell one pixel high.
+  EXPECT_EQ(TextHeight(tiny), 1);
+  EXPECT_EQ(TextHeight(neg), 1);
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
   TextAt(5, 60, all, 0);
   TextAt(5, 60, std::string("\x07\x81\x8D", 3), 0);
-  EXPECT_GE(TextWidth(DrawingFont(), "\x07"), 0);
+  // A control character has no glyph: the face's missing glyph, as wide as any other.
+  EXPECT_EQ(TextWidth(DrawingFont(), "\x07"), TextWidth(DrawingFont(), "T"));
   DrawTextRaw(kernelState.canvas, tiny, -1000000000, 1000000000, all, 0, nullptr);
   EXPECT_FALSE(BoundsOfNot(kWhite).Empty());
 }

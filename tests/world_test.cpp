@@ -342,11 +342,11 @@ TEST(NumberText, DecimalPointIgnoresTheLocale) {
       }
     }
   }
+  // localedef and its POSIX source come with the locales package (scripts/deps).
+  EXPECT_TRUE(cComma) << "no C locale with a decimal comma could be made";
   char probe[16];
   std::snprintf(probe, sizeof probe, "%.1f", 1.5);
-  if (cComma) {
-    EXPECT_STREQ(probe, "1,5") << "the comma locale is not in effect";
-  }
+  EXPECT_STREQ(probe, "1,5") << "the comma locale is not in effect";
 
   EXPECT_EQ(FormatReal(0.5, 1.4), " 0.5000");
   EXPECT_EQ(FormatReal(-1234.03125, 1.4), "-1234.0313");
@@ -362,7 +362,6 @@ TEST(NumberText, DecimalPointIgnoresTheLocale) {
   std::locale::global(oldGlobal);
   unsetenv("LOCPATH");
   std::filesystem::remove_all(dir);
-  if (!cComma) GTEST_SKIP() << "no C locale with a decimal comma could be made; checked iostreams only";
 }
 
 class FileExistsTest : public ::testing::Test {

@@ -61,3 +61,41 @@ expect_orderly_end() {
   [ "$status" -eq 0 ] || fail "exit status $status after $how"
   echo "ok: $how ends Io with status 0"
 }
+
+# A window's pixels as raw RGB in file $2.
+shot() { import -window "$1" -depth 8 "rgb:$2" 2>/dev/null; }
+
+# Waits up to $2 tenths of a second until two screenshots of window $1 in a row are equal:
+# the program has stopped drawing in it. The picture is left in $work/steady.rgb.
+wait_steady() {
+  local win=$1 tries=$2 i
+  shot "$win" "$work/steady.rgb" || return 1
+  for ((i = 0; i < tries; i++)); do
+    sleep 0.1
+    shot "$win" "$work/next.rgb" || return 1
+    cmp -s "$work/steady.rgb" "$work/next.rgb" && return 0
+    mv "$work/next.rgb" "$work/steady.rgb"
+  done
+  return 1
+}
+
+# Focuses the dialog $1 and waits until the program takes its keys, a moment after the X
+# server has moved the focus. Home moves the caret off the selected answer, a change to see
+# and harmless to repeat; Ctrl+A selects the answer again, as the dialog was shown. The
+# question's picture is left in $work/asked.rgb.
+take_dialog_keys() {
+  local dialog=$1 i
+  xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
+  wait_steady "$dialog" 100 || return 1
+  cp "$work/steady.rgb" "$work/asked.rgb"
+  for ((i = 0; i < 100; i++)); do
+    xdotool key Home
+    shot "$dialog" "$work/probe.rgb" || return 1
+    cmp -s "$work/asked.rgb" "$work/probe.rgb" || break
+    sleep 0.1
+  done
+  cmp -s "$work/asked.rgb" "$work/probe.rgb" && return 1
+  xdotool key ctrl+a
+  shows_asked() { shot "$dialog" "$work/probe.rgb" && cmp -s "$work/asked.rgb" "$work/probe.rgb"; }
+  wait_for 100 shows_asked
+}

@@ -27,27 +27,21 @@ start_xvfb 91 140
 (cd "$work" && exec "$io" beispiel.par) >"$work/io.log" 2>&1 &
 io_pid=$!
 wait_for 150 window_named Io || fail "no main window"
-sleep 0.5
 main=$(window_named Io) || fail "the main window went away"
-
-focus() {
-  xdotool windowfocus "$1" 2>/dev/null
-  sleep 0.3
-}
+# Keys without a focused window of the program go to the main window.
+xdotool windowfocus "$main" 2>/dev/null
 
 # Faster, then single steps: the picture stands until the next key.
-focus "$main"
 xdotool key Right Right
-sleep 0.5
 xdotool key e
-sleep 1
+wait_steady "$main" 300 || fail "the picture does not stand still after e"
 kill -0 "$io_pid" 2>/dev/null || fail "Io ended early"
 import -window "$main" "$work/before.png" || fail "no screenshot"
 
-# The snapshot shows the picture before the step of its tick: the one just captured.
+# The snapshot shows the picture before the step of its tick: the one just captured. It is
+# renamed into place when complete.
 xdotool key s
 wait_for 100 test -s "$work/Io01.gif" || fail "Io01.gif was not written"
-sleep 0.5
 convert "$work/Io01.gif" -depth 8 "rgb:$work/gif.rgb" || fail "Io01.gif does not decode"
 convert "$work/before.png" -depth 8 "rgb:$work/window.rgb" || fail "screenshot does not convert"
 geometry_gif=$(identify -format '%wx%h' "$work/Io01.gif")
@@ -58,14 +52,26 @@ cp "$work/before.png" "$build/xvfb_program_window.png" 2>/dev/null
 
 # Esc: the questions come in the dialog; a new factor 7, the other answers as before.
 xdotool key Escape
+# Answers the question on display; returns once the dialog has gone or shows another picture.
 answer() {
   local dialog
   wait_for 100 window_named Eingabe || fail "no dialog for: $*"
   dialog=$(window_named Eingabe) || fail "the dialog went away"
-  focus "$dialog"
-  if [ -n "$1" ]; then xdotool type --delay 50 "$1"; fi
+  take_dialog_keys "$dialog" || fail "the dialog does not take keys"
+  cp "$work/asked.rgb" "$work/answered.rgb"
+  if [ -n "$1" ]; then
+    xdotool type --delay 50 "$1"
+    typed() { shot "$dialog" "$work/typed.rgb" && ! cmp -s "$work/asked.rgb" "$work/typed.rgb"; }
+    wait_for 100 typed || fail "the typed answer does not show"
+    wait_steady "$dialog" 100 || fail "the dialog does not stand still"
+    cp "$work/steady.rgb" "$work/answered.rgb"
+  fi
   xdotool key Return
-  sleep 0.7
+  moved_on() {
+    [ "$(window_named Eingabe)" != "$dialog" ] ||
+      ! shot "$dialog" "$work/now.rgb" || ! cmp -s "$work/answered.rgb" "$work/now.rgb"
+  }
+  wait_for 100 moved_on || fail "the dialog stays on its question after Return"
 }
 answer 7
 answer ""
@@ -75,10 +81,9 @@ wait_for 50 no_dialog ||
   fail "the dialog stays open after the last answer"
 
 # The new run: running again, its snapshot shows the new factor.
-focus "$main"
+xdotool windowfocus "$main" 2>/dev/null
 xdotool key s
 wait_for 100 test -s "$work/Io02.gif" || fail "Io02.gif was not written after the restart"
-sleep 0.5
 cp "$work/Io02.gif" "$build/xvfb_program_restart.gif" 2>/dev/null
 # The factor line at the bottom left differs from the first run's (" cSim = c/3" then 7).
 crop() { convert "$1" -gravity SouthWest -crop 200x40+0+0 +repage -depth 8 "rgb:$2"; }

@@ -25,12 +25,25 @@ main_window() {
   [ -n "$best" ] && echo "$best"
 }
 
-# Starts Io in its own working folder; sets io_pid and win.
+colours() {
+  import -window root "$work/screen.png" 2>/dev/null &&
+    convert "$work/screen.png" -format '%k' info:
+}
+drawn() { [ "$(colours)" -ge 3 ]; }
+
+# Starts Io in its own working folder; sets io_pid and win. Returns once the program shows
+# its first question (without arguments) or its drawn scene (with the sample parameter file):
+# it is then in its event loop.
 start_io() {
   (cd "$work" && exec "$io" "$@") >"$work/io.log" 2>&1 &
   io_pid=$!
   timeout 15 xdotool search --sync --onlyvisible --pid "$io_pid" >/dev/null 2>&1
-  sleep 0.3
+  if [ $# -eq 0 ]; then
+    asking() { xdotool search --onlyvisible --pid "$io_pid" --name '^Eingabe$'; }
+    wait_for 150 asking || fail "no dialog"
+  else
+    wait_for 50 drawn || fail "the window shows $(colours) colours, not the drawn scene"
+  fi
   win=$(main_window) || fail "no main window"
 }
 
@@ -46,36 +59,30 @@ field() { echo "$info" | sed -n "s/^ *$1: *//p"; }
 [ "$(field Width)" = 1280 ] || fail "window width $(field Width)"
 [ "$(field Height)" = 1024 ] || fail "window height $(field Height)"
 [ "$(field 'Border width')" = 0 ] || fail "window border $(field 'Border width')"
-# The program clears to its background and draws the scene on it: the framebuffer
-# reaches the window when it shows more than one colour.
-colours() {
-  import -window root "$work/screen.png" 2>/dev/null &&
-    convert "$work/screen.png" -format '%k' info:
-}
-drawn() { [ "$(colours)" -ge 3 ]; }
-wait_for 50 drawn || fail "the window shows $(colours) colours, not the drawn scene"
+# The program cleared to its background and drew the scene on it: start_io waited until the
+# framebuffer reached the window and showed more than one colour.
 cp "$work/screen.png" "$build/xvfb_window_start.png" 2>/dev/null
 kill -TERM "$io_pid"
 expect_orderly_end SIGTERM
 
 # 2. SIGINT.
 start_io
-sleep 0.3
 kill -INT "$io_pid"
 expect_orderly_end SIGINT
 
 # 3. A real Ctrl+C key event in the main window. The sample parameter file answers the
 # questions, so no dialog takes the keyboard.
 start_io beispiel.par
-sleep 0.5
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
 xdotool key ctrl+c
 expect_orderly_end "Ctrl+C"
 
 # 4. A close request (WM_DELETE_WINDOW, as a window manager sends it). xdotool can only
 # destroy a window, so a small Xlib client sends the message.
-if command -v cc >/dev/null && [ -f /usr/include/X11/Xlib.h ]; then
-  cat >"$work/close.c" <<'EOF'
+# scripts/deps installs both (g++ brings cc, libsdl2-dev the Xlib headers).
+command -v cc >/dev/null || fail "no C compiler for the close helper"
+[ -f /usr/include/X11/Xlib.h ] || fail "no Xlib headers for the close helper"
+cat >"$work/close.c" <<'EOF'
 #include <X11/Xlib.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -95,13 +102,9 @@ int main(int argc, char** argv) {
   return 0;
 }
 EOF
-  cc -o "$work/close" "$work/close.c" -lX11 || fail "cannot build the close helper"
-  start_io
-  sleep 0.3
-  "$work/close" "$win" || fail "close request not sent"
-  expect_orderly_end "a close request"
-else
-  echo "skipped: close request (no C compiler or Xlib headers to send WM_DELETE_WINDOW)"
-fi
+cc -o "$work/close" "$work/close.c" -lX11 || fail "cannot build the close helper"
+start_io
+"$work/close" "$win" || fail "close request not sent"
+expect_orderly_end "a close request"
 
 echo "PASS"

@@ -1,0 +1,566 @@
+// Films: the animated GIF writer on its own, and recordings of whole program runs on the
+// headless backend, read back by giflib and by ImageMagick.
+#include <gif_lib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "gif/film.h"
+#include "gif/gif.h"
+#include "kernel/fenstergraf.h"
+#include "kernel/headless_backend.h"
+#include "kernel/ioerror.h"
+#include "kernel/recorder.h"
+#include "simulation/batch.h"
+#include "simulation/cli.h"
+#include "simulation/model.h"
+#include "simulation/runcontrol.h"
+#include "simulation/setup.h"
+#include "tests/support/program_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using kernel::Color;
+
+// ---- reading films back ----
+
+struct Frame {
+  int delay = -1, disposal = -1, transparent = -2;
+  int left = 0, top = 0, width = 0, height = 0;
+  std::vector<Color> picture;  // the whole picture once this frame is drawn
+};
+
+struct DecodedFilm {
+  std::string error;  // empty: decoded
+  std::string version;
+  int width = 0, height = 0;
+  bool loopsForever = false;
+  std::vector<Frame> frames;
+};
+
+// giflib: every frame drawn over the one before, as a viewer does with "do not dispose".
+DecodedFilm DecodeFilm(const fs::path& p) {
+  DecodedFilm d;
+  int err = 0;
+  GifFileType* g = DGifOpenFileName(p.c_str(), &err);
+  if (g == nullptr) {
+    d.error = std::string("giflib cannot open: ") + GifErrorString(err);
+    return d;
+  }
+  if (DGifSlurp(g) != GIF_OK || g->SColorMap == nullptr || g->SColorMap->ColorCount != 256) {
+    d.error = std::string("giflib cannot decode: ") + GifErrorString(g->Error);
+    DGifCloseFile(g, &err);
+    return d;
+  }
+  char version[7] = {};
+  std::ifstream(p, std::ios::binary).read(version, 6);
+  d.version = version;
+  d.width = g->SWidth;
+  d.height = g->SHeight;
+  std::vector<Color> picture(static_cast<std::size_t>(d.width) * d.height, 0);
+  const GifColorType* colours = g->SColorMap->Colors;
+  for (int i = 0; i < g->ImageCount; ++i) {
+    const SavedImage& im = g->SavedImages[i];
+    for (int e = 0; e + 1 < im.ExtensionBlockCount; ++e) {
+      const ExtensionBlock& app = im.ExtensionBlocks[e];
+      const ExtensionBlock& sub = im.ExtensionBlocks[e + 1];
+      if (app.Function == APPLICATION_EXT_FUNC_CODE && app.ByteCount == 11 &&
+          std::string(reinterpret_cast<const char*>(app.Bytes), 11) == "NETSCAPE2.0" &&
+          sub.Function == CONTINUE_EXT_FUNC_CODE && sub.ByteCount == 3 && sub.Bytes[0] == 1 &&
+          sub.Bytes[1] == 0 && sub.Bytes[2] == 0) {
+        d.loopsForever = true;
+      }
+    }
+    Frame f;
+    GraphicsControlBlock gcb;
+    if (DGifSavedExtensionToGCB(g, i, &gcb) == GIF_OK) {
+      f.delay = gcb.DelayTime;
+      f.disposal = gcb.DisposalMode;
+      f.transparent = gcb.TransparentColor;
+    }
+    f.left = im.ImageDesc.Left;
+    f.top = im.ImageDesc.Top;
+    f.width = im.ImageDesc.Width;
+    f.height = im.ImageDesc.Height;
+    if (im.ImageDesc.ColorMap != nullptr || f.left + f.width > d.width || f.top + f.height > d.height) {
+      d.error = "frame " + std::to_string(i) + " has its own colours or lies outside the picture";
+      break;
+    }
+    for (int y = 0; y < f.height; ++y) {
+      for (int x = 0; x < f.width; ++x) {
+        const GifColorType c = colours[im.RasterBits[static_cast<std::size_t>(y) * f.width + x]];
+        picture[static_cast<std::size_t>(f.top + y) * d.width + f.left + x] = kernel::MakeColor(c.Red, c.Green, c.Blue);
+      }
+    }
+    f.picture = picture;
+    d.frames.push_back(std::move(f));
+  }
+  DGifCloseFile(g, &err);
+  return d;
+}
+
+std::string Output(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[4096];
+  for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+bool HaveImageMagick() { return std::system("command -v convert >/dev/null 2>&1 && command -v identify >/dev/null 2>&1") == 0; }
+
+// ImageMagick, the second reader: the delays, the loop count and the frames as it draws
+// them (coalesced to whole pictures).
+struct MagickFilm {
+  std::vector<int> delays;
+  bool loopsForever = false;
+  std::vector<std::vector<Color>> pictures;
+};
+
+MagickFilm ReadWithImageMagick(const fs::path& p, int width, int height) {
+  MagickFilm m;
+  const std::string file = "'" + p.string() + "'";
+  std::string delays = Output("identify -format '%T\\n' " + file + " 2>&1");
+  for (std::size_t pos = 0, end; (end = delays.find('\n', pos)) != std::string::npos; pos = end + 1)
+    m.delays.push_back(std::atoi(delays.substr(pos, end - pos).c_str()));
+  m.loopsForever = Output("identify -verbose " + file + "'[0]' 2>&1").find("Iterations: 0") != std::string::npos;
+  const fs::path raw = p.string() + ".rgb";
+  const std::string convert = "convert " + file + " -coalesce rgb:'" + raw.string() + "' 2>&1";
+  const std::string said = Output(convert);
+  std::ifstream in(raw, std::ios::binary);
+  const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fs::remove(raw);
+  const std::size_t size = static_cast<std::size_t>(width) * height;
+  EXPECT_TRUE(size > 0 && bytes.size() % (3 * size) == 0) << said;
+  for (std::size_t at = 0; size > 0 && at + 3 * size <= bytes.size(); at += 3 * size) {
+    std::vector<Color> picture(size);
+    for (std::size_t i = 0; i < size; ++i)
+      picture[i] = kernel::MakeColor(bytes[at + 3 * i], bytes[at + 3 * i + 1], bytes[at + 3 * i + 2]);
+    m.pictures.push_back(std::move(picture));
+  }
+  return m;
+}
+
+std::set<std::string> Listing(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+Bytes ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// ---- the writer on its own ----
+
+std::vector<std::uint8_t> gIndices;  // the picture the row source serves
+int gWidth = 0;
+void IndexRows(int x, int y, int width, std::uint8_t* out) {
+  for (int i = 0; i < width; ++i) out[i] = gIndices[static_cast<std::size_t>(y) * gWidth + x + i];
+}
+
+Color TableColour(int index) {
+  return kernel::MakeColor(gif::GifColorTable[3 * index], gif::GifColorTable[3 * index + 1],
+                           gif::GifColorTable[3 * index + 2]);
+}
+
+TEST(FilmWriter, FramesReplaceTheirRectangleAfterTheirDelayAndTheFilmLoops) {
+  iotest::TempDir dir;
+  for (int i = 0; i < 768; ++i) gif::GifColorTable[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  gif::GifColorTableSet = true;
+  const int w = 40, h = 30;
+  gWidth = w;
+  struct Step {
+    int x, y, fw, fh, delay;
+    int colour;  // painted into the rectangle before the frame is written
+  };
+  const Step steps[] = {{0, 0, w, h, 5, 0}, {5, 6, 10, 4, 7, 9}, {39, 29, 1, 1, 2, 200},
+                        {0, 10, w, 3, 65535, 17}, {12, 0, 3, h, 0, 255}};
+  gIndices.assign(static_cast<std::size_t>(w) * h, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) gIndices[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>((x * 3 + y * 5) % 256);
+  std::vector<std::vector<Color>> expected;
+  const fs::path path = dir / "film.gif";
+  {
+    gif::Film film;
+    film.Begin(path.string(), w, h);
+    for (const Step& s : steps) {
+      if (&s != &steps[0]) {
+        for (int y = s.y; y < s.y + s.fh; ++y)
+          for (int x = s.x; x < s.x + s.fw; ++x)
+            gIndices[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(s.colour + x % 3);
+      }
+      film.AddFrame(s.x, s.y, s.fw, s.fh, s.delay, IndexRows);
+      std::vector<Color> picture;
+      for (std::uint8_t i : gIndices) picture.push_back(TableColour(i));
+      expected.push_back(std::move(picture));
+    }
+    EXPECT_FALSE(fs::exists(path)) << "the name appears only when the film is complete";
+    film.Finish();
+  }
+  EXPECT_EQ(Listing(dir.path()), std::set<std::string>{"film.gif"});
+
+  const DecodedFilm d = DecodeFilm(path);
+  ASSERT_EQ(d.error, "");
+  EXPECT_EQ(d.version, "GIF89a");
+  EXPECT_EQ(d.width, w);
+  EXPECT_EQ(d.height, h);
+  EXPECT_TRUE(d.loopsForever);
+  ASSERT_EQ(d.frames.size(), std::size(steps));
+  for (std::size_t i = 0; i < d.frames.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Frame& f = d.frames[i];
+    EXPECT_EQ(f.delay, steps[i].delay);
+    EXPECT_EQ(f.disposal, DISPOSE_DO_NOT);
+    EXPECT_EQ(f.transparent, NO_TRANSPARENT_COLOR);
+    EXPECT_EQ(f.left, steps[i].x);
+    EXPECT_EQ(f.top, steps[i].y);
+    EXPECT_EQ(f.width, steps[i].fw);
+    EXPECT_EQ(f.height, steps[i].fh);
+    EXPECT_TRUE(f.picture == expected[i]);
+  }
+
+  if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
+  const MagickFilm m = ReadWithImageMagick(path, w, h);
+  EXPECT_EQ(m.delays, (std::vector<int>{5, 7, 2, 65535, 0}));
+  EXPECT_TRUE(m.loopsForever);
+  ASSERT_EQ(m.pictures.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(m.pictures[i] == expected[i]) << "frame " << i;
+}
+
+TEST(FilmWriter, AFilmThatCannotBeginOrIsNotFinishedLeavesNothingBehind) {
+  iotest::TempDir dir;
+  iotest::WriteFile(dir / "plain_file", "x");
+  iotest::WriteFile(dir / "keep.gif", "an earlier film");
+  const auto before = Listing(dir.path());
+  gWidth = 8;
+  gIndices.assign(64, 3);
+  struct Case {
+    const char* name;
+    std::string path;
+    int err;
+  };
+  const Case cases[] = {
+      {"folder is a file", (dir / "plain_file" / "a.gif").string(), ENOTDIR},
+      {"folder does not exist", (dir / "missing" / "a.gif").string(), ENOENT},
+      {"target is a folder", dir.path().string(), EISDIR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gif::Film film;
+    try {
+      film.Begin(c.path, 8, 8);
+      film.AddFrame(0, 0, 8, 8, 3, IndexRows);
+      film.Finish();
+      ADD_FAILURE() << "no error";
+    } catch (const kernel::IoError& e) {
+      EXPECT_EQ(std::string(e.what()), kernel::IoErrorMessage(c.err, c.path));
+    }
+    EXPECT_FALSE(film.IsOpen());
+  }
+  {
+    gif::Film film;  // given up after two frames: the old file stays as it was
+    film.Begin((dir / "keep.gif").string(), 8, 8);
+    film.AddFrame(0, 0, 8, 8, 3, IndexRows);
+    film.AddFrame(2, 2, 3, 3, 3, IndexRows);
+  }
+  EXPECT_EQ(Listing(dir.path()), before);
+  const Bytes kept = ReadFile(dir / "keep.gif");
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "an earlier film");
+}
+
+// ---- recordings of program runs ----
+
+constexpr int kScreenW = 320, kScreenH = 256;
+
+// The program with the sample parameter file on a small headless screen. Actions run after
+// the given step; every step's screen is kept.
+class FilmRun {
+ public:
+  FilmRun() : backend(kScreenW, kScreenH) {
+    backend.exePath = (exeDir / "Io").string();
+    fs::copy_file(fs::path(IO_SOURCE_DIR) / "data" / "beispiel.par", exeDir / "beispiel.par");
+    backend.quitWhenScriptDone = false;
+  }
+
+  kernel::HeadlessBackend backend;
+  iotest::TempDir exeDir, workDir;
+  std::map<int, std::function<void()>> after;  // step number (from 1) -> action
+
+  // Per step: the screen after it, whether a recording ran after it, the caption shown
+  // while it was made.
+  std::vector<std::vector<Color>> screens;
+  std::vector<bool> recording;
+  std::vector<std::string> captions;
+  std::function<void()> whileAsking;  // runs once, in the first tick a question is open
+  int status = -1;
+
+  void Type(char c) {
+    backend.PushKey(c - 'a' + 'A');
+    backend.PushText(std::string(1, c));
+  }
+  void Quit() { backend.PushQuit(0); }
+
+  void Run() {
+    iotest::WorkingDir cwd(workDir.path());
+    active = this;
+    sim::ResetSimulationState({"beispiel.par"});
+    status = kernel::RunApplication(backend, sim::StartRun, Hook);
+    active = nullptr;
+  }
+
+  int Steps() const { return static_cast<int>(screens.size()); }
+  // The steps (from 1) after which a recording ran.
+  std::vector<int> RecordedSteps() const {
+    std::vector<int> s;
+    for (int i = 0; i < Steps(); ++i)
+      if (recording[static_cast<std::size_t>(i)]) s.push_back(i + 1);
+    return s;
+  }
+
+ private:
+  static inline FilmRun* active = nullptr;
+  static void Hook() {
+    FilmRun& r = *active;
+    const double before = sim::model.SimTime;
+    const std::string caption = r.backend.mainCaption;
+    if (kernel::kernelState.dialogOpen && r.whileAsking) {
+      auto once = std::move(r.whileAsking);
+      r.whileAsking = nullptr;
+      once();
+    }
+    sim::RunStep();
+    if (sim::model.SimTime == before) return;
+    r.screens.push_back(kernel::kernelState.canvas.pixels);
+    r.recording.push_back(kernel::Recording());
+    r.captions.push_back(caption);
+    const auto it = r.after.find(r.Steps());
+    if (it != r.after.end()) it->second();
+  }
+};
+
+// Checks a recorded film against the screens of the given steps and their delays, with
+// both readers.
+void ExpectFilm(const fs::path& path, const FilmRun& run, const std::vector<int>& steps,
+                const std::vector<int>& delays) {
+  const DecodedFilm d = DecodeFilm(path);
+  ASSERT_EQ(d.error, "");
+  EXPECT_EQ(d.version, "GIF89a");
+  EXPECT_EQ(d.width, kScreenW);
+  EXPECT_EQ(d.height, kScreenH);
+  EXPECT_TRUE(d.loopsForever);
+  ASSERT_EQ(d.frames.size(), steps.size());
+  std::vector<int> got;
+  for (const Frame& f : d.frames) got.push_back(f.delay);
+  EXPECT_EQ(got, delays);
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_TRUE(d.frames[i].picture == run.screens[static_cast<std::size_t>(steps[i] - 1)])
+        << "frame " << i << " is not the screen after step " << steps[i];
+  }
+  EXPECT_EQ(d.frames[0].width * d.frames[0].height, kScreenW * kScreenH) << "the first frame is whole";
+  long long area = 0;
+  for (const Frame& f : d.frames) area += static_cast<long long>(f.width) * f.height;
+  EXPECT_LT(area, static_cast<long long>(d.frames.size()) * kScreenW * kScreenH * 3 / 4)
+      << "later frames hold only what changed";
+
+  if (!HaveImageMagick()) return;
+  const MagickFilm m = ReadWithImageMagick(path, kScreenW, kScreenH);
+  EXPECT_EQ(m.delays, delays);
+  EXPECT_TRUE(m.loopsForever);
+  ASSERT_EQ(m.pictures.size(), steps.size());
+  for (std::size_t i = 0; i < steps.size(); ++i)
+    EXPECT_TRUE(m.pictures[i] == run.screens[static_cast<std::size_t>(steps[i] - 1)]) << "ImageMagick, frame " << i;
+}
+
+std::vector<int> Range(int first, int last) {
+  std::vector<int> v;
+  for (int i = first; i <= last; ++i) v.push_back(i);
+  return v;
+}
+
+TEST(Recording, KeyAFilmsEveryStepAsTheScreenShowedItUntilPressedAgain) {
+  FilmRun run;
+  iotest::WriteFile(run.workDir / "IoFilm01.gif", "a film from before");
+  run.after[3] = [&] { run.Type('a'); };
+  run.after[15] = [&] { run.Type('a'); };
+  run.after[18] = [&] { run.Quit(); };
+  run.Run();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.backend.errors.empty());
+  // The key is taken by the step after it is typed.
+  EXPECT_EQ(run.RecordedSteps(), Range(4, 15));
+  // The next free number; the older film is left alone.
+  EXPECT_EQ(Listing(run.workDir.path()), (std::set<std::string>{"IoFilm01.gif", "IoFilm02.gif"}));
+  EXPECT_EQ(ReadFile(run.workDir / "IoFilm01.gif").size(), 18u);
+  // The caption says so while recording, and nothing is drawn onto the picture.
+  EXPECT_EQ(run.captions[4], "Io: Aufnahme: IoFilm02.gif");
+  EXPECT_EQ(run.captions[15], "Io: Aufnahme: IoFilm02.gif");
+  EXPECT_EQ(run.captions[2], "Io");
+  EXPECT_EQ(run.captions[17], "Io");
+  ExpectFilm(run.workDir / "IoFilm02.gif", run, Range(4, 15), std::vector<int>(12, 3));
+}
+
+TEST(Recording, DelaysFollowTheFrameDelayAndFastStepsShareAFrame) {
+  struct Case {
+    const char* name;
+    std::vector<int> keys;  // before "a"
+    int steps;              // recorded before the window is closed
+    std::vector<int> frameSteps;  // counted from the first recorded step
+    std::vector<int> delays;
+  };
+  const int L = kernel::kVkLeft, R = kernel::kVkRight;
+  const Case cases[] = {
+      {"64 ms", {L}, 4, {1, 2, 3, 4}, {6, 6, 6, 6}},
+      {"128 ms", {L, L}, 3, {1, 2, 3}, {13, 13, 13}},
+      // 20 steps of 1 ms fill the shortest delay; the last 5 are written when the film ends.
+      {"1 ms", {R, R, R, R, R}, 45, {20, 40, 45}, {2, 2, 2}},
+      // 8 ms: 24 ms make 2 and leave 4 over, which with 16 more make the next 2; the last
+      // step's 8 ms are written as the shortest delay when the film ends.
+      {"8 ms", {R, R}, 9, {3, 5, 8, 9}, {2, 2, 2, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilmRun run;
+    run.after[2] = [&] {
+      for (int k : c.keys) run.backend.PushKey(k);
+      run.Type('a');
+    };
+    const int first = 3 + static_cast<int>(c.keys.size());
+    // Closing the window ends the film properly.
+    run.after[first + c.steps - 1] = [&] { run.Quit(); };
+    run.Run();
+    ASSERT_EQ(run.RecordedSteps(), Range(first, first + c.steps - 1));
+    std::vector<int> steps;
+    for (int s : c.frameSteps) steps.push_back(first + s - 1);
+    ExpectFilm(run.workDir / "IoFilm01.gif", run, steps, c.delays);
+  }
+}
+
+TEST(Recording, EscAndCtrlCFinishTheFilm) {
+  {
+    SCOPED_TRACE("Esc");
+    FilmRun run;
+    bool finishedWhenAsked = false;
+    run.after[2] = [&] { run.Type('a'); };
+    run.after[6] = [&] { run.backend.PushKey(kernel::kVkEscape); };
+    run.whileAsking = [&] {
+      // The restart asks its questions: the film is complete by then.
+      finishedWhenAsked = !kernel::Recording() && fs::exists(run.workDir / "IoFilm01.gif");
+      run.Quit();
+    };
+    run.Run();
+    EXPECT_TRUE(finishedWhenAsked);
+    EXPECT_EQ(run.RecordedSteps(), Range(3, 6));
+    ExpectFilm(run.workDir / "IoFilm01.gif", run, Range(3, 6), {3, 3, 3, 3});
+  }
+  {
+    SCOPED_TRACE("Ctrl+C");
+    FilmRun run;
+    run.after[2] = [&] { run.Type('a'); };
+    run.after[5] = [&] { run.backend.PushKey('C', kernel::kModCtrl); };
+    run.Run();
+    EXPECT_EQ(run.status, 0);
+    ExpectFilm(run.workDir / "IoFilm01.gif", run, Range(3, 5), {3, 3, 3});
+  }
+}
+
+// Runs `body` in a child that has dropped root (which ignores permission bits); returns
+// what it wrote to the pipe, or a note of how it ended.
+std::string AsUnprivileged(const std::function<std::string()>& body) {
+  int fds[2];
+  if (pipe(fds) != 0) return "pipe failed";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    std::string message = setgid(65534) != 0 || setuid(65534) != 0 ? "could not drop root" : body();
+    if (write(fds[1], message.data(), message.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string message;
+  char buf[512];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) message.append(buf, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) message += " (child failed)";
+  return message;
+}
+
+TEST(Recording, AFolderWithoutWritePermissionIsReportedAndTheRunGoesOn) {
+  FilmRun run;
+  ASSERT_EQ(chmod(run.workDir.path().c_str(), 0555), 0);
+  ASSERT_EQ(chmod(run.exeDir.path().c_str(), 0755), 0);
+  const std::string said = AsUnprivileged([&] {
+    run.after[3] = [&] { run.Type('a'); };
+    run.after[10] = [&] { run.Quit(); };
+    run.Run();
+    std::string s;
+    for (const std::string& e : run.backend.errors) s += e + "|";
+    s += "steps " + std::to_string(run.Steps()) + ", recorded " + std::to_string(run.RecordedSteps().size()) +
+         ", caption " + run.captions.back();
+    return s;
+  });
+  chmod(run.workDir.path().c_str(), 0755);
+  EXPECT_EQ(said, "Dateizugriff verweigert: IoFilm01.gif|steps 10, recorded 0, caption Io");
+  EXPECT_TRUE(Listing(run.workDir.path()).empty());
+}
+
+TEST(Recording, ABatchRunFilmsEveryStep) {
+  iotest::TempDir exeDir, workDir;
+  fs::copy_file(fs::path(IO_SOURCE_DIR) / "data" / "beispiel.par", exeDir / "beispiel.par");
+  iotest::WorkingDir cwd(workDir.path());
+  const auto parsed = sim::ParseCommandLine(
+      {"--batch", "--days", "2", "--size", "160x120", "--record", "run.gif", "beispiel.par"});
+  ASSERT_EQ(parsed.action, sim::ParsedCommandLine::Action::Run) << parsed.error;
+  EXPECT_EQ(sim::RunBatch(parsed.options, (exeDir / "Io").string()), 0);
+  const DecodedFilm d = DecodeFilm(workDir / "run.gif");
+  ASSERT_EQ(d.error, "");
+  EXPECT_EQ(d.width, 160);
+  EXPECT_EQ(d.height, 120);
+  EXPECT_TRUE(d.loopsForever);
+  // 2 days of 20 steps each, a frame per step.
+  ASSERT_EQ(d.frames.size(), 40u);
+  for (const Frame& f : d.frames) EXPECT_EQ(f.delay, 3);
+  EXPECT_TRUE(d.frames.back().picture == kernel::kernelState.canvas.pixels);
+  EXPECT_FALSE(d.frames[38].picture == d.frames[39].picture);
+  EXPECT_EQ(Listing(workDir.path()), std::set<std::string>{"run.gif"});
+}
+
+TEST(Recording, ABatchFilmThatCannotBeWrittenFailsTheRunAndLeavesNothing) {
+  iotest::TempDir exeDir, workDir;
+  fs::copy_file(fs::path(IO_SOURCE_DIR) / "data" / "beispiel.par", exeDir / "beispiel.par");
+  iotest::WriteFile(workDir / "plain_file", "x");
+  iotest::WorkingDir cwd(workDir.path());
+  const auto parsed = sim::ParseCommandLine(
+      {"--batch", "--days", "1", "--size", "64x48", "--record", "plain_file/run.gif", "beispiel.par"});
+  ASSERT_EQ(parsed.action, sim::ParsedCommandLine::Action::Run) << parsed.error;
+  testing::internal::CaptureStderr();
+  const int status = sim::RunBatch(parsed.options, (exeDir / "Io").string());
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(err, "Io: Pfad nicht gefunden: plain_file/run.gif\n");
+  EXPECT_GT(sim::model.SimTime, 0.95) << "the run itself went on";
+  EXPECT_EQ(Listing(workDir.path()), std::set<std::string>{"plain_file"});
+}
+
+}  // namespace
