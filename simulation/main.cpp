@@ -21,6 +21,11 @@ std::string OwnPath(const char* argv0) {
   return ec ? std::string(argv0 ? argv0 : "Io") : p.string();
 }
 
+// Our messages are Windows-1252, a library's may be UTF-8 already; the terminal wants UTF-8.
+std::string Utf8(const char* message) {
+  return kernel::IsValidUtf8(message) ? std::string(message) : kernel::Cp1252ToUtf8(message);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,7 +56,7 @@ int main(int argc, char** argv) {
   try {
     if (cmd.options.batch) return sim::RunBatch(cmd.options, OwnPath(argc > 0 ? argv[0] : nullptr));
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "Io: %s\n", e.what());
+    std::fprintf(stderr, "Io: %s\n", Utf8(e.what()).c_str());
     return sim::kExitFailure;
   }
   std::unique_ptr<kernel::Backend> backend;
@@ -59,13 +64,13 @@ int main(int argc, char** argv) {
     backend = kernel::CreateSdlBackend();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Io: %s (keine Anzeige? DISPLAY oder WAYLAND_DISPLAY pr\u00FCfen)\n",
-                 e.what());
+                 Utf8(e.what()).c_str());
     return sim::kExitFailure;
   }
   try {
     return sim::RunProgramWithOptions(*backend, cmd.options);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "Io: %s\n", e.what());
+    std::fprintf(stderr, "Io: %s\n", Utf8(e.what()).c_str());
     return sim::kExitFailure;
   }
 }
