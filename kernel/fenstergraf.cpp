@@ -1,6 +1,7 @@
 // The main window Grundfenster: start-up, the tick loop and its hooks, keys and mouse.
 #include "kernel/fenstergraf.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -133,6 +134,9 @@ void InitModules(const std::string& exePath) {
 void CreateMainWindow(Backend& backend) {
   kernelState.backend = &backend;
   backend.OpenMainWindow();
+  // More than one present per display refresh is never seen; an unknown rate counts as 60.
+  const int hz = backend.RefreshRate();
+  kernelState.presentIntervalMicros = 1'000'000 / (hz > 0 ? std::min(hz, 1000) : 60);
   OnCreate();
   kernelState.windowCreated = true;
 }
@@ -230,6 +234,10 @@ void PumpOnce(const std::function<void(const Event&)>* dialogHandler) {
   const auto modalDone = [&] { return dialogHandler && k.modalDone && (*k.modalDone)(); };
   Event e;
   while (!k.quit && !modalDone() && b.PollEvent(e)) Dispatch(e, dialogHandler);
+  if (k.presentNow) {
+    k.presentNow = false;
+    PresentChanges();
+  }
   // A close request while a dialog waits ends the program, as its cancel button does.
   if (k.quit) {
     if (dialogHandler) throw ProgramTerminated{};
@@ -237,6 +245,9 @@ void PumpOnce(const std::function<void(const Event&)>* dialogHandler) {
   }
   if (modalDone()) return;
   if (b.NowMicros() - k.lastTickMicros >= kTickMicros) {
+    // A key about to be taken acts on the picture (a snapshot, a single step): the user
+    // must have seen that picture, so it is shown before the tick.
+    if (!dialogHandler && KeyWaiting()) PresentChanges();
     k.lastTickMicros = b.NowMicros();
     RunTick();
     if (k.quit) {
@@ -244,8 +255,10 @@ void PumpOnce(const std::function<void(const Event&)>* dialogHandler) {
       return;
     }
   }
-  PresentChanges();
-  const std::int64_t wait = k.lastTickMicros + kTickMicros - b.NowMicros();
+  PresentWhenDue();
+  const std::int64_t now = b.NowMicros();
+  std::int64_t wait = k.lastTickMicros + kTickMicros - now;
+  if (k.canvas.HasDirty()) wait = std::min(wait, k.nextPresentMicros - now);
   if (wait > 0) b.WaitEvent(wait);
 }
 
@@ -272,8 +285,21 @@ void ReportError(const std::string& messageCp1252) {
 
 void PresentChanges() {
   KernelState& k = kernelState;
-  const Rect r = k.canvas.TakeDirty();
-  if (!r.Empty() && k.backend) k.backend->PresentMain(k.canvas, r);
+  if (!k.canvas.HasDirty() || !k.backend) return;
+  k.backend->PresentMainRects(k.canvas, k.canvas.TakeDirtyRects());
+}
+
+void PresentWhenDue() {
+  KernelState& k = kernelState;
+  if (!k.canvas.HasDirty() || !k.backend) return;
+  const std::int64_t now = k.backend->NowMicros();
+  if (now < k.nextPresentMicros) return;
+  PresentChanges();
+  // The next grid point after now. After a quiet spell the first change was shown at once;
+  // the grid then starts from it.
+  const std::int64_t step = k.presentIntervalMicros;
+  const std::int64_t behind = now - k.nextPresentMicros;
+  k.nextPresentMicros = behind >= step ? now + step : k.nextPresentMicros + step;
 }
 
 // ---- keyboard and mouse ----
@@ -388,10 +414,12 @@ void DispatchMainEvent(const Event& e) {
       break;
     case Event::Type::Expose:
       k.canvas.MarkAllDirty();
+      k.presentNow = true;
       break;
     case Event::Type::Resize:
       k.canvas.Resize(e.x, e.y, kWindowColor);
       k.canvas.MarkAllDirty();
+      k.presentNow = true;
       break;
     case Event::Type::Quit:
       k.quit = true;
