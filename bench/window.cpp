@@ -42,8 +42,10 @@ struct Xvfb {
         dup2(null, 1);
         dup2(null, 2);
       }
-      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
+      // Without -noreset the server resets when a run's window closes, writes its display
+      // number again to the closed pipe and dies of it.
+      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -70,11 +72,41 @@ struct Xvfb {
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
   }
+
+  bool Alive() {
+    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) != 0) pid = -1;  // it has ended
+    return pid > 0 && !display.empty();
+  }
 };
 
+// The server, started anew should it have gone.
+std::unique_ptr<Xvfb> server;
 Xvfb* Server() {
-  static Xvfb server;
-  return server.display.empty() ? nullptr : &server;
+  for (int attempt = 0; attempt < 3 && !(server && server->Alive()); ++attempt) {
+    server.reset();
+    server = std::make_unique<Xvfb>();
+  }
+  return server && server->Alive() ? server.get() : nullptr;
+}
+
+// The SDL backend on the private server; tries a fresh server when the window cannot open.
+std::unique_ptr<kernel::Backend> OpenBackend(std::string& error) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    Xvfb* x = Server();
+    if (!x) {
+      error = "Xvfb could not be started";
+      return nullptr;
+    }
+    setenv("DISPLAY", x->display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    try {
+      return kernel::CreateSdlBackend();
+    } catch (const std::exception& e) {
+      error = e.what();
+      server.reset();
+    }
+  }
+  return nullptr;
 }
 
 double CpuSeconds() {
@@ -125,13 +157,6 @@ double Percentile(std::vector<double> v, double p) {
 // Runs the program with the sample parameter file (it lies beside the benchmark's
 // executable) at frame delay `delay`, measuring `seconds` after a warm-up of half a second.
 void BM_RealWindow(benchmark::State& state) {
-  Xvfb* x = Server();
-  if (!x) {
-    state.SkipWithError("Xvfb could not be started");
-    return;
-  }
-  setenv("DISPLAY", x->display.c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
   const int delay = static_cast<int>(state.range(0));
   const double seconds = static_cast<double>(state.range(1));
   for (auto _ : state) {
@@ -139,11 +164,10 @@ void BM_RealWindow(benchmark::State& state) {
     run.frameDelay = delay;
     run.warmUpMicros = 500'000;
     run.measureMicros = static_cast<std::int64_t>(seconds * 1e6);
-    std::unique_ptr<kernel::Backend> backend;
-    try {
-      backend = kernel::CreateSdlBackend();
-    } catch (const std::exception& e) {
-      state.SkipWithError(e.what());
+    std::string error;
+    std::unique_ptr<kernel::Backend> backend = OpenBackend(error);
+    if (!backend) {
+      state.SkipWithError(error.c_str());
       return;
     }
     sim::ResetSimulationState({"beispiel.par"});

@@ -23,9 +23,10 @@ namespace {
 constexpr std::int64_t kTickMicros = 1000;
 constexpr std::size_t kKeyBufferMax = 255;
 constexpr Color kWindowColor = MakeColor(255, 255, 255);
-// WaitMilliseconds sleeps until this much of the wait is left, then spins: a sleep may
-// overshoot by a scheduler slice, a spin of this length costs little.
-constexpr std::int64_t kSpinMicros = 1000;
+// WaitMilliseconds sleeps until this much of the wait is left, then spins: a sleep ends
+// a few tens of microseconds late, and a short spin costs little. Sleeping most of even a
+// one-millisecond wait keeps the process a light sleeper that a busy machine wakes first.
+constexpr std::int64_t kSpinMicros = 250;
 
 void DoNothing() {}
 
