@@ -75,6 +75,7 @@ int ButtonState(std::uint8_t buttons) {
 // timer goes on. ProgramTerminated is the orderly end and passes through.
 void RunTick() {
   ++kernelState.ticks;
+  kernelState.tickWaited = false;
   try {
     OnTimer();
   } catch (const ProgramTerminated&) {
@@ -256,7 +257,10 @@ void PumpOnce(const std::function<void(const Event&)>* dialogHandler) {
       return;
     }
   }
-  PresentWhenDue();
+  // A tick that waited presented as its wait began. When the next tick follows at once,
+  // its wait shows this step: presenting here would only put off that step.
+  const bool nextTickNow = b.NowMicros() - k.lastTickMicros >= kTickMicros;
+  if (!(k.tickWaited && nextTickNow)) PresentWhenDue();
   const std::int64_t now = b.NowMicros();
   std::int64_t wait = k.lastTickMicros + kTickMicros - now;
   if (k.canvas.HasDirty()) wait = std::min(wait, k.nextPresentMicros - now);
@@ -321,10 +325,14 @@ void WaitMilliseconds(int ms) {
   if (!b) return;
   const std::int64_t start = b->NowMicros();
   const std::int64_t span = static_cast<std::int64_t>(ms) * 1000;
+  if (ms > 0) {
+    kernelState.tickWaited = true;
+    PresentWhenDue();
+  }
   for (;;) {
     const std::int64_t left = span - (b->NowMicros() - start);
     if (left < 0) return;  // more than ms have passed
-    // SleepMicros(0) only yields; it also moves a virtual clock on.
+    // SleepMicros(0) returns at once on a real clock; it also moves a virtual clock on.
     b->SleepMicros(left > kSpinMicros ? left - kSpinMicros : 0);
   }
 }

@@ -47,6 +47,7 @@ struct KernelState {
   std::int64_t presentIntervalMicros = 1'000'000 / 60;
   std::int64_t nextPresentMicros = 0;  // the next grid point: changes wait for it
   bool presentNow = false;             // an expose or resize: the window needs its picture
+  bool tickWaited = false;             // the last tick waited, and presented as it began
   long long ticks = 0;         // timer ticks delivered so far
   bool imageHasMouse = false;  // GrafikBMP took the last press, so it gets the release
   const std::function<bool()>* modalDone = nullptr;  // the innermost modal loop's test
@@ -106,6 +107,8 @@ void PresentWhenDue();
 // ---- keyboard and mouse ----
 int TakeKey();
 bool KeyWaiting();
+// Returns after more than ms milliseconds; handles no events. A wait of a millisecond or
+// more first presents the changes if a display refresh has come: the time is waited anyway.
 void WaitMilliseconds(int ms);
 
 void OnKeyDown(int key, std::uint8_t shift);

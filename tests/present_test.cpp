@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "kernel/canvas.h"
+#include "kernel/draw.h"
 #include "kernel/fenstergraf.h"
 #include "kernel/headless_backend.h"
+#include "kernel/palette.h"
 #include "simulation/model.h"
 #include "simulation/runcontrol.h"
 #include "simulation/setup.h"
@@ -77,13 +79,16 @@ TEST(PresentThrottle, ThousandTicksInOneSecondPresentAtMostOncePerRefreshAndShow
 // The dirty list: far-apart changes stay apart, a line stays a chain of small pieces, and
 // the list covers every changed pixel.
 TEST(DirtyRects, KeepFarApartChangesApartAndCoverEveryChange) {
-  kernel::Canvas c;
+  kernel::InitModules("/opt/io/Io");
+  kernel::InitPalette();
+  kernel::Canvas& c = kernel::kernelState.canvas;
   c.Resize(1280, 1024, 0);
   c.TakeDirtyRects();
   c.FillRect(100, 100, 120, 120, 1);      // a disc's place
   c.FillRect(1000, 900, 1010, 905, 2);    // a telescope row's Io
   c.FillRect(0, 990, 200, 1003, 3);       // a line of text
   for (int i = 0; i < 600; ++i) c.SetPixel(300 + i, 200 + i * 2 / 3, 4);  // a sight line
+  kernel::DrawLine(1200, 100, 700, 800, 15);  // and one drawn as such
   std::vector<Color> changed(c.pixels.size(), 0);
   for (std::size_t i = 0; i < c.pixels.size(); ++i) changed[i] = c.pixels[i] != 0;
 
@@ -100,8 +105,8 @@ TEST(DirtyRects, KeepFarApartChangesApartAndCoverEveryChange) {
     if (changed[i]) {
       ASSERT_TRUE(covered[i]) << "pixel " << i % 1280 << "," << i / 1280;
     }
-  // The bounding box would be 1280 x 904; the changes themselves are some 3600 pixels.
-  EXPECT_LT(area, 60'000);
+  // The bounding box would be 1280 x 904; the changes themselves are some 4300 pixels.
+  EXPECT_LT(area, 90'000);
   EXPECT_TRUE(c.TakeDirtyRects().empty());  // taken means forgotten
   EXPECT_TRUE(c.TakeDirty().Empty());
 
@@ -163,6 +168,44 @@ TEST(PresentThrottle, SnapshotAtFrameDelayOneEqualsThePictureOnTheScreen) {
   // 60 Hz give 12 presents; the key "s" brings one more.
   EXPECT_GE(fastSteps, 150);
   EXPECT_LE(fastPresents, 14);
+}
+
+// The step hook of the pace test: after each step, what the window showed and when.
+struct PaceRun {
+  HeadlessBackend* backend = nullptr;
+  std::vector<Color> lastStepPicture;
+  std::int64_t lastStepEnd = 0;
+  int steps = 0, shownInTime = 0;
+} pace;
+
+void PaceWatchStep() {
+  const double before = sim::model.SimTime;
+  sim::RunStep();
+  if (sim::model.SimTime == before) return;
+  ++pace.steps;
+  // The step before this one was shown, and within a millisecond of being drawn.
+  if (!pace.lastStepPicture.empty() && pace.backend->screen.pixels == pace.lastStepPicture &&
+      pace.backend->lastPresentMicros >= pace.lastStepEnd &&
+      pace.backend->lastPresentMicros - pace.lastStepEnd <= 1000)
+    ++pace.shownInTime;
+  pace.lastStepPicture = kernel::kernelState.canvas.pixels;
+  pace.lastStepEnd = pace.backend->NowMicros();
+}
+
+TEST(PresentThrottle, AtTheDefaultPaceEveryStepIsShownAsSoonAsItIsDrawn) {
+  iotest::Program p;
+  iotest::WriteFile(p.exeDir / "p.par", "Beispiel\nzweite Zeile\n2.5\nn\nj\nj\nj\n20\n");
+  p.backend.PushQuit(HeadlessBackend::kStartMicros + 2 * kSecond);
+  pace = {};
+  pace.backend = &p.backend;
+  {
+    iotest::WorkingDir cwd(p.workDir.path());
+    sim::ResetSimulationState({"p.par"});
+    ASSERT_EQ(kernel::RunApplication(p.backend, sim::StartRun, PaceWatchStep), 0);
+  }
+  ASSERT_EQ(sim::run.FrameDelay, 32);
+  EXPECT_GE(pace.steps, 50);  // 2 s at 32 ms a step, less the start
+  EXPECT_EQ(pace.shownInTime, pace.steps - 1);
 }
 
 }  // namespace
