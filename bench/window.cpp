@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +28,7 @@ namespace {
 // A private X server for the whole run; stopped at exit.
 struct Xvfb {
   pid_t pid = -1;
+  int pipeFd = -1;
   std::string display;
 
   Xvfb() {
@@ -42,8 +42,7 @@ struct Xvfb {
         dup2(null, 1);
         dup2(null, 2);
       }
-      // Without -noreset the server resets when a run's window closes, writes its display
-      // number again to the closed pipe and dies of it.
+      // Without -noreset the server would reset when a run's window closes.
       execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "1280x1024x24",
              "-nolisten", "tcp", static_cast<char*>(nullptr));
       _exit(127);
@@ -53,24 +52,27 @@ struct Xvfb {
       close(fds[0]);
       return;
     }
-    // Xvfb writes its display number once it accepts clients.
-    pollfd p{fds[0], POLLIN, 0};
-    char buf[32] = {};
-    if (poll(&p, 1, 10000) > 0) {
-      const ssize_t n = read(fds[0], buf, sizeof buf - 1);
-      if (n > 0) {
-        buf[n] = 0;
-        buf[std::strcspn(buf, "\n")] = 0;
-        if (buf[0]) display = std::string(":") + buf;
-      }
+    // Xvfb writes its display number, then a newline, once it accepts clients. The pipe
+    // stays open as long as the server runs: a write to a closed one would end it.
+    pipeFd = fds[0];
+    std::string got;
+    pollfd p{pipeFd, POLLIN, 0};
+    char buf[32];
+    while (got.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0) {
+      const ssize_t n = read(pipeFd, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
     }
-    close(fds[0]);
+    const std::size_t end = got.find('\n');
+    if (end != std::string::npos && end > 0) display.assign(":").append(got, 0, end);
   }
 
   ~Xvfb() {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+    if (pipeFd >= 0) close(pipeFd);
   }
 
   bool Alive() {
