@@ -64,7 +64,9 @@ struct Xvfb {
       got.append(buf, static_cast<std::size_t>(n));
     }
     const std::size_t end = got.find('\n');
-    if (end != std::string::npos && end > 0) display.assign(":").append(got, 0, end);
+    if (end == std::string::npos || end == 0) return;
+    got.resize(end);
+    display = ':' + got;
   }
 
   ~Xvfb() {
