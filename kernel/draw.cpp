@@ -54,18 +54,17 @@ void RasterLine(Canvas& canvas, long long x1, long long y1, long long x2, long l
   // Below 2^30 the products fit 64 bits.
   const bool narrow = major < (1LL << 30) && minor < (1LL << 30);
   // Pixels go straight into the surface; what changed is marked a short stretch at a time,
-  // so a long line costs a few dozen marks rather than one per pixel.
+  // so a long line costs a few dozen marks rather than one per pixel. A line runs one way
+  // in each coordinate: a stretch's first and last pixels span it.
   constexpr int kStretch = 16;
-  long long bx0 = LLONG_MAX, by0 = LLONG_MAX, bx1 = LLONG_MIN, by1 = LLONG_MIN;
+  long long firstX = 0, firstY = 0, lastX = 0, lastY = 0;
   int inStretch = 0;
-  const auto markStretch = [&] {
-    if (inStretch == 0) return;
-    canvas.MarkDirty(static_cast<int>(bx0), static_cast<int>(by0), static_cast<int>(bx1) + 1,
-                     static_cast<int>(by1) + 1);
-    bx0 = by0 = LLONG_MAX;
-    bx1 = by1 = LLONG_MIN;
-    inStretch = 0;
+  const auto markStretch = [&canvas](long long ax, long long ay, long long bx, long long by) {
+    canvas.MarkDirty(static_cast<int>(std::min(ax, bx)), static_cast<int>(std::min(ay, by)),
+                     static_cast<int>(std::max(ax, bx)) + 1, static_cast<int>(std::max(ay, by)) + 1);
   };
+  Color* const surface = canvas.pixels.data();
+  const long long width = canvas.width, height = canvas.height;
   // Minor offset of step i: (2 i minor + major) / (2 major) rounded down, that is i * minor /
   // major rounded with halves away from the start. Narrow lines carry quotient and remainder
   // from step to step (minor <= major, so the remainder passes the divisor at most once).
@@ -90,17 +89,21 @@ void RasterLine(Canvas& canvas, long long x1, long long y1, long long x2, long l
     const long long m = minorStart + minorStep * off;
     const long long M = majorStart + majorStep * i;
     const long long px = xMajor ? M : m, py = xMajor ? m : M;
-    if (px >= 0 && py >= 0 && px < canvas.width && py < canvas.height) {
-      canvas.pixels[static_cast<std::size_t>(py) * static_cast<std::size_t>(canvas.width) +
-                    static_cast<std::size_t>(px)] = color;
-      bx0 = std::min(bx0, px);
-      by0 = std::min(by0, py);
-      bx1 = std::max(bx1, px);
-      by1 = std::max(by1, py);
-      if (++inStretch == kStretch) markStretch();
+    if (px >= 0 && py >= 0 && px < width && py < height) {
+      surface[py * width + px] = color;
+      if (inStretch == 0) {
+        firstX = px;
+        firstY = py;
+      }
+      lastX = px;
+      lastY = py;
+      if (++inStretch == kStretch) {
+        markStretch(firstX, firstY, lastX, lastY);
+        inStretch = 0;
+      }
     }
   }
-  markStretch();
+  if (inStretch > 0) markStretch(firstX, firstY, lastX, lastY);
 }
 
 // Horizontal run of columns [c0, c1] (inclusive), clipped.
