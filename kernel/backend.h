@@ -69,6 +69,14 @@ class Backend {
   virtual void MainClientOrigin(int& x, int& y) = 0;
   virtual void SetMainCaption(const std::string& cp1252) = 0;
   virtual void PresentMain(const Canvas& canvas, Rect r) = 0;
+  // Shows several changed rectangles as one picture (a short list, they may overlap).
+  // By default one PresentMain each; a backend with a cost per present does them at once.
+  virtual void PresentMainRects(const Canvas& canvas, const std::vector<Rect>& rects) {
+    for (const Rect& r : rects) PresentMain(canvas, r);
+  }
+  // The display's refresh rate in Hz, 0 when unknown. The kernel presents at most once
+  // per refresh.
+  virtual int RefreshRate() { return 0; }
 
   // The dialog window: a second, modal window whose pixels the kernel draws.
   // (x, y) is the place of the whole window on the screen, w and h its client size.

@@ -17,7 +17,7 @@ void Canvas::Resize(int w, int h, Color fill) {
   pixels.swap(next);
   width = w;
   height = h;
-  dirty = {};
+  TakeDirty();
   MarkAllDirty();
 }
 
@@ -53,25 +53,95 @@ void Canvas::HorizontalSpan(int y, int x0, int x1, Color c) {
   FillRect(x0, y, static_cast<int>(std::min<long long>(end, width)), y + 1, c);
 }
 
+namespace {
+
+long long Area(const Rect& r) { return static_cast<long long>(r.w) * r.h; }
+
+Rect Union(const Rect& a, const Rect& b) {
+  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool Inside(const Rect& inner, const Rect& outer) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+         inner.y + inner.h <= outer.y + outer.h;
+}
+
+// Two changes join when their union wastes no more than this many unchanged pixels: each
+// rectangle presented has a fixed cost about that of copying so many pixels.
+constexpr long long kJoinSlack = 1024;
+
+}  // namespace
+
 void Canvas::MarkDirty(int x0, int y0, int x1, int y1) {
   x0 = std::max(x0, 0);
   y0 = std::max(y0, 0);
   x1 = std::min(x1, width);
   y1 = std::min(y1, height);
   if (x0 >= x1 || y0 >= y1) return;
-  if (dirty.Empty()) {
-    dirty = {x0, y0, x1 - x0, y1 - y0};
+  const Rect r{x0, y0, x1 - x0, y1 - y0};
+  dirty = dirty.Empty() ? r : Union(dirty, r);
+
+  // Most marks fall inside or beside the rectangle marked last (a run of pixels, the
+  // rows of a fill): try it first.
+  if (dirtyCount > 0) {
+    if (Inside(r, dirtyRects[dirtyLast])) return;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int i = 0; i < dirtyCount; ++i) {
+        if ((pass == 0) != (i == dirtyLast)) continue;
+        const Rect u = Union(dirtyRects[i], r);
+        if (pass == 1 && Inside(r, dirtyRects[i])) {
+          dirtyLast = i;
+          return;
+        }
+        if (Area(u) <= dirtyMarked[i] + Area(r) + kJoinSlack) {
+          dirtyRects[i] = u;
+          dirtyMarked[i] = std::min(dirtyMarked[i] + Area(r), Area(u));
+          dirtyLast = i;
+          return;
+        }
+      }
+    }
+  }
+  if (dirtyCount < kMaxDirtyRects) {
+    dirtyRects[dirtyCount] = r;
+    dirtyMarked[dirtyCount] = Area(r);
+    dirtyLast = dirtyCount++;
     return;
   }
-  const int nx0 = std::min(dirty.x, x0), ny0 = std::min(dirty.y, y0);
-  const int nx1 = std::max(dirty.x + dirty.w, x1), ny1 = std::max(dirty.y + dirty.h, y1);
-  dirty = {nx0, ny0, nx1 - nx0, ny1 - ny0};
+  // The list is full: the change joins the rectangle that grows least.
+  int best = 0;
+  long long bestGrowth = -1;
+  for (int i = 0; i < dirtyCount; ++i) {
+    const long long growth = Area(Union(dirtyRects[i], r)) - Area(dirtyRects[i]);
+    if (bestGrowth < 0 || growth < bestGrowth) {
+      best = i;
+      bestGrowth = growth;
+    }
+  }
+  dirtyRects[best] = Union(dirtyRects[best], r);
+  dirtyMarked[best] = std::min(dirtyMarked[best] + Area(r), Area(dirtyRects[best]));
+  dirtyLast = best;
 }
 
 Rect Canvas::TakeDirty() {
   Rect r = dirty;
   dirty = {};
+  dirtyCount = 0;
+  dirtyLast = 0;
   return r;
+}
+
+std::vector<Rect> Canvas::TakeDirtyRects() {
+  std::vector<Rect> list;
+  if (dirty.Empty()) return list;
+  long long covered = 0;
+  for (int i = 0; i < dirtyCount; ++i) covered += Area(dirtyRects[i]);
+  if (covered >= Area(dirty)) list.push_back(dirty);
+  else list.assign(dirtyRects.begin(), dirtyRects.begin() + dirtyCount);
+  TakeDirty();
+  return list;
 }
 
 }  // namespace kernel

@@ -2,6 +2,7 @@
 // The backend only shows it. Pixels are 0x00RRGGBB.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -39,8 +40,17 @@ struct Canvas {
   BrushStyle brushStyle = BrushStyle::Solid;
   Color fontColor = 0;
 
-  // Union of everything changed since the last TakeDirty.
+  // Union of everything changed since the last TakeDirty or TakeDirtyRects.
   Rect dirty;
+  // The same changes as a short list of rectangles: a step changes a few small places far
+  // apart, and presenting their bounding box would copy most of the screen. Each entry
+  // also counts the pixels marked into it, so a thin diagonal line is kept as a chain of
+  // small rectangles instead of growing into its bounding box.
+  static constexpr int kMaxDirtyRects = 32;
+  std::array<Rect, kMaxDirtyRects> dirtyRects{};
+  std::array<long long, kMaxDirtyRects> dirtyMarked{};
+  int dirtyCount = 0;
+  int dirtyLast = 0;  // the entry marked last: the next mark is most likely beside it
 
   // New size; the overlapping part keeps its pixels, the rest gets `fill`.
   void Resize(int w, int h, Color fill);
@@ -56,7 +66,12 @@ struct Canvas {
 
   void MarkDirty(int x0, int y0, int x1, int y1);  // half-open, clipped
   void MarkAllDirty() { MarkDirty(0, 0, width, height); }
+  bool HasDirty() const { return !dirty.Empty(); }
+  // The bounding box of the changes; forgets them.
   Rect TakeDirty();
+  // The changes as at most kMaxDirtyRects rectangles (they may overlap); forgets them.
+  // A single bounding box when that covers no more pixels than the list.
+  std::vector<Rect> TakeDirtyRects();
 };
 
 }  // namespace kernel

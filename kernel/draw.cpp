@@ -51,16 +51,59 @@ void RasterLine(Canvas& canvas, long long x1, long long y1, long long x2, long l
     lo = std::max(lo, majorStart - (majorLimit - 1));
     hi = std::min(hi, majorStart);
   }
+  // Below 2^30 the products fit 64 bits.
+  const bool narrow = major < (1LL << 30) && minor < (1LL << 30);
+  // Pixels go straight into the surface; what changed is marked a short stretch at a time,
+  // so a long line costs a few dozen marks rather than one per pixel. A line runs one way
+  // in each coordinate: a stretch's first and last pixels span it.
+  constexpr int kStretch = 16;
+  long long firstX = 0, firstY = 0, lastX = 0, lastY = 0;
+  int inStretch = 0;
+  const auto markStretch = [&canvas](long long ax, long long ay, long long bx, long long by) {
+    canvas.MarkDirty(static_cast<int>(std::min(ax, bx)), static_cast<int>(std::min(ay, by)),
+                     static_cast<int>(std::max(ax, bx)) + 1, static_cast<int>(std::max(ay, by)) + 1);
+  };
+  Color* const surface = canvas.pixels.data();
+  const long long width = canvas.width, height = canvas.height;
+  // Minor offset of step i: (2 i minor + major) / (2 major) rounded down, that is i * minor /
+  // major rounded with halves away from the start. Narrow lines carry quotient and remainder
+  // from step to step (minor <= major, so the remainder passes the divisor at most once).
+  const long long divisor = 2 * major;
+  long long quotient = 0, remainder = 0;
+  if (narrow && lo <= hi) {
+    quotient = (2 * lo * minor + major) / divisor;
+    remainder = (2 * lo * minor + major) % divisor;
+  }
   for (long long i = lo; i <= hi; ++i) {
-    // Minor offset: i * minor / major rounded, halves away from the start.
-    const Wide off = FloorDiv(static_cast<Wide>(2) * i * minor + major, static_cast<Wide>(2) * major);
-    const long long m = minorStart + minorStep * static_cast<long long>(off);
+    long long off = quotient;
+    if (narrow) {
+      remainder += 2 * minor;
+      if (remainder >= divisor) {
+        remainder -= divisor;
+        ++quotient;
+      }
+    } else {
+      off = static_cast<long long>(
+          FloorDiv(static_cast<Wide>(2) * i * minor + major, static_cast<Wide>(2) * major));
+    }
+    const long long m = minorStart + minorStep * off;
     const long long M = majorStart + majorStep * i;
     const long long px = xMajor ? M : m, py = xMajor ? m : M;
-    if (px >= 0 && py >= 0 && px < canvas.width && py < canvas.height) {
-      canvas.SetPixel(static_cast<int>(px), static_cast<int>(py), color);
+    if (px >= 0 && py >= 0 && px < width && py < height) {
+      surface[py * width + px] = color;
+      if (inStretch == 0) {
+        firstX = px;
+        firstY = py;
+      }
+      lastX = px;
+      lastY = py;
+      if (++inStretch == kStretch) {
+        markStretch(firstX, firstY, lastX, lastY);
+        inStretch = 0;
+      }
     }
   }
+  if (inStretch > 0) markStretch(firstX, firstY, lastX, lastY);
 }
 
 // Horizontal run of columns [c0, c1] (inclusive), clipped.

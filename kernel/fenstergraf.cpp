@@ -1,6 +1,7 @@
 // The main window Grundfenster: start-up, the tick loop and its hooks, keys and mouse.
 #include "kernel/fenstergraf.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -23,9 +24,10 @@ namespace {
 constexpr std::int64_t kTickMicros = 1000;
 constexpr std::size_t kKeyBufferMax = 255;
 constexpr Color kWindowColor = MakeColor(255, 255, 255);
-// WaitMilliseconds sleeps until this much of the wait is left, then spins: a sleep may
-// overshoot by a scheduler slice, a spin of this length costs little.
-constexpr std::int64_t kSpinMicros = 1000;
+// WaitMilliseconds sleeps until this much of the wait is left, then spins: a sleep ends
+// a few tens of microseconds late, and a short spin costs little. Sleeping most of even a
+// one-millisecond wait keeps the process a light sleeper that a busy machine wakes first.
+constexpr std::int64_t kSpinMicros = 250;
 
 void DoNothing() {}
 
@@ -74,6 +76,7 @@ int ButtonState(std::uint8_t buttons) {
 // timer goes on. ProgramTerminated is the orderly end and passes through.
 void RunTick() {
   ++kernelState.ticks;
+  kernelState.tickWaited = false;
   try {
     OnTimer();
   } catch (const ProgramTerminated&) {
@@ -135,6 +138,9 @@ void InitModules(const std::string& exePath) {
 void CreateMainWindow(Backend& backend) {
   kernelState.backend = &backend;
   backend.OpenMainWindow();
+  // More than one present per display refresh is never seen; an unknown rate counts as 60.
+  const int hz = backend.RefreshRate();
+  kernelState.presentIntervalMicros = 1'000'000 / (hz > 0 ? std::min(hz, 1000) : 60);
   OnCreate();
   kernelState.windowCreated = true;
 }
@@ -240,6 +246,10 @@ void PumpOnce(const std::function<void(const Event&)>* dialogHandler) {
   const auto modalDone = [&] { return dialogHandler && k.modalDone && (*k.modalDone)(); };
   Event e;
   while (!k.quit && !modalDone() && b.PollEvent(e)) Dispatch(e, dialogHandler);
+  if (k.presentNow) {
+    k.presentNow = false;
+    PresentChanges();
+  }
   // A close request while a dialog waits ends the program, as its cancel button does.
   if (k.quit) {
     if (dialogHandler) throw ProgramTerminated{};
@@ -247,6 +257,9 @@ void PumpOnce(const std::function<void(const Event&)>* dialogHandler) {
   }
   if (modalDone()) return;
   if (b.NowMicros() - k.lastTickMicros >= kTickMicros) {
+    // A key about to be taken acts on the picture (a snapshot, a single step): the user
+    // must have seen that picture, so it is shown before the tick.
+    if (!dialogHandler && KeyWaiting()) PresentChanges();
     k.lastTickMicros = b.NowMicros();
     RunTick();
     if (k.quit) {
@@ -254,8 +267,13 @@ void PumpOnce(const std::function<void(const Event&)>* dialogHandler) {
       return;
     }
   }
-  PresentChanges();
-  const std::int64_t wait = k.lastTickMicros + kTickMicros - b.NowMicros();
+  // A tick that waited presented as its wait began. When the next tick follows at once,
+  // its wait shows this step: presenting here would only put off that step.
+  const bool nextTickNow = b.NowMicros() - k.lastTickMicros >= kTickMicros;
+  if (!(k.tickWaited && nextTickNow)) PresentWhenDue();
+  const std::int64_t now = b.NowMicros();
+  std::int64_t wait = k.lastTickMicros + kTickMicros - now;
+  if (k.canvas.HasDirty()) wait = std::min(wait, k.nextPresentMicros - now);
   if (wait > 0) b.WaitEvent(wait);
 }
 
@@ -282,8 +300,21 @@ void ReportError(const std::string& messageCp1252) {
 
 void PresentChanges() {
   KernelState& k = kernelState;
-  const Rect r = k.canvas.TakeDirty();
-  if (!r.Empty() && k.backend) k.backend->PresentMain(k.canvas, r);
+  if (!k.canvas.HasDirty() || !k.backend) return;
+  k.backend->PresentMainRects(k.canvas, k.canvas.TakeDirtyRects());
+}
+
+void PresentWhenDue() {
+  KernelState& k = kernelState;
+  if (!k.canvas.HasDirty() || !k.backend) return;
+  const std::int64_t now = k.backend->NowMicros();
+  if (now < k.nextPresentMicros) return;
+  PresentChanges();
+  // The next grid point after now. After a quiet spell the first change was shown at once;
+  // the grid then starts from it.
+  const std::int64_t step = k.presentIntervalMicros;
+  const std::int64_t behind = now - k.nextPresentMicros;
+  k.nextPresentMicros = behind >= step ? now + step : k.nextPresentMicros + step;
 }
 
 // ---- keyboard and mouse ----
@@ -304,10 +335,14 @@ void WaitMilliseconds(int ms) {
   if (!b) return;
   const std::int64_t start = b->NowMicros();
   const std::int64_t span = static_cast<std::int64_t>(ms) * 1000;
+  if (ms > 0) {
+    kernelState.tickWaited = true;
+    PresentWhenDue();
+  }
   for (;;) {
     const std::int64_t left = span - (b->NowMicros() - start);
     if (left < 0) return;  // more than ms have passed
-    // SleepMicros(0) only yields; it also moves a virtual clock on.
+    // SleepMicros(0) returns at once on a real clock; it also moves a virtual clock on.
     b->SleepMicros(left > kSpinMicros ? left - kSpinMicros : 0);
   }
 }
@@ -398,10 +433,12 @@ void DispatchMainEvent(const Event& e) {
       break;
     case Event::Type::Expose:
       k.canvas.MarkAllDirty();
+      k.presentNow = true;
       break;
     case Event::Type::Resize:
       k.canvas.Resize(e.x, e.y, kWindowColor);
       k.canvas.MarkAllDirty();
+      k.presentNow = true;
       break;
     case Event::Type::Quit:
       k.quit = true;

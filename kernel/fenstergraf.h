@@ -43,6 +43,11 @@ struct KernelState {
   bool dialogOpen = false;     // a modal dialog of the program is open
   bool quit = false;           // the message loop ends
   std::int64_t lastTickMicros = 0;
+  // Presents come at most once per display refresh, on a grid of this spacing.
+  std::int64_t presentIntervalMicros = 1'000'000 / 60;
+  std::int64_t nextPresentMicros = 0;  // the next grid point: changes wait for it
+  bool presentNow = false;             // an expose or resize: the window needs its picture
+  bool tickWaited = false;             // the last tick waited, and presented as it began
   long long ticks = 0;         // timer ticks delivered so far
   bool imageHasMouse = false;  // GrafikBMP took the last press, so it gets the release
   const std::function<bool()>* modalDone = nullptr;  // the innermost modal loop's test
@@ -81,7 +86,8 @@ int RunMessageLoop();
 // Keyboard events go to dialogHandler while it runs.
 void RunModalLoop(const std::function<bool()>& done,
                   const std::function<void(const Event&)>& dialogHandler);
-// One pass of the loop: events, a tick when due, presenting, sleeping until the next tick.
+// One pass of the loop: events, a tick when due, presenting when a display refresh has
+// come, sleeping until the next tick or present.
 void PumpOnce(const std::function<void(const Event&)>* dialogHandler);
 
 // The orderly end from inside an event: throws ProgramTerminated.
@@ -95,10 +101,14 @@ void ReportError(const std::string& messageCp1252);
 
 // Presents what changed on the canvas since the last call.
 void PresentChanges();
+// Presents the changes if the next display refresh has come (PumpOnce does this).
+void PresentWhenDue();
 
 // ---- keyboard and mouse ----
 int TakeKey();
 bool KeyWaiting();
+// Returns after more than ms milliseconds; handles no events. A wait of a millisecond or
+// more first presents the changes if a display refresh has come: the time is waited anyway.
 void WaitMilliseconds(int ms);
 
 void OnKeyDown(int key, std::uint8_t shift);

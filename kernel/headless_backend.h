@@ -74,8 +74,13 @@ class HeadlessBackend : public Backend {
   Canvas lastDialogFrame;
   std::vector<std::string> errors;  // messages of ShowError
   std::vector<std::string> errorTitles;
-  long long presents = 0;
-  Rect lastPresent;                 // rectangle of the last PresentMain
+  long long presents = 0;            // PresentMain and PresentMainRects calls
+  Rect lastPresent;                 // rectangle of the last present (a list's bounding box)
+  std::int64_t lastPresentMicros = 0;
+  // What the window shows: the canvas's pixels as of their last present (white until then).
+  Canvas screen;
+  // What RefreshRate reports.
+  int refreshRate = 60;
   std::string exePath = "/opt/io/Io";
 
   std::int64_t NowMicros() override { return now_; }
@@ -88,6 +93,8 @@ class HeadlessBackend : public Backend {
   void MainClientOrigin(int& x, int& y) override;
   void SetMainCaption(const std::string& cp1252) override;
   void PresentMain(const Canvas& canvas, Rect r) override;
+  void PresentMainRects(const Canvas& canvas, const std::vector<Rect>& rects) override;
+  int RefreshRate() override { return refreshRate; }
   void ShowDialog(int x, int y, int w, int h, const std::string& captionCp1252) override;
   void PresentDialog(const Canvas& canvas) override;
   void HideDialog() override;
@@ -98,6 +105,7 @@ class HeadlessBackend : public Backend {
   bool Deliverable(const Scripted& s) const;
   std::int64_t DueMicros(const Scripted& s) const;
   void Advance(std::int64_t us);
+  void CopyToScreen(const Canvas& canvas, Rect r);
   int screenW_, screenH_, clientW_, clientH_;
   std::int64_t now_ = kStartMicros;
   std::int64_t lastDeliveredMicros_ = kStartMicros;

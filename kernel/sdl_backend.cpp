@@ -10,6 +10,7 @@
 #include <deque>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "kernel/cp1252.h"
 #include "kernel/steady_clock.h"
@@ -239,6 +240,25 @@ class SdlBackend : public Backend {
       SDL_UpdateWindowSurfaceRects(main_, &done, 1);
   }
 
+  void PresentMainRects(const Canvas& canvas, const std::vector<Rect>& rects) override {
+    if (!main_) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(main_);
+    done_.clear();
+    SDL_Rect done;
+    for (const Rect& r : rects)
+      if (Blit(canvas, r, surface, done)) done_.push_back(done);
+    // One update for the whole list: each one waits for the display server.
+    if (!done_.empty())
+      SDL_UpdateWindowSurfaceRects(main_, done_.data(), static_cast<int>(done_.size()));
+  }
+
+  int RefreshRate() override {
+    SDL_DisplayMode mode;
+    const int display = main_ ? SDL_GetWindowDisplayIndex(main_) : 0;
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) != 0) return 0;
+    return mode.refresh_rate;
+  }
+
   void ShowDialog(int x, int y, int w, int h, const std::string& captionCp1252) override {
     const std::string title = Cp1252ToUtf8(captionCp1252);
     w = std::max(w, 1);
@@ -371,6 +391,7 @@ class SdlBackend : public Backend {
   SDL_Cursor* arrow_ = nullptr;
   std::uint8_t held_ = 0;
   std::deque<Event> pending_;
+  std::vector<SDL_Rect> done_;  // the rectangles of one present, kept to spare allocations
 };
 
 }  // namespace

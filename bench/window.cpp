@@ -1,0 +1,203 @@
+// The whole program in a real X window on a private Xvfb (1280x1024, started here, never the
+// user's screen): steps per second at FrameDelay 1, and at 32 the step interval and the
+// share of a core the process takes. Needs Xvfb; without it the benchmarks are skipped.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kernel/fenstergraf.h"
+#include "kernel/sdl_backend.h"
+#include "kernel/steady_clock.h"
+#include "simulation/model.h"
+#include "simulation/runcontrol.h"
+#include "simulation/setup.h"
+
+namespace {
+
+// A private X server for the whole run; stopped at exit.
+struct Xvfb {
+  pid_t pid = -1;
+  int pipeFd = -1;
+  std::string display;
+
+  Xvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      dup2(fds[1], 3);
+      const int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) {
+        dup2(null, 1);
+        dup2(null, 2);
+      }
+      // Without -noreset the server would reset when a run's window closes.
+      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    if (pid < 0) {
+      close(fds[0]);
+      return;
+    }
+    // Xvfb writes its display number, then a newline, once it accepts clients. The pipe
+    // stays open as long as the server runs: a write to a closed one would end it.
+    pipeFd = fds[0];
+    std::string got;
+    pollfd p{pipeFd, POLLIN, 0};
+    char buf[32];
+    while (got.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0) {
+      const ssize_t n = read(pipeFd, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    const std::size_t end = got.find('\n');
+    if (end == std::string::npos || end == 0) return;
+    got.resize(end);
+    display = ':' + got;
+  }
+
+  ~Xvfb() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+    if (pipeFd >= 0) close(pipeFd);
+  }
+
+  bool Alive() {
+    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) != 0) pid = -1;  // it has ended
+    return pid > 0 && !display.empty();
+  }
+};
+
+// The server, started anew should it have gone.
+std::unique_ptr<Xvfb> server;
+Xvfb* Server() {
+  for (int attempt = 0; attempt < 3 && !(server && server->Alive()); ++attempt) {
+    server.reset();
+    server = std::make_unique<Xvfb>();
+  }
+  return server && server->Alive() ? server.get() : nullptr;
+}
+
+// The SDL backend on the private server; tries a fresh server when the window cannot open.
+std::unique_ptr<kernel::Backend> OpenBackend(std::string& error) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    Xvfb* x = Server();
+    if (!x) {
+      error = "Xvfb could not be started";
+      return nullptr;
+    }
+    setenv("DISPLAY", x->display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    try {
+      return kernel::CreateSdlBackend();
+    } catch (const std::exception& e) {
+      error = e.what();
+      server.reset();
+    }
+  }
+  return nullptr;
+}
+
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// What the counting step hook sees of one run.
+struct Run {
+  int frameDelay = 32;
+  std::int64_t warmUpMicros = 0, measureMicros = 0;
+  std::int64_t firstStep = -1;           // the first step's time: the run is on
+  std::vector<std::int64_t> stepTimes;   // steps after the warm-up
+  double cpuAtStart = 0;
+  double cpuSpent = 0;
+  std::int64_t wallSpent = 0;
+};
+Run run;
+
+// The program's step procedure, with the frame delay held at the run's and each step timed.
+// A step is a tick whose simulated time moved on.
+void CountingStep() {
+  if (kernel::kernelState.Started) sim::run.FrameDelay = run.frameDelay;
+  const double before = sim::model.SimTime;
+  sim::RunStep();
+  if (sim::model.SimTime == before) return;
+  const std::int64_t now = kernel::SteadyNowMicros();
+  if (run.firstStep < 0) run.firstStep = now;
+  if (now - run.firstStep < run.warmUpMicros) return;
+  if (run.stepTimes.empty()) run.cpuAtStart = CpuSeconds();
+  run.stepTimes.push_back(now);
+  if (now - run.stepTimes.front() >= run.measureMicros) {
+    run.cpuSpent = CpuSeconds() - run.cpuAtStart;
+    run.wallSpent = now - run.stepTimes.front();
+    kernel::kernelState.quit = true;
+  }
+}
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * v.size()));
+  return v[i];
+}
+
+// Runs the program with the sample parameter file (it lies beside the benchmark's
+// executable) at frame delay `delay`, measuring `seconds` after a warm-up of half a second.
+void BM_RealWindow(benchmark::State& state) {
+  const int delay = static_cast<int>(state.range(0));
+  const double seconds = static_cast<double>(state.range(1));
+  for (auto _ : state) {
+    run = {};
+    run.frameDelay = delay;
+    run.warmUpMicros = 500'000;
+    run.measureMicros = static_cast<std::int64_t>(seconds * 1e6);
+    std::string error;
+    std::unique_ptr<kernel::Backend> backend = OpenBackend(error);
+    if (!backend) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    sim::ResetSimulationState({"beispiel.par"});
+    kernel::RunApplication(*backend, sim::StartRun, CountingStep);
+  }
+  if (run.stepTimes.size() < 2 || run.wallSpent <= 0) {
+    state.SkipWithError("the program made no steps");
+    return;
+  }
+  std::vector<double> intervals;
+  for (std::size_t i = 1; i < run.stepTimes.size(); ++i)
+    intervals.push_back(static_cast<double>(run.stepTimes[i] - run.stepTimes[i - 1]) / 1000.0);
+  const double wall = static_cast<double>(run.wallSpent) * 1e-6;
+  state.counters["steps_per_s"] = static_cast<double>(intervals.size()) / wall;
+  state.counters["interval_median_ms"] = Percentile(intervals, 0.5);
+  state.counters["interval_p99_ms"] = Percentile(intervals, 0.99);
+  state.counters["cpu_percent"] = 100.0 * run.cpuSpent / wall;
+}
+BENCHMARK(BM_RealWindow)
+    ->ArgNames({"delay", "seconds"})
+    ->Args({1, 4})
+    ->Args({32, 8})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
