@@ -91,8 +91,11 @@ void SaveScreenGif(const std::string& path, int x1, int y1, int x2, int y2) {
   }
   gif::PixelSource = GifPixelSource;
   gif::GifColorTableSet = true;
-  LookupScope scope;
-  gif::SaveGifRect(path, x1, y1, x2, y2);
+  {
+    LookupScope scope;
+    gif::SaveGifRect(path, x1, y1, x2, y2);
+  }
+  if (kernelState.backend) kernelState.backend->FileWritten(path);
 }
 
 }  // namespace kernel

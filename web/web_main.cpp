@@ -10,6 +10,7 @@
 
 #include "kernel/cp1252.h"
 #include "kernel/world.h"
+#include "simulation/model.h"
 #include "simulation/setup.h"
 #include "web/web_backend.h"
 
@@ -71,3 +72,7 @@ int main() {
   io_end();
   return status;
 }
+
+// For the benchmark (tests/web/web_bench.js): the simulated time, read while the program
+// waits.
+extern "C" EMSCRIPTEN_KEEPALIVE double io_sim_time() { return sim::model.SimTime; }
