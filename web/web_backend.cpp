@@ -3,11 +3,10 @@
 #include "web/web_backend.h"
 
 #include <emscripten.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -95,7 +94,12 @@ std::string BaseName(const std::string& path) {
 
 }  // namespace
 
-WebBackend::WebBackend() { io_init(); }
+WebBackend::WebBackend() {
+  // The C library starts with a mask that takes every permission away, so new files (the
+  // snapshots) could not be read back; a desktop session's usual mask instead.
+  ::umask(022);
+  io_init();
+}
 
 std::int64_t WebBackend::NowMicros() {
   return static_cast<std::int64_t>(emscripten_get_now() * 1000.0);
@@ -188,9 +192,15 @@ void WebBackend::ShowError(const std::string& titleCp1252, const std::string& me
 }
 
 void WebBackend::FileWritten(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.eof() && in.fail()) return;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return;
+  std::vector<char> bytes;
+  char buf[65536];
+  std::size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  if (!ok) return;
   io_download(BaseName(path).c_str(), bytes.data(), static_cast<int>(bytes.size()));
   // The page's memory is no folder to keep snapshots in: the download has them now.
   std::remove(path.c_str());

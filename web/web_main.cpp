@@ -73,6 +73,7 @@ int main() {
   return status;
 }
 
-// For the benchmark (tests/web/web_bench.js): the simulated time, read while the program
-// waits.
+// For the tests and the benchmark (tests/web/): the simulated time and its step, read while
+// the program waits.
 extern "C" EMSCRIPTEN_KEEPALIVE double io_sim_time() { return sim::model.SimTime; }
+extern "C" EMSCRIPTEN_KEEPALIVE double io_time_step() { return sim::model.TimeStep; }

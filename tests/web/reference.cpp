@@ -4,7 +4,8 @@
 //     Runs the whole program on the headless backend with a W x H client, the way the page
 //     runs it (the program "Io" in the working folder, which holds Io.inf and the sample
 //     parameter file; --par NAME is the first argument, --file PATH copies one more file
-//     there), plays the events and writes the
+//     there; --e-at K has the K-th step take an "e", single steps, as a key pressed while the
+//     page ran), plays the events and writes the
 //     last picture as R, G, B, A bytes to OUT. Events: "enter" (Enter in the dialog),
 //     "esc" (Esc in the main window), a single character (its key in the main window),
 //     "wait:MS" (let MS milliseconds of ticks pass before the next event).
@@ -24,11 +25,25 @@
 
 #include "kernel/fenstergraf.h"
 #include "kernel/headless_backend.h"
+#include "simulation/model.h"
+#include "simulation/runcontrol.h"
 #include "simulation/setup.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+long long eAtStep = 0, stepsDone = 0;
+
+// The step hook: counts the steps and puts the "e" in the key buffer when it is due.
+void CountingStep() {
+  const double before = sim::model.SimTime;
+  sim::RunStep();
+  if (sim::model.SimTime != before && ++stepsDone == eAtStep - 1) {
+    std::uint8_t key = 'e';
+    kernel::OnKeyPressed(key);
+  }
+}
 
 int Usage() {
   std::fprintf(stderr,
@@ -58,6 +73,9 @@ int Frame(int argc, char** argv) {
     const std::string e = argv[i];
     if (e == "--par" && i + 1 < argc) {
       args.push_back(argv[++i]);
+    } else if (e == "--e-at" && i + 1 < argc) {
+      eAtStep = std::atoll(argv[++i]);
+      if (eAtStep < 2) return Usage();
     } else if (e == "--file" && i + 1 < argc) {
       files.push_back(fs::absolute(argv[++i]));
     } else if (e == "enter") {
@@ -85,7 +103,8 @@ int Frame(int argc, char** argv) {
   for (const fs::path& f : files) fs::copy_file(f, dir / f.filename(), fs::copy_options::overwrite_existing);
   const fs::path previous = fs::current_path();
   fs::current_path(dir);
-  const int status = sim::RunProgram(backend, args);
+  sim::ResetSimulationState(args);
+  const int status = kernel::RunApplication(backend, sim::StartRun, CountingStep);
   fs::current_path(previous);
   fs::remove_all(dir);
   if (status != 0 || backend.stalled || backend.timedOut || backend.Pending() != 0) {

@@ -55,26 +55,24 @@ function compare(what, got, want) {
   return `${what}: ${count} pixels differ, the first at ${at} (pictures in ${work})`;
 }
 
-// The same steps in both: the questions, a few steps in real time, single steps on, a new
-// run (the picture starts afresh), its questions, then exactly kSteps single steps.
-async function deterministicRun(page, firstQuestions, restartQuestions = 3) {
-  if (firstQuestions) await c.answerDefaults(page, firstQuestions);
+// The same steps in both. The page runs in real time, so the number of steps before "e"
+// (single steps on) is read from it and the native run makes its "e" at that step; then
+// exactly kSteps single steps, one per key.
+async function deterministicRun(page, questions) {
+  if (questions) await c.answerDefaults(page, questions);
+  await c.waitFor(page, 'the first steps', () => window.Module && Module.calledRun && Module._io_sim_time() > 0);
   await c.sleep(300);
   await page.keyboard.press('e');
-  await c.sleep(200);
-  await page.keyboard.press('Escape');
-  await c.answerDefaults(page, restartQuestions);
+  await c.sleep(300);
+  const eAt = await page.evaluate(() => Math.round(Math.abs(Module._io_sim_time() / Module._io_time_step())));
   for (let i = 0; i < kSteps; ++i) {
     await page.keyboard.press('Space');
-    await c.sleep(120);
+    await c.sleep(100);
   }
-}
-function nativeEvents(firstQuestions, restartQuestions = 3) {
-  const ev = [];
-  for (let i = 0; i < firstQuestions; ++i) ev.push('enter');
-  ev.push('wait:300', 'e', 'wait:200', 'esc');
-  for (let i = 0; i < restartQuestions; ++i) ev.push('enter');
-  for (let i = 0; i < kSteps; ++i) ev.push(' ', 'wait:120');
+  const ev = ['--e-at', String(eAt)];
+  for (let i = 0; i < questions; ++i) ev.push('enter');
+  ev.push(`wait:${eAt * 50 + 500}`);
+  for (let i = 0; i < kSteps; ++i) ev.push(' ', 'wait:100');
   return ev;
 }
 
@@ -86,10 +84,10 @@ const cases = [
     const cdp = await page.createCDPSession();
     await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
     await page.goto(url, {waitUntil: 'load'});
-    await deterministicRun(page, 3);
+    const events = await deterministicRun(page, 3);
     const shown = await c.canvasPixels(page);
     const errors = [];
-    const diff = compare('after the steps', shown, nativeFrame(shown.width, shown.height, [], nativeEvents(3)));
+    const diff = compare('after the steps', shown, nativeFrame(shown.width, shown.height, [], events));
     if (diff) errors.push(diff);
 
     // "s": the snapshot arrives as a download under its usual name and shows the canvas.
@@ -126,11 +124,10 @@ const cases = [
     // Long enough for the dialog to have come, were it asked.
     await c.sleep(1500);
     if (await page.evaluate(c.dialogShown)) errors.push('a question was asked');
-    // Only the telescope rows: four questions on the new run.
-    await deterministicRun(page, 0, 4);
+    const events = await deterministicRun(page, 0);
     const shown = await c.canvasPixels(page);
     const want = nativeFrame(shown.width, shown.height, ['--par', 'lehrer.par', '--file', teacherFile],
-                             nativeEvents(0, 4));
+                             events);
     const diff = compare('the teacher\'s file', shown, want);
     if (diff) errors.push(diff);
     if (problems.length) errors.push('problems:\n  ' + problems.join('\n  '));
