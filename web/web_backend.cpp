@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -59,13 +60,23 @@ namespace kernel {
 
 namespace {
 
-// Canvas pixels are R, G, B, A bytes; ours are 0x00RRGGBB words.
+// Canvas pixels are R, G, B, A bytes; ours are 0x00RRGGBB words. Two pixels at a time: at
+// 60 frames a second this loop is a good part of the page's work.
 void ToRgba(const Canvas& canvas, Rect r, std::vector<std::uint32_t>& out) {
-  out.resize(static_cast<std::size_t>(r.w) * static_cast<std::size_t>(r.h));
+  out.resize(static_cast<std::size_t>(r.w) * static_cast<std::size_t>(r.h) + 1);
   std::uint32_t* dst = out.data();
   for (int y = r.y; y < r.y + r.h; ++y) {
     const Color* src = canvas.pixels.data() + static_cast<std::size_t>(y) * canvas.width + r.x;
-    for (int x = 0; x < r.w; ++x) {
+    int x = 0;
+    for (; x + 1 < r.w; x += 2) {
+      std::uint64_t two;
+      std::memcpy(&two, src + x, sizeof two);
+      two = ((two & 0x000000FF000000FFull) << 16) | ((two >> 16) & 0x000000FF000000FFull) |
+            (two & 0x0000FF000000FF00ull) | 0xFF000000FF000000ull;
+      std::memcpy(dst, &two, sizeof two);
+      dst += 2;
+    }
+    if (x < r.w) {
       const Color c = src[x];
       *dst++ = 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
     }
@@ -105,12 +116,20 @@ std::int64_t WebBackend::NowMicros() {
   return static_cast<std::int64_t>(emscripten_get_now() * 1000.0);
 }
 
-void WebBackend::SleepMicros(std::int64_t us) { io_sleep(us <= 0 ? 0.0 : us / 1000.0); }
+void WebBackend::SleepMicros(std::int64_t us) {
+  // A zero sleep is the spinning end of a wait: the page gets its turn only now and then,
+  // since every turn costs far more than the few microseconds the spin needs.
+  const std::int64_t now = NowMicros();
+  if (us <= 0 && now - lastYieldMicros_ < kSpinYieldMicros) return;
+  io_sleep(us <= 0 ? 0.0 : us / 1000.0);
+  lastYieldMicros_ = NowMicros();
+}
 
 bool WebBackend::PollEvent(Event& e) {
   int f[8];
   char text[64];
   if (!io_poll(f, text, sizeof text)) return false;
+  idleWaits_ = 0;
   e = Event{};
   e.type = static_cast<Event::Type>(f[0]);
   e.window = f[1] ? WindowId::Dialog : WindowId::Main;
@@ -134,7 +153,11 @@ void WebBackend::WaitEvent(std::int64_t timeoutMicros) {
   // The kernel waits only after presenting: a consistent picture to show.
   FlushIfFrameWanted();
   if (timeoutMicros <= 0) return;
+  // Ticks that drew nothing for a while (a pause, a question waiting for its answer) need
+  // not wake the page every millisecond: input still ends the wait at once.
+  if (++idleWaits_ > kIdleWaits) timeoutMicros = std::max<std::int64_t>(timeoutMicros, kIdleWaitMicros);
   io_wait_event(timeoutMicros / 1000.0);
+  lastYieldMicros_ = NowMicros();
   FlushIfFrameWanted();
 }
 
@@ -157,6 +180,7 @@ void WebBackend::SetMainCaption(const std::string& cp1252) {
 }
 
 void WebBackend::PresentMain(const Canvas& canvas, Rect r) {
+  idleWaits_ = 0;
   canvas_ = &canvas;
   pending_ = Union(pending_, r);
   io_request_frame();
@@ -179,6 +203,7 @@ void WebBackend::ShowDialog(int x, int y, int w, int h, const std::string& capti
 }
 
 void WebBackend::PresentDialog(const Canvas& canvas) {
+  idleWaits_ = 0;
   const Rect r = Clip({0, 0, canvas.width, canvas.height}, canvas.width, canvas.height);
   if (r.Empty()) return;
   ToRgba(canvas, r, rgba_);

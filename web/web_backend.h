@@ -37,6 +37,14 @@ class WebBackend : public Backend {
   // Copies what changed to the canvas when an animation frame has come since the last copy.
   void FlushIfFrameWanted();
 
+  // Waits in a row with nothing presented or received; past kIdleWaits a wait lasts at
+  // least kIdleWaitMicros.
+  static constexpr int kIdleWaits = 100;
+  static constexpr std::int64_t kIdleWaitMicros = 50'000;
+  int idleWaits_ = 0;
+  // A spinning wait gives the page a turn at least this often.
+  static constexpr std::int64_t kSpinYieldMicros = 2'000;
+  std::int64_t lastYieldMicros_ = 0;
   const Canvas* canvas_ = nullptr;
   Rect pending_;
   std::vector<std::uint32_t> rgba_;

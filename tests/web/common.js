@@ -62,7 +62,8 @@ async function answerDefaults(page, count) {
 
 // The main canvas as {width, height, rgba (Buffer)} once the last present has reached it.
 async function canvasPixels(page) {
-  await sleep(300);
+  await sleep(100);
+  await waitFor(page, 'the last present', () => !IoWeb.hasPending);
   const r = await page.evaluate(() => {
     const c = document.getElementById('io-main');
     const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;

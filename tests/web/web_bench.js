@@ -30,7 +30,7 @@ async function busySeconds(cdp) {
   const work = c.tempDir('io-web-bench-');
   const {server, url} = await c.startServer(web);
   const browser = await c.launch(path.join(work, 'profile'));
-  const {page} = await c.openPage(browser, {width: 1280, height: 1024});
+  const {page} = await c.openPage(browser, {width: Number(process.env.IO_BENCH_WIDTH || 1280), height: Number(process.env.IO_BENCH_HEIGHT || 1024)});
   const cdp = await page.createCDPSession();
   await cdp.send('Performance.enable');
   await page.goto(url, {waitUntil: 'load'});

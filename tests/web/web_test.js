@@ -69,6 +69,8 @@ async function deterministicRun(page, questions) {
     await page.keyboard.press('Space');
     await c.sleep(100);
   }
+  const total = await page.evaluate(() => Math.round(Math.abs(Module._io_sim_time() / Module._io_time_step())));
+  if (total !== eAt + kSteps) throw new Error(`the page made ${total} steps, ${eAt} before single steps and ${kSteps} keys`);
   const ev = ['--e-at', String(eAt)];
   for (let i = 0; i < questions; ++i) ev.push('enter');
   ev.push(`wait:${eAt * 50 + 500}`);
