@@ -49,11 +49,13 @@ async function waitFor(page, what, fn, timeoutMs = 15000) {
 const dialogShown = () => !document.getElementById('io-dialog-box').hidden;
 const dialogHidden = () => document.getElementById('io-dialog-box').hidden;
 
-// Answers the questions with their defaults, one Enter each, as a user does.
-async function answerDefaults(page, count) {
+// Answers the questions, one Enter each, as a user does; typed[i] is typed before the i-th
+// Enter (the default stays where it is missing).
+async function answerDefaults(page, count, typed = []) {
   for (let i = 0; i < count; ++i) {
     await waitFor(page, 'the dialog', dialogShown);
     await sleep(150);
+    if (typed[i]) await page.keyboard.type(typed[i], {delay: 20});
     await page.keyboard.press('Enter');
   }
   await sleep(150);

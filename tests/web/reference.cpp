@@ -7,6 +7,7 @@
 //     there; --e-at K has the K-th step take an "e", single steps, as a key pressed while the
 //     page ran), plays the events and writes the
 //     last picture as R, G, B, A bytes to OUT. Events: "enter" (Enter in the dialog),
+//     "dialog:TEXT" (TEXT typed into the dialog),
 //     "esc" (Esc in the main window), a single character (its key in the main window),
 //     "wait:MS" (let MS milliseconds of ticks pass before the next event).
 //   web_reference gif IN OUT
@@ -80,6 +81,8 @@ int Frame(int argc, char** argv) {
       files.push_back(fs::absolute(argv[++i]));
     } else if (e == "enter") {
       backend.PushKey(kernel::kVkReturn, 0, kernel::WindowId::Dialog);
+    } else if (e.rfind("dialog:", 0) == 0) {
+      backend.PushText(e.substr(7), kernel::WindowId::Dialog);
     } else if (e == "esc") {
       backend.PushKey(kernel::kVkEscape);
     } else if (e.rfind("wait:", 0) == 0) {

@@ -58,8 +58,8 @@ function compare(what, got, want) {
 // The same steps in both. The page runs in real time, so the number of steps before "e"
 // (single steps on) is read from it and the native run makes its "e" at that step; then
 // exactly kSteps single steps, one per key.
-async function deterministicRun(page, questions) {
-  if (questions) await c.answerDefaults(page, questions);
+async function deterministicRun(page, questions, typed = []) {
+  if (questions) await c.answerDefaults(page, questions, typed);
   await c.waitFor(page, 'the first steps', () => window.Module && Module.calledRun && Module._io_sim_time() > 0);
   await c.sleep(300);
   await page.keyboard.press('e');
@@ -72,21 +72,25 @@ async function deterministicRun(page, questions) {
   const total = await page.evaluate(() => Math.round(Math.abs(Module._io_sim_time() / Module._io_time_step())));
   if (total !== eAt + kSteps) throw new Error(`the page made ${total} steps, ${eAt} before single steps and ${kSteps} keys`);
   const ev = ['--e-at', String(eAt)];
-  for (let i = 0; i < questions; ++i) ev.push('enter');
+  for (let i = 0; i < questions; ++i) {
+    if (typed[i]) ev.push('dialog:' + typed[i]);
+    ev.push('enter');
+  }
   ev.push(`wait:${eAt * 50 + 500}`);
   for (let i = 0; i < kSteps; ++i) ev.push(' ', 'wait:100');
   return ev;
 }
 
 const cases = [
-  ['a plain start: questions, steps and the native picture, a snapshot, Ctrl+C', async (browser, url) => {
+  ['a plain start: a typed factor, steps and the native picture, a snapshot, Ctrl+C', async (browser, url) => {
     const {page, problems} = await c.openPage(browser, viewport);
     const downloads = path.join(work, 'downloads');
     fs.mkdirSync(downloads);
     const cdp = await page.createCDPSession();
     await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
     await page.goto(url, {waitUntil: 'load'});
-    const events = await deterministicRun(page, 3);
+    // A factor typed in, the other answers as offered.
+    const events = await deterministicRun(page, 3, ['250']);
     const shown = await c.canvasPixels(page);
     const errors = [];
     const diff = compare('after the steps', shown, nativeFrame(shown.width, shown.height, [], events));
