@@ -152,23 +152,30 @@ const cases = [
     return errors;
   }],
 
-  ['?par= naming a missing file: a German message, then the questions', async (browser, url) => {
-    const {page, problems} = await c.openPage(browser, viewport);
-    await page.goto(url + '?par=fehlt.par', {waitUntil: 'load'});
+  ['?par= naming a file that cannot be had: a German message, then the questions', async (browser, url) => {
     const errors = [];
-    await c.waitFor(page, 'the dialog', c.dialogShown);
-    const messages = await page.$$eval('.io-error', (l) => l.map((e) => e.textContent));
-    if (messages.length !== 1 || !/fehlt\.par/.test(messages[0]) ||
-        !/konnte nicht geladen werden/.test(messages[0]) || !/404/.test(messages[0]))
-      errors.push('messages: ' + JSON.stringify(messages));
-    // The user closes it; the questions go on as without a file.
-    await page.click('.io-error button');
-    if (await page.$('.io-error')) errors.push('the message did not close');
-    await c.answerDefaults(page, 3);
-    // The only problem is the missing file itself.
-    const others = problems.filter((p) => !/fehlt\.par|404/.test(p));
-    if (others.length) errors.push('problems:\n  ' + others.join('\n  '));
-    await page.close();
+    // The name, what the message must give as the reason, what the page may report meanwhile.
+    const unusable = [
+      ['fehlt.par', /\(HTTP-Fehler 404\)/, /fehlt\.par|404/],
+      ['http://example.org/geheim.par', /\(nur Dateien im Ordner dieser Seite\)/, null],
+    ];
+    for (const [name, reason, expected] of unusable) {
+      const {page, problems} = await c.openPage(browser, viewport);
+      await page.goto(url + '?par=' + encodeURIComponent(name), {waitUntil: 'load'});
+      await c.waitFor(page, 'the dialog', c.dialogShown);
+      const base = name.split('/').pop();
+      const messages = await page.$$eval('.io-error', (l) => l.map((e) => e.textContent));
+      if (messages.length !== 1 || !messages[0].includes(`„${base}“`) ||
+          !/konnte nicht geladen werden/.test(messages[0]) || !reason.test(messages[0]))
+        errors.push(`${name}: messages ${JSON.stringify(messages)}`);
+      // The user closes it; the questions go on as without a file.
+      await page.click('.io-error button');
+      if (await page.$('.io-error')) errors.push(`${name}: the message did not close`);
+      await c.answerDefaults(page, 3);
+      const others = problems.filter((p) => !(expected && expected.test(p)));
+      if (others.length) errors.push(`${name}: problems:\n  ` + others.join('\n  '));
+      await page.close();
+    }
     return errors;
   }],
 ];
