@@ -63,6 +63,9 @@ async function busySeconds(cdp) {
   console.log('file          bytes     gzip -9');
   for (const [f, b, g] of rows) console.log(`${f.padEnd(12)} ${String(b).padStart(8)} ${String(g).padStart(10)}`);
   console.log(`steps per second at frame delay 1 ms: ${stepsPerSecond.toFixed(0)} (main thread busy ${(runningLoad * 100).toFixed(0)} %)`);
+  // Each step waits its 1 ms; the rest of its time is the step's own work and the page's.
+  console.log(`time per step beyond its 1 ms wait: ${(1000 / stepsPerSecond - 1).toFixed(2)} ms` +
+              ` (machine load average ${require('os').loadavg()[0].toFixed(1)} on ${require('os').cpus().length} cores)`);
   console.log(`paused: main thread busy ${(idleLoad * 100).toFixed(1)} % of the time` +
               (p1 !== p0 ? ' (but the simulation moved on!)' : ''));
 })().catch((e) => {
