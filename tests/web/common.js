@@ -63,16 +63,16 @@ async function answerDefaults(page, count, typed = []) {
 }
 
 // The main canvas as {width, height, rgba (Buffer)} once the last present has reached it.
-async function canvasPixels(page) {
+async function canvasPixels(page, id = 'io-main') {
   await sleep(100);
   await waitFor(page, 'the last present', () => !IoWeb.hasPending);
-  const r = await page.evaluate(() => {
-    const c = document.getElementById('io-main');
+  const r = await page.evaluate((id) => {
+    const c = document.getElementById(id);
     const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
     let s = '';
     for (let i = 0; i < data.length; i += 0x8000) s += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
     return {width: c.width, height: c.height, b64: btoa(s)};
-  });
+  }, id);
   return {width: r.width, height: r.height, rgba: Buffer.from(r.b64, 'base64')};
 }
 

@@ -4,7 +4,7 @@
 //     Runs the whole program on the headless backend with a W x H client, the way the page
 //     runs it (the program "Io" in the working folder, which holds Io.inf and the sample
 //     parameter file; --par NAME is the first argument, --file PATH copies one more file
-//     there; --e-at K has the K-th step take an "e", single steps, as a key pressed while the
+//     there; --dialog OUT2 also writes the dialog's last picture to OUT2; --e-at K has the K-th step take an "e", single steps, as a key pressed while the
 //     page ran), plays the events and writes the
 //     last picture as R, G, B, A bytes to OUT. Events: "enter" (Enter in the dialog),
 //     "dialog:TEXT" (TEXT typed into the dialog),
@@ -60,6 +60,18 @@ bool WriteBytes(const std::string& path, const std::string& head, const std::vec
   return static_cast<bool>(out.flush());
 }
 
+bool WriteCanvas(const std::string& path, const kernel::Canvas& c) {
+  std::vector<unsigned char> bytes;
+  bytes.reserve(c.pixels.size() * 4);
+  for (kernel::Color p : c.pixels) {
+    bytes.push_back(static_cast<unsigned char>(p >> 16));
+    bytes.push_back(static_cast<unsigned char>(p >> 8));
+    bytes.push_back(static_cast<unsigned char>(p));
+    bytes.push_back(255);
+  }
+  return WriteBytes(path, std::to_string(c.width) + " " + std::to_string(c.height) + "\n", bytes);
+}
+
 int Frame(int argc, char** argv) {
   if (argc < 5) return Usage();
   const int w = std::atoi(argv[2]), h = std::atoi(argv[3]);
@@ -67,6 +79,7 @@ int Frame(int argc, char** argv) {
   if (w <= 0 || h <= 0) return Usage();
   std::vector<std::string> args;
   std::vector<fs::path> files;
+  std::string dialogOut;
   kernel::HeadlessBackend backend(w, h);
   backend.exePath = "Io";
   backend.quitDelayMicros = 200'000;
@@ -77,6 +90,8 @@ int Frame(int argc, char** argv) {
     } else if (e == "--e-at" && i + 1 < argc) {
       eAtStep = std::atoll(argv[++i]);
       if (eAtStep < 2) return Usage();
+    } else if (e == "--dialog" && i + 1 < argc) {
+      dialogOut = argv[++i];
     } else if (e == "--file" && i + 1 < argc) {
       files.push_back(fs::absolute(argv[++i]));
     } else if (e == "enter") {
@@ -114,16 +129,8 @@ int Frame(int argc, char** argv) {
     std::fprintf(stderr, "web_reference: der Lauf passte nicht zu den Ereignissen\n");
     return 1;
   }
-  const kernel::Canvas& c = kernel::kernelState.canvas;
-  std::vector<unsigned char> bytes;
-  bytes.reserve(c.pixels.size() * 4);
-  for (kernel::Color p : c.pixels) {
-    bytes.push_back(static_cast<unsigned char>(p >> 16));
-    bytes.push_back(static_cast<unsigned char>(p >> 8));
-    bytes.push_back(static_cast<unsigned char>(p));
-    bytes.push_back(255);
-  }
-  return WriteBytes(out, std::to_string(c.width) + " " + std::to_string(c.height) + "\n", bytes) ? 0 : 1;
+  if (!dialogOut.empty() && !WriteCanvas(dialogOut, backend.lastDialogFrame)) return 1;
+  return WriteCanvas(out, kernel::kernelState.canvas) ? 0 : 1;
 }
 
 int Gif(int argc, char** argv) {

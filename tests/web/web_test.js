@@ -25,8 +25,11 @@ fs.writeFileSync(teacherFile, 'Klasse 10b\nnur Fernrohr, langsames Licht\n300\nj
 // The native picture after the same events, as {width, height, rgba}.
 function nativeFrame(width, height, extra, events) {
   const out = path.join(work, 'native.rgba');
-  execFileSync(reference, ['frame', String(width), String(height), out, ...extra, ...events]);
-  return readRaw(out);
+  const dialog = path.join(work, 'native-dialog.rgba');
+  execFileSync(reference, ['frame', String(width), String(height), out, '--dialog', dialog, ...extra, ...events]);
+  const frame = readRaw(out);
+  frame.dialog = readRaw(dialog);
+  return frame;
 }
 
 function readRaw(file) {
@@ -93,8 +96,12 @@ const cases = [
     const events = await deterministicRun(page, 3, ['250']);
     const shown = await c.canvasPixels(page);
     const errors = [];
-    const diff = compare('after the steps', shown, nativeFrame(shown.width, shown.height, [], events));
+    const native = nativeFrame(shown.width, shown.height, [], events);
+    const diff = compare('after the steps', shown, native);
     if (diff) errors.push(diff);
+    // The dialog's own fonts: its last picture, the last question answered.
+    const dialogDiff = compare('the dialog', await c.canvasPixels(page, 'io-dialog'), native.dialog);
+    if (dialogDiff) errors.push(dialogDiff);
 
     // "s": the snapshot arrives as a download under its usual name and shows the canvas.
     await page.keyboard.press('s');
