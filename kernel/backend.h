@@ -88,6 +88,9 @@ class Backend {
   virtual std::string ExecutablePath() = 0;
   // An error message box (the caller writes the stderr line itself).
   virtual void ShowError(const std::string& titleCp1252, const std::string& messageCp1252) = 0;
+  // A file the program has just written in full (a snapshot). A desktop leaves it where it
+  // is; the browser offers it as a download.
+  virtual void FileWritten(const std::string& /*path*/) {}
 };
 
 // Loads a Windows bitmap file. Throws std::runtime_error when the file is no valid bitmap.

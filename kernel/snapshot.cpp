@@ -144,8 +144,11 @@ void FillGifColorTable() {
 void SaveScreenGif(const std::string& path, int x1, int y1, int x2, int y2) {
   FillGifColorTable();
   gif::PixelSource = GifPixelSource;
-  PaletteLookupScope scope;
-  gif::SaveGifRect(path, x1, y1, x2, y2, GifRowSource);
+  {
+    PaletteLookupScope scope;
+    gif::SaveGifRect(path, x1, y1, x2, y2, GifRowSource);
+  }
+  if (kernelState.backend) kernelState.backend->FileWritten(path);
 }
 
 }  // namespace kernel

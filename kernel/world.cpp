@@ -5,12 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <clocale>
+#include <cstdlib>
 #include <limits>
 #include <numbers>
-#include <system_error>
 
 namespace kernel {
 
@@ -41,17 +42,42 @@ std::string PadLeft(std::string text, long long field) {
   return text;
 }
 
+// printf and strtod follow the C locale's decimal point; our texts always use ".".
+std::string LocalePoint() {
+  const char* p = std::localeconv()->decimal_point;
+  return p != nullptr && *p != '\0' ? p : ".";
+}
+
+std::string PrintfText(const char* buf, int len, std::size_t cap) {
+  std::string text(buf, static_cast<std::size_t>(std::clamp<long long>(len, 0, static_cast<long long>(cap) - 1)));
+  const std::string point = LocalePoint();
+  if (point != ".") {
+    const std::size_t at = text.find(point);
+    if (at != std::string::npos) text.replace(at, point.size(), ".");
+  }
+  return text;
+}
+
+double StrtodText(std::string text) {
+  const std::string point = LocalePoint();
+  if (point != ".") {
+    const std::size_t at = text.find('.');
+    if (at != std::string::npos) text.replace(at, 1, point);
+  }
+  return std::strtod(text.c_str(), nullptr);
+}
+
 // Widths beyond this are taken as this: a field of gigabytes of blanks helps nobody.
 constexpr long long kMaxField = 4096;
 
 // Fixed-point text of v with `decimals` decimals, the last one rounded half away from zero
-// on the exact binary value (to_chars with enough digits prints it exactly).
+// on the exact binary value (printf with enough digits prints it exactly; the C libraries
+// of both the desktop and the web build do).
 std::string FixedHalfAway(double v, int decimals) {
   // 309 integer digits, 1074 fraction digits of the smallest denormal, sign, point.
   char buf[1400];
   const double mag = std::fabs(v);
-  const auto res = std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::fixed, 1075);
-  std::string digits(buf, res.ptr);
+  std::string digits = PrintfText(buf, std::snprintf(buf, sizeof buf, "%.1075f", mag), sizeof buf);
   const std::size_t point = digits.find('.');
   const bool up = digits[point + 1 + static_cast<std::size_t>(decimals)] >= '5';
   digits.resize(point + 1 + static_cast<std::size_t>(decimals));
@@ -163,8 +189,50 @@ std::string FormatReal(double value, double spec) {
   const double r = RoundHalfEven(value);
   char buf[400];
   // A whole double prints exactly, however far beyond 64 bits it lies.
-  const auto res = std::to_chars(buf, buf + sizeof buf, r == 0 ? 0.0 : r, std::chars_format::fixed, 0);
-  return PadLeft(std::string(buf, res.ptr), width);
+  const int len = std::snprintf(buf, sizeof buf, "%.0f", r == 0 ? 0.0 : r);
+  return PadLeft(PrintfText(buf, len, sizeof buf), width);
+}
+
+std::string ShortestReal(double v) {
+  if (!std::isfinite(v)) return v != v ? "nan" : (v < 0 ? "-inf" : "inf");
+  if (v == 0) return std::signbit(v) ? "-0" : "0";
+  // The fewest significant digits that read back as v.
+  char buf[400];  // the largest double has 309 digits
+  int digits = 1;
+  std::string text;
+  for (;; ++digits) {
+    text = PrintfText(buf, std::snprintf(buf, sizeof buf, "%.*e", digits - 1, v), sizeof buf);
+    if (digits >= 17 || StrtodText(text) == v) break;
+  }
+  // text is [-]d[.ddd]e[+-]xx: split it into its digits and the decimal exponent.
+  const bool negative = text[0] == '-';
+  if (negative) text.erase(0, 1);
+  const std::size_t e = text.find('e');
+  const int exponent = std::atoi(text.c_str() + e + 1);
+  std::string mantissa = text.substr(0, e);
+  mantissa.erase(std::remove(mantissa.begin(), mantissa.end(), '.'), mantissa.end());
+  // Scientific as printf writes it, at least two exponent digits.
+  std::string sci = mantissa.substr(0, 1);
+  if (mantissa.size() > 1) sci += "." + mantissa.substr(1);
+  char expText[16];
+  std::snprintf(expText, sizeof expText, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+  sci += expText;
+  // Fixed: the same digits around the point, padded with zeros.
+  const int n = static_cast<int>(mantissa.size());
+  std::string fixed;
+  if (exponent < 0) {
+    fixed = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + mantissa;
+  } else if (exponent + 1 >= n) {
+    // A whole number: its exact digits, as the fixed form of the standard library writes it.
+    fixed = PrintfText(buf, std::snprintf(buf, sizeof buf, "%.0f", std::fabs(v)), sizeof buf);
+  } else {
+    fixed = mantissa.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
+            mantissa.substr(static_cast<std::size_t>(exponent + 1));
+  }
+  // The shorter one; a tie goes to the fixed form.
+  std::string out = fixed.size() <= sci.size() ? fixed : sci;
+  if (negative) out.insert(0, 1, '-');
+  return out;
 }
 
 void ParseReal(const std::string& text, double& value, std::int32_t& errorPos) {
@@ -216,15 +284,14 @@ void ParseReal(const std::string& text, double& value, std::int32_t& errorPos) {
     value = 0;  // a lone point, or only zeros
     return;
   }
-  // The sign is applied here; from_chars accepts no "+".
-  double magnitude = 0;
-  const auto res = std::from_chars(text.data() + mantissa, text.data() + i, magnitude,
-                                   std::chars_format::general);
-  if (res.ec == std::errc()) {
+  // The sign is applied here. The text is plain digits, point and exponent by now, so
+  // strtod reads nothing else; its result is correctly rounded in both C libraries.
+  const double magnitude = StrtodText(text.substr(mantissa, i - mantissa));
+  if (std::isfinite(magnitude) && magnitude != 0) {
     value = negative ? -magnitude : magnitude;
     return;
   }
-  // Out of range: decide by the decimal exponent of the leading digit whether the value was
+  // Out of range (an infinity, or zero from digits that are not all zero): decide by the decimal exponent of the leading digit whether the value was
   // too large (an error) or merely too small (zero).
   const long long lead = point == std::string::npos || firstNonZero < point
                              ? static_cast<long long>((point == std::string::npos ? mantissaEnd : point) -

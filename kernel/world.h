@@ -23,6 +23,8 @@ double ScreenToWorldX(std::int32_t px);
 double ArcSin(double x);
 double ArcTan2(double y, double x);
 std::string FormatReal(double value, double spec);
+// The shortest text that reads back as v, fixed or scientific, whichever is shorter.
+std::string ShortestReal(double v);
 void ParseReal(const std::string& text, double& value, std::int32_t& errorPos);
 bool FileExists(const std::string& name);
 

@@ -170,7 +170,7 @@ void DrawPlot(const PlotArea& a, const Measurement& m, int lineHeight) {
                      sy(curve[static_cast<std::size_t>(i)]), curveColor);
   }
   // Legend, top right inside the plot.
-  const char* labels[] = {"Verfinsterung Anfang", "Verfinsterung Ende", "Vorhersage k\xB7" "D(t)"};
+  const char* labels[] = {"Verfinsterung Anfang", "Verfinsterung Ende", ("Vorhersage k\xB7" "D(t)")};
   int width = 0;
   for (const char* l : labels)
     width = std::max(width, kernel::TextWidth(kernel::DrawingFont(), l));

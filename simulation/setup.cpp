@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <charconv>
 #include <cstdio>
 
 #include "kernel/eingabe.h"
@@ -51,8 +50,7 @@ std::string FactorTextOf(double v) {
   const double r = std::round(v);
   char buf[400];
   if (r == 0) {
-    const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
-    return std::string(buf, end);
+    return kernel::ShortestReal(v);
   }
   std::snprintf(buf, sizeof buf, "%.0f", r);
   return buf;

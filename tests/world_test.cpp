@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <limits>
 #include <locale>
 #include <numbers>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -217,6 +219,27 @@ TEST(FormatRealTest, NonFiniteValuesAndSpecsGiveNoNumberText) {
   for (const Case& c : cases) EXPECT_EQ(FormatReal(c.value, c.spec), c.text) << c.value << " " << c.spec;
   // A width beyond all reason is capped, not allocated.
   EXPECT_EQ(FormatReal(1, 1e300).size(), 4096u);
+}
+
+TEST(ShortestRealTest, LiteralsAndTheStandardLibrarysShortestForm) {
+  EXPECT_EQ(ShortestReal(0.25), "0.25");
+  EXPECT_EQ(ShortestReal(0.001), "0.001");   // as long as 1e-03: the fixed form wins a tie
+  EXPECT_EQ(ShortestReal(0.0001), "1e-04");
+  EXPECT_EQ(ShortestReal(-0.3), "-0.3");
+  EXPECT_EQ(ShortestReal(1e-300), "1e-300");
+  EXPECT_EQ(ShortestReal(0.1 + 0.2), "0.30000000000000004");
+  EXPECT_EQ(ShortestReal(123.5), "123.5");
+  EXPECT_EQ(ShortestReal(5e-324), "5e-324");
+  // Where the standard library has it, its shortest text is the reference.
+  std::mt19937_64 random(12);
+  std::uniform_real_distribution<double> exponent(-320, 30);
+  std::uniform_real_distribution<double> unit(1, 10);
+  for (int i = 0; i < 20000; ++i) {
+    const double v = (i % 2 ? -1 : 1) * unit(random) * std::pow(10.0, std::floor(exponent(random)));
+    char buf[64];
+    const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    ASSERT_EQ(ShortestReal(v), std::string(buf, end)) << "for " << v;
+  }
 }
 
 TEST(ParseRealTest, AcceptedFormsAndErrorPositions) {

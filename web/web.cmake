@@ -1,0 +1,30 @@
+# The browser build, included by CMakeLists.txt under emscripten (scripts/web runs it):
+# Io.js and Io.wasm beside our own index.html. The glyphs come from a table that the native
+# build's glyph_table tool rendered.
+set(IO_GLYPH_TABLE "" CACHE FILEPATH "C++ glyph table written by the native glyph_table tool")
+if(NOT EXISTS "${IO_GLYPH_TABLE}")
+  message(FATAL_ERROR "IO_GLYPH_TABLE must name the table glyph_table wrote (scripts/web does this)")
+endif()
+
+file(GLOB web_kernel CONFIGURE_DEPENDS kernel/*.cpp)
+list(FILTER web_kernel EXCLUDE REGEX "/(sdl_backend|sdl_bitmap|font_freetype)\\.cpp$")
+file(GLOB web_gif CONFIGURE_DEPENDS gif/*.cpp)
+file(GLOB web_sim CONFIGURE_DEPENDS simulation/*.cpp)
+list(FILTER web_sim EXCLUDE REGEX "/main\\.cpp$")
+
+add_executable(Io web/web_main.cpp web/web_backend.cpp web/web_bitmap.cpp web/font_table.cpp
+               ${IO_GLYPH_TABLE} ${web_kernel} ${web_gif} ${web_sim})
+target_include_directories(Io PRIVATE ${CMAKE_SOURCE_DIR})
+# The kernel ends the program and reports errors by exceptions.
+target_compile_options(Io PRIVATE -fexceptions)
+set(io_web_link
+    -fexceptions
+    -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
+    -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
+    "--pre-js=${CMAKE_SOURCE_DIR}/web/io_page.js"
+    "--embed-file=${CMAKE_SOURCE_DIR}/data/beispiel.par@beispiel.par"
+    "--embed-file=${CMAKE_SOURCE_DIR}/Io.inf@Io.inf")
+target_link_options(Io PRIVATE ${io_web_link})
+set_target_properties(Io PROPERTIES SUFFIX ".js"
+                      LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/io_page.js;${CMAKE_SOURCE_DIR}/data/beispiel.par;${CMAKE_SOURCE_DIR}/Io.inf")
+configure_file(web/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)

@@ -1,0 +1,20 @@
+// The browser build shows no pictures from files: every bitmap counts as unreadable.
+#include <cerrno>
+#include <cstdio>
+#include <stdexcept>
+
+#include "kernel/backend.h"
+#include "kernel/ioerror.h"
+
+namespace kernel {
+
+Image LoadBitmapFile(const std::string& path) {
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::fclose(f);
+  } else {
+    throw IoError(IoErrorMessage(errno, path));
+  }
+  throw std::runtime_error("Ung\xFCltiges Bitmap: " + FileNameText(path));
+}
+
+}  // namespace kernel

@@ -1,0 +1,79 @@
+// The program in a web page. `index.html?par=NAME` has the page fetch NAME from its folder
+// first; it becomes the parameter file, as the first argument is on the desktop.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kernel/cp1252.h"
+#include "kernel/world.h"
+#include "simulation/model.h"
+#include "simulation/setup.h"
+#include "web/web_backend.h"
+
+// Module.ioPar, set by index.html: null, or {name, bytes (null when the fetch failed), error}.
+EM_JS(int, io_par_state, (), {
+  var p = Module.ioPar;
+  return p ? (p.bytes ? 1 : 0) : -1;
+});
+EM_JS(void, io_par_text, (int which, char* buf, int cap), {
+  var p = Module.ioPar || {};
+  stringToUTF8(String((which ? p.error : p.name) || ""), buf, cap);
+});
+EM_JS(int, io_par_size, (), { return Module.ioPar.bytes.length; });
+EM_JS(void, io_par_copy, (void* ptr), { HEAPU8.set(Module.ioPar.bytes, ptr); });
+EM_JS(void, io_end, (), { IoWeb.end(); });
+
+namespace {
+
+std::string ParText(int which) {
+  char buf[1024];
+  io_par_text(which, buf, sizeof buf);
+  return buf;
+}
+
+// The parameter file the page fetched, written into the program's folder; its name, or
+// nothing when there is none to use (then the questions are asked, as without a file).
+std::vector<std::string> ParameterArgs(kernel::Backend& backend) {
+  const int state = io_par_state();
+  if (state < 0) return {};
+  const std::string name = ParText(0);  // the last part of the path, made safe by the page
+  if (state == 1) {
+    std::vector<char> bytes(static_cast<std::size_t>(io_par_size()));
+    if (!bytes.empty()) io_par_copy(bytes.data());
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (out.flush()) return {name};
+  } else if (kernel::FileExists(name)) {
+    return {name};  // not on the server, but built in (the sample file)
+  }
+  const std::string why = ParText(1);
+  backend.ShowError("Io", "Die Parameterdatei \x84" + kernel::Utf8ToCp1252(name, true) +
+                              "\x93 konnte nicht geladen werden" +
+                              (why.empty() ? std::string() : " (" + kernel::Utf8ToCp1252(why, true) + ")") +
+                              ". Die Fragen werden gestellt.");
+  return {};
+}
+
+}  // namespace
+
+int main() {
+  int status = 1;
+  try {
+    kernel::WebBackend backend;
+    const std::vector<std::string> args = ParameterArgs(backend);
+    status = sim::RunProgram(backend, args);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Io: %s\n", e.what());
+  }
+  io_end();
+  return status;
+}
+
+// For the tests and the benchmark (tests/web/): the simulated time and its step, read while
+// the program waits.
+extern "C" EMSCRIPTEN_KEEPALIVE double io_sim_time() { return sim::model.SimTime; }
+extern "C" EMSCRIPTEN_KEEPALIVE double io_time_step() { return sim::model.TimeStep; }
