@@ -32,8 +32,12 @@ function serve(folder, port, onReady) {
         res.writeHead(404, {'Content-Type': 'text/plain; charset=utf-8'}).end('nicht gefunden');
         return;
       }
+      // Cross-origin isolation gives the page the browser's fine clock (5 µs instead of
+      // 100 µs): the short frame delays keep their pace. The page loads nothing from elsewhere.
       res.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-                          'Cache-Control': 'no-cache'});
+                          'Cache-Control': 'no-cache',
+                          'Cross-Origin-Opener-Policy': 'same-origin',
+                          'Cross-Origin-Embedder-Policy': 'require-corp'});
       res.end(data);
     });
   });

@@ -119,6 +119,9 @@ std::int64_t WebBackend::NowMicros() {
 void WebBackend::SleepMicros(std::int64_t us) {
   // A zero sleep is the spinning end of a wait: the page gets its turn only now and then,
   // since every turn costs far more than the few microseconds the spin needs.
+  // A timer shorter than the browser's clamp (about 4 ms) would sleep the whole clamp: such a
+  // sleep is spun like the end of a wait, which the caller's loop repeats until it is over.
+  if (us < kTimerClampMicros) us = 0;
   const std::int64_t now = NowMicros();
   if (us <= 0 && now - lastYieldMicros_ < kSpinYieldMicros) return;
   io_sleep(us <= 0 ? 0.0 : us / 1000.0);
@@ -144,7 +147,7 @@ bool WebBackend::PollEvent(Event& e) {
     if (e.text.empty()) return PollEvent(e);
   } else if (e.type == Event::Type::Resize) {
     io_set_client_size(e.x, e.y);
-    pending_ = {0, 0, 0, 0};  // the canvas is cleared; the kernel presents it whole
+    pending_.clear();  // the canvas is cleared; the kernel presents it whole
   }
   return true;
 }
@@ -179,23 +182,38 @@ void WebBackend::SetMainCaption(const std::string& cp1252) {
   io_set_title(Cp1252ToUtf8(cp1252).c_str());
 }
 
-void WebBackend::PresentMain(const Canvas& canvas, Rect r) {
+void WebBackend::PresentMain(const Canvas& canvas, Rect r) { PresentMainRects(canvas, {r}); }
+
+void WebBackend::PresentMainRects(const Canvas& canvas, const std::vector<Rect>& rects) {
   idleWaits_ = 0;
   canvas_ = &canvas;
-  pending_ = Union(pending_, r);
+  for (const Rect& r : rects) {
+    if (r.Empty()) continue;
+    // Past a short list one copy of the whole box costs less than many small ones.
+    if (pending_.size() >= kMaxPendingRects) {
+      Rect box = r;
+      for (const Rect& p : pending_) box = Union(box, p);
+      pending_.assign(1, box);
+    } else {
+      pending_.push_back(r);
+    }
+  }
   io_request_frame();
   FlushIfFrameWanted();
 }
 
 void WebBackend::FlushIfFrameWanted() {
-  if (!canvas_ || pending_.Empty() || !io_frame_wanted()) return;
-  const Rect r = Clip(pending_, std::min(canvas_->width, io_client_width()),
-                      std::min(canvas_->height, io_client_height()));
-  pending_ = {0, 0, 0, 0};
+  if (!canvas_ || pending_.empty() || !io_frame_wanted()) return;
+  const int w = std::min(canvas_->width, io_client_width());
+  const int h = std::min(canvas_->height, io_client_height());
   io_frame_done();
-  if (r.Empty()) return;
-  ToRgba(*canvas_, r, rgba_);
-  io_put(0, rgba_.data(), r.x, r.y, r.w, r.h);
+  for (const Rect& p : pending_) {
+    const Rect r = Clip(p, w, h);
+    if (r.Empty()) continue;
+    ToRgba(*canvas_, r, rgba_);
+    io_put(0, rgba_.data(), r.x, r.y, r.w, r.h);
+  }
+  pending_.clear();
 }
 
 void WebBackend::ShowDialog(int x, int y, int w, int h, const std::string& captionCp1252) {

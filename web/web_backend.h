@@ -32,6 +32,7 @@ class WebBackend : public Backend {
   std::string ExecutablePath() override { return "Io"; }
   void ShowError(const std::string& titleCp1252, const std::string& messageCp1252) override;
   void FileWritten(const std::string& path) override;
+  void PresentMainRects(const Canvas& canvas, const std::vector<Rect>& rects) override;
 
  private:
   // Copies what changed to the canvas when an animation frame has come since the last copy.
@@ -44,9 +45,13 @@ class WebBackend : public Backend {
   int idleWaits_ = 0;
   // A spinning wait gives the page a turn at least this often.
   static constexpr std::int64_t kSpinYieldMicros = 2'000;
+  // Chained browser timers fire no sooner than this.
+  static constexpr std::int64_t kTimerClampMicros = 5'000;
   std::int64_t lastYieldMicros_ = 0;
   const Canvas* canvas_ = nullptr;
-  Rect pending_;
+  // Changed places not yet copied to the page; a step changes a few small ones far apart.
+  static constexpr std::size_t kMaxPendingRects = 64;
+  std::vector<Rect> pending_;
   std::vector<std::uint32_t> rgba_;
 };
 
