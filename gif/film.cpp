@@ -27,15 +27,7 @@ void Film::Begin(const std::string& path, int width, int height) {
   GifState& s = *coder_;
   try {
     lzw::OpenTemp(s, path);
-    static constexpr std::uint8_t kSignature[6] = {'G', 'I', 'F', '8', '9', 'a'};
-    lzw::Out(s, kSignature, sizeof kSignature);
-    lzw::OutWord(s, width);
-    lzw::OutWord(s, height);
-    lzw::OutByte(s, 0xF7);  // global table, 8 bits per primary, 256 entries
-    lzw::OutByte(s, 0);     // background colour index
-    lzw::OutByte(s, 0);     // pixel aspect ratio
-    FillDefaultColorTable();
-    lzw::Out(s, GifColorTable, sizeof GifColorTable);
+    lzw::OutScreenHeader(s, "GIF89a", width, height);
     // Application extension: play the frames again and again.
     static constexpr std::uint8_t kLoop[19] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P',
                                                'E', '2', '.', '0', 0x03, 0x01, 0x00, 0x00, 0x00};

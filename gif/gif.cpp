@@ -374,15 +374,7 @@ void WriteImage(int width, int height, const std::string& path, const Source& sr
   } cleanup{s};
   lzw::OpenTemp(s, path);
 
-  static constexpr std::uint8_t kSignature[6] = {'G', 'I', 'F', '8', '7', 'a'};
-  lzw::Out(s, kSignature, sizeof kSignature);
-  lzw::OutWord(s, width);
-  lzw::OutWord(s, height);
-  lzw::OutByte(s, 0xF7);  // global table, 8 bits per primary, 256 entries
-  lzw::OutByte(s, 0);     // background colour index
-  lzw::OutByte(s, 0);     // pixel aspect ratio
-  FillDefaultColorTable();
-  lzw::Out(s, GifColorTable, sizeof GifColorTable);
+  lzw::OutScreenHeader(s, "GIF87a", width, height);
 
   lzw::OutByte(s, 0x2C);
   lzw::OutWord(s, 0);
@@ -451,6 +443,17 @@ void OutByte(GifState& s, std::uint8_t b) {
 void OutWord(GifState& s, int v) {
   OutByte(s, static_cast<std::uint8_t>(v & 0xFF));
   OutByte(s, static_cast<std::uint8_t>((v >> 8) & 0xFF));
+}
+
+void OutScreenHeader(GifState& s, const char (&signature)[7], int width, int height) {
+  Out(s, reinterpret_cast<const std::uint8_t*>(signature), 6);
+  OutWord(s, width);
+  OutWord(s, height);
+  OutByte(s, 0xF7);  // global table, 8 bits per primary, 256 entries
+  OutByte(s, 0);     // background colour index
+  OutByte(s, 0);     // pixel aspect ratio
+  FillDefaultColorTable();
+  Out(s, GifColorTable, sizeof GifColorTable);
 }
 
 bool IsOpen(const GifState& s) { return s.fd >= 0; }

@@ -39,6 +39,8 @@ void Out(GifState& s, const std::uint8_t* p, std::size_t n);
 void OutByte(GifState& s, std::uint8_t b);
 void OutWord(GifState& s, int v);
 void FlushOut(GifState& s);
+// Signature ("GIF87a" or "GIF89a"), the logical screen and the global colour table.
+void OutScreenHeader(GifState& s, const char (&signature)[7], int width, int height);
 
 // ---- image data ----
 

@@ -1,11 +1,5 @@
 // The command line: the options table, and the real executable's answers without a display.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -115,45 +109,11 @@ TEST(CommandLine, BadNumbersAndSizesAreRefused) {
 
 // ---- the real executable ----
 
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
+using Result = iotest::ExeResult;
 
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs exe with args in folder cwd, with no display at all.
 Result RunExe(const std::filesystem::path& exe, const std::vector<std::string>& args,
-           const std::filesystem::path& cwd) {
-  iotest::TempDir io;
-  const std::string out = (io / "out").string(), err = (io / "err").string();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("SDL_VIDEODRIVER", "x11", 1);  // never a window of some other kind
-    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(exe.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Result r;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = Slurp(out);
-  r.err = Slurp(err);
-  return r;
+              const std::filesystem::path& cwd) {
+  return iotest::RunExecutable(exe, args, cwd);
 }
 
 const std::filesystem::path kExe = std::filesystem::path(IO_BINARY_DIR) / "Io";

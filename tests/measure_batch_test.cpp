@@ -1,8 +1,4 @@
 // The executable's batch run without a display: the result line, the event log and the plot.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,45 +26,11 @@ const fs::path kExe = fs::path(IO_BINARY_DIR) / "Io";
 // Factor 2.5, co-rotating, both rows, 20 steps per day.
 const char kSampleParams[] = "Beispiel\nzweite Zeile\n2.5\nn\nj\nj\nj\n20\n";
 
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
+using Result = iotest::ExeResult;
+using iotest::ReadFile;
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs the executable in `cwd` with no display at all.
 Result RunIo(const std::vector<std::string>& args, const fs::path& cwd) {
-  const fs::path out = cwd / ".stdout", err = cwd / ".stderr";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(o, 1);
-    dup2(e, 2);
-    std::vector<char*> argv{const_cast<char*>(kExe.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(kExe.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Result r;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = Slurp(out);
-  r.err = Slurp(err);
-  fs::remove(out);
-  fs::remove(err);
-  return r;
+  return iotest::RunExecutable(kExe, args, cwd);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -109,7 +71,7 @@ TEST(Batch, PrintsTheResultWritesTheLogAndThePlotWithoutADisplay) {
       std::regex("Gemessen aus (\\d+) Verfinsterungen: cSim = c/2\\.50 \\(eingestellt: c/3\\)\n")))
       << r.out;
 
-  const std::vector<std::string> rows = Lines(Slurp(dir / "ereignisse.csv"));
+  const std::vector<std::string> rows = Lines(ReadFile(dir / "ereignisse.csv"));
   ASSERT_GT(rows.size(), 100u);
   EXPECT_EQ(rows[0], "event,n,t_observed,t_emitted,distance_au,delay_days");
   EXPECT_EQ(rows[2], FirstEclipseStartRow());

@@ -27,6 +27,15 @@ class TempDir {
 };
 
 void WriteFile(const std::filesystem::path& p, const std::string& bytes);
+std::string ReadFile(const std::filesystem::path& p);
+
+// The real executable run as a user runs it from a shell, with no display at all.
+struct ExeResult {
+  int status = -1;  // exit status; -1 when it did not exit normally
+  std::string out, err;
+};
+ExeResult RunExecutable(const std::filesystem::path& exe, const std::vector<std::string>& args,
+                        const std::filesystem::path& cwd);
 
 // The working folder for the lifetime of the object; the previous one comes back after.
 class WorkingDir {
