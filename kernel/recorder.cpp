@@ -203,6 +203,8 @@ void StopRecording() {
   r.film.reset();
   r.previous.Release();
   ClearCaption();
+  // A browser offers the finished film as a download, as it does a snapshot.
+  if (kernelState.backend) kernelState.backend->FileWritten(r.finished);
 }
 
 void AbortRecording() noexcept {

@@ -85,7 +85,7 @@ async function deterministicRun(page, questions, typed = []) {
 }
 
 const cases = [
-  ['a plain start: a typed factor, steps and the native picture, a snapshot, Ctrl+C', async (browser, url) => {
+  ['a plain start: a typed factor, steps and the native picture, a snapshot, a film, Ctrl+C', async (browser, url) => {
     const {page, problems} = await c.openPage(browser, viewport);
     const downloads = path.join(work, 'downloads');
     fs.mkdirSync(downloads);
@@ -115,6 +115,33 @@ const cases = [
       const decoded = path.join(work, 'snapshot.rgba');
       execFileSync(reference, ['gif', gif, decoded]);
       const d = compare('the snapshot', readRaw(decoded), shown);
+      if (d) errors.push(d);
+    }
+
+    // "a" films the single steps that follow; "a" again ends the film, and the page offers it
+    // as a download whose frames ImageMagick (a reader of its own) puts together into the
+    // picture the canvas showed before that last key.
+    await page.keyboard.press('a');  // starts the film and makes a step
+    await c.sleep(100);
+    for (let i = 0; i < 2; ++i) {
+      await page.keyboard.press('Space');
+      await c.sleep(100);
+    }
+    const filmed = await c.canvasPixels(page);
+    await page.keyboard.press('a');
+    const film = path.join(downloads, 'IoFilm01.gif');
+    const filmEnd = Date.now() + 10000;
+    while (!fs.existsSync(film) && Date.now() < filmEnd) await c.sleep(50);
+    if (!fs.existsSync(film)) {
+      errors.push('no download IoFilm01.gif; downloads: ' + fs.readdirSync(downloads).join(', '));
+    } else {
+      await c.sleep(200);
+      const frames = execFileSync('identify', ['-format', '%s\n', film]).toString().trim().split('\n');
+      if (frames.length !== 3) errors.push(`the film has ${frames.length} frames, not 3`);
+      const last = execFileSync('convert', [film, '-coalesce', '-delete', '0--2', '-depth', '8', 'rgba:-'],
+                                {maxBuffer: 64 << 20});
+      const d = compare('the film\'s last frame', {width: filmed.width, height: filmed.height, rgba: last},
+                        filmed);
       if (d) errors.push(d);
     }
 
