@@ -235,6 +235,8 @@ void CompressTo(GifState& s, const std::uint8_t* bytes, int count) {
     bitCount &= 7;
     if (dataCount >= kDataFlushAt) {
       s.dataCount = dataCount;
+      // The write may fail: the next save's reset must still clear every string stored.
+      s.storedCount = storedCount;
       CutSubBlocks(s);
       dataCount = s.dataCount;
     }

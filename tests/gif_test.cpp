@@ -596,6 +596,24 @@ TEST_F(GifTest, AWriteFailingPartWayKeepsTheOldFile) {
   EXPECT_EQ(Listing(dir_), before);
 }
 
+TEST_F(GifTest, AWriteFailingPartWayDoesNotDisturbTheNextSave) {
+  gImage = Noise(400, 300, 14);
+  const Bytes fresh = Save(gImage, "fresh.gif");
+
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 5000;  // well into the image data
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  EXPECT_THROW(SaveGifRect(Path("full.gif"), 0, 0, 399, 299), std::runtime_error);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_EQ(Save(gImage, "again.gif"), fresh);
+  EXPECT_EQ(Save(gImage, "once more.gif"), fresh);
+}
+
 TEST_F(GifTest, AFailingPixelSourceKeepsTheOldFileAndDoesNotDisturbTheNextSave) {
   gImage = Noise(50, 40, 15);
   const Bytes fresh = Save(gImage, "fresh.gif");
