@@ -2,7 +2,11 @@
 // parameter file, for a given number of simulated days.
 #include "simulation/batch.h"
 
+#include <signal.h>
+
+#include <array>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <limits>
 
@@ -31,7 +35,34 @@ class BatchBackend : public kernel::HeadlessBackend {
   }
 };
 
+// A batch run stopped by Ctrl+C, a hang-up or a kill request still ends in the orderly way,
+// so a film being recorded is finished, not lost.
+volatile std::sig_atomic_t interruption = 0;
+
+extern "C" void OnInterruption(int signal) { interruption = signal; }
+
+class InterruptionHandlers {
+ public:
+  InterruptionHandlers() {
+    interruption = 0;
+    struct sigaction sa {};
+    sa.sa_handler = OnInterruption;
+    sigemptyset(&sa.sa_mask);
+    for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &sa, &previous_[i]);
+  }
+  ~InterruptionHandlers() {
+    for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+  }
+  InterruptionHandlers(const InterruptionHandlers&) = delete;
+  InterruptionHandlers& operator=(const InterruptionHandlers&) = delete;
+
+ private:
+  static constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
+  std::array<struct sigaction, 3> previous_{};
+};
+
 void BatchStep() {
+  if (interruption) kernel::TerminateProgram();
   RunStep();
   // Half a step of slack: the sum of many steps may fall a rounding error short.
   if (kernel::kernelState.Started &&
@@ -48,7 +79,18 @@ int RunBatch(const Options& batchOptions, const std::string& exePath) {
   backend.timeLimitMicros = std::numeric_limits<std::int64_t>::max() / 4;
   ResetSimulationState({batchOptions.parameterFile});
   options = batchOptions;
-  int status = kernel::RunApplication(backend, StartRun, BatchStep);
+  int status = 0;
+  {
+    InterruptionHandlers handlers;
+    status = kernel::RunApplication(backend, StartRun, BatchStep);
+  }
+  if (interruption) {
+    const bool filmKept =
+        !options.recordFile.empty() && kernel::recorderState.finished == options.recordFile;
+    std::fprintf(stderr, "Io: Stapellauf abgebrochen%s\n",
+                 filmKept ? "; die Aufnahme ist bis hierher gespeichert" : "");
+    return 128 + interruption;
+  }
   if (backend.asked) {
     std::fprintf(stderr,
                  "Io: Die Parameterdatei beantwortet die Fragen nicht; ein Stapellauf "

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -561,6 +564,31 @@ TEST(Recording, ABatchFilmThatCannotBeWrittenFailsTheRunAndLeavesNothing) {
   EXPECT_EQ(err, "Io: Pfad nicht gefunden: plain_file/run.gif\n");
   EXPECT_GT(sim::model.SimTime, 0.95) << "the run itself went on";
   EXPECT_EQ(Listing(workDir.path()), std::set<std::string>{"plain_file"});
+}
+
+TEST(Recording, ABatchRunInterruptedBySignalFinishesItsFilm) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    iotest::TempDir workDir;
+    iotest::WriteFile(workDir / "p.par", "x\ny\n1000\nn\nj\nj\nn\n20\n");
+    iotest::RunningExecutable io(fs::path(IO_BINARY_DIR) / "Io",
+                                 {"--batch", "--days", "20000", "--size", "64x48", "--record",
+                                  "run.gif", "p.par"},
+                                 workDir.path());
+    // Once the film is being written (its temporary file is there), the user interrupts.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Listing(workDir.path()).size() < 2 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(kill(io.pid(), signal), 0);
+    const iotest::ExeResult r = io.Finish();
+    EXPECT_EQ(r.status, 128 + signal);
+    EXPECT_EQ(r.err, "Io: Stapellauf abgebrochen; die Aufnahme ist bis hierher gespeichert\n");
+    EXPECT_EQ(Listing(workDir.path()), (std::set<std::string>{"p.par", "run.gif"}))
+        << "the film in place, no temporary file left";
+    const DecodedFilm d = DecodeFilm(workDir / "run.gif");
+    EXPECT_EQ(d.error, "");
+    EXPECT_GE(d.frames.size(), 1u);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gif_lib.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -44,12 +45,11 @@ std::string ReadFile(const fs::path& p) {
   return s.str();
 }
 
-ExeResult RunExecutable(const fs::path& exe, const std::vector<std::string>& args,
-                        const fs::path& cwd) {
-  TempDir io;
-  const std::string out = (io / "out").string(), err = (io / "err").string();
-  const pid_t pid = fork();
-  if (pid == 0) {
+RunningExecutable::RunningExecutable(const fs::path& exe, const std::vector<std::string>& args,
+                                     const fs::path& cwd) {
+  const std::string out = (io_ / "out").string(), err = (io_ / "err").string();
+  pid_ = fork();
+  if (pid_ == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(126);
     const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -63,13 +63,29 @@ ExeResult RunExecutable(const fs::path& exe, const std::vector<std::string>& arg
     execv(exe.c_str(), argv.data());
     _exit(127);
   }
+}
+
+RunningExecutable::~RunningExecutable() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+ExeResult RunningExecutable::Finish() {
   ExeResult r;
   int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return r;
+  if (pid_ <= 0 || waitpid(pid_, &status, 0) != pid_) return r;
+  pid_ = -1;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = ReadFile(out);
-  r.err = ReadFile(err);
+  r.out = ReadFile(io_ / "out");
+  r.err = ReadFile(io_ / "err");
   return r;
+}
+
+ExeResult RunExecutable(const fs::path& exe, const std::vector<std::string>& args,
+                        const fs::path& cwd) {
+  return RunningExecutable(exe, args, cwd).Finish();
 }
 
 WorkingDir::WorkingDir(const fs::path& p) : previous_(fs::current_path()) {

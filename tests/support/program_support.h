@@ -36,6 +36,21 @@ struct ExeResult {
 };
 ExeResult RunExecutable(const std::filesystem::path& exe, const std::vector<std::string>& args,
                         const std::filesystem::path& cwd);
+// The same, started in the background: Finish waits for its end.
+class RunningExecutable {
+ public:
+  RunningExecutable(const std::filesystem::path& exe, const std::vector<std::string>& args,
+                    const std::filesystem::path& cwd);
+  ~RunningExecutable();
+  RunningExecutable(const RunningExecutable&) = delete;
+  RunningExecutable& operator=(const RunningExecutable&) = delete;
+  int pid() const { return pid_; }
+  ExeResult Finish();
+
+ private:
+  TempDir io_;
+  int pid_ = -1;
+};
 
 // The working folder for the lifetime of the object; the previous one comes back after.
 class WorkingDir {
