@@ -21,6 +21,10 @@ function serve(folder, port, onReady) {
       res.writeHead(400).end();
       return;
     }
+    if (name.includes('\0')) {  // no file has such a name, and fs would throw on it
+      res.writeHead(400).end();
+      return;
+    }
     if (name.endsWith('/')) name += 'index.html';
     const file = path.join(root, path.normalize(name));
     if (!file.startsWith(root + path.sep)) {
@@ -41,6 +45,12 @@ function serve(folder, port, onReady) {
       res.end(data);
     });
   });
+  server.on('error', (e) => {
+    console.error(e.code === 'EADDRINUSE'
+                      ? `serve.js: Port ${port} ist belegt; einen anderen mit IO_WEB_PORT=… wählen`
+                      : `serve.js: Server kann nicht starten: ${e.message}`);
+    process.exit(1);
+  });
   server.listen(port, '127.0.0.1', () => onReady(server, `http://127.0.0.1:${server.address().port}/`));
   return server;
 }
@@ -50,6 +60,10 @@ module.exports = {serve};
 if (require.main === module) {
   const folder = process.argv[2];
   const port = Number(process.argv[3] || 8000);
+  if (!Number.isInteger(port) || port < 0 || port > 65535) {
+    console.error('serve.js: ung\u00fcltiger Port ' + process.argv[3] + ' (0 bis 65535)');
+    process.exit(2);
+  }
   if (!folder || !fs.existsSync(path.join(folder, 'index.html'))) {
     console.error('serve.js: kein index.html in ' + folder + ' (erst scripts/web bauen)');
     process.exit(1);

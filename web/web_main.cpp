@@ -26,6 +26,12 @@ EM_JS(void, io_par_text, (int which, char* buf, int cap), {
 EM_JS(int, io_par_size, (), { return Module.ioPar.bytes.length; });
 EM_JS(void, io_par_copy, (void* ptr), { HEAPU8.set(Module.ioPar.bytes, ptr); });
 EM_JS(void, io_end, (), { IoWeb.end(); });
+// A program that broke off is no orderly end: the page says why.
+EM_JS(void, io_failed, (const char* why), {
+  IoWeb.end();
+  document.getElementById('io-ended').hidden = true;
+  Module.ioFail(UTF8ToString(why));
+});
 
 namespace {
 
@@ -67,7 +73,11 @@ int main() {
     const std::vector<std::string> args = ParameterArgs(backend);
     status = sim::RunProgram(backend, args);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "Io: %s\n", e.what());
+    const std::string what = kernel::IsValidUtf8(e.what()) ? std::string(e.what())
+                                                           : kernel::Cp1252ToUtf8(e.what());
+    std::fprintf(stderr, "Io: %s\n", what.c_str());
+    io_failed(what.c_str());
+    return status;
   }
   io_end();
   return status;
