@@ -84,7 +84,7 @@ void RunTick() {
   } catch (const std::exception& ex) {
     ReportError(ex.what());
   } catch (...) {
-    ReportError("unknown error");
+    ReportError("Unbekannter Fehler");
   }
 }
 

@@ -242,7 +242,7 @@ TEST(FilmWriter, FramesReplaceTheirRectangleAfterTheirDelayAndTheFilmLoops) {
     EXPECT_TRUE(f.picture == expected[i]);
   }
 
-  if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
+  ASSERT_TRUE(HaveImageMagick()) << "ImageMagick is missing (scripts/deps installs it)";
   const MagickFilm m = ReadWithImageMagick(path, w, h);
   EXPECT_EQ(m.delays, (std::vector<int>{5, 7, 2, 65535, 0}));
   EXPECT_TRUE(m.loopsForever);
@@ -260,12 +260,12 @@ TEST(FilmWriter, AFilmThatCannotBeginOrIsNotFinishedLeavesNothingBehind) {
   struct Case {
     const char* name;
     std::string path;
-    int err;
+    const char* message;  // before ": " and the path
   };
   const Case cases[] = {
-      {"folder is a file", (dir / "plain_file" / "a.gif").string(), ENOTDIR},
-      {"folder does not exist", (dir / "missing" / "a.gif").string(), ENOENT},
-      {"target is a folder", dir.path().string(), EISDIR},
+      {"folder is a file", (dir / "plain_file" / "a.gif").string(), "Pfad nicht gefunden"},
+      {"folder does not exist", (dir / "missing" / "a.gif").string(), "Datei nicht gefunden"},
+      {"target is a folder", dir.path().string(), "Dateizugriff verweigert"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -276,7 +276,7 @@ TEST(FilmWriter, AFilmThatCannotBeginOrIsNotFinishedLeavesNothingBehind) {
       film.Finish();
       ADD_FAILURE() << "no error";
     } catch (const kernel::IoError& e) {
-      EXPECT_EQ(std::string(e.what()), kernel::IoErrorMessage(c.err, c.path));
+      EXPECT_EQ(std::string(e.what()), c.message + (": " + c.path));
     }
     EXPECT_FALSE(film.IsOpen());
   }
@@ -385,7 +385,7 @@ void ExpectFilm(const fs::path& path, const FilmRun& run, const std::vector<int>
   EXPECT_LT(area, static_cast<long long>(d.frames.size()) * kScreenW * kScreenH * 3 / 4)
       << "later frames hold only what changed";
 
-  if (!HaveImageMagick()) return;
+  ASSERT_TRUE(HaveImageMagick()) << "ImageMagick is missing (scripts/deps installs it)";
   const MagickFilm m = ReadWithImageMagick(path, kScreenW, kScreenH);
   EXPECT_EQ(m.delays, delays);
   EXPECT_TRUE(m.loopsForever);
@@ -494,7 +494,9 @@ std::string AsUnprivileged(const std::function<std::string()>& body) {
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    std::string message = setgid(65534) != 0 || setuid(65534) != 0 ? "could not drop root" : body();
+    // As root, drop to nobody; anyone else is bound by the permission bits already.
+    const bool dropFailed = geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0);
+    std::string message = dropFailed ? "could not drop root" : body();
     if (write(fds[1], message.data(), message.size()) < 0) _exit(2);
     _exit(0);
   }
