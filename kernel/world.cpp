@@ -193,6 +193,45 @@ std::string FormatReal(double value, double spec) {
   return PadLeft(PrintfText(buf, len, sizeof buf), width);
 }
 
+namespace {
+
+// "[-]d.ddde[+-]xx" with its last digit moved by step (+1 or -1), carrying as needed; empty
+// when that would leave the digits' range.
+std::string NeighbourText(const std::string& text, int step) {
+  const std::size_t e = text.find('e');
+  if (e == std::string::npos) return {};
+  const bool negative = text[0] == '-';
+  std::string digits;
+  for (std::size_t i = negative ? 1 : 0; i < e; ++i)
+    if (text[i] != '.') digits += text[i];
+  int exponent = std::atoi(text.c_str() + e + 1);
+  // Away from zero for a negative number is "up" in magnitude as well.
+  int i = static_cast<int>(digits.size()) - 1;
+  if (step > 0) {
+    while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9') digits[static_cast<std::size_t>(i--)] = '0';
+    if (i < 0) {
+      digits.insert(0, "1");
+      digits.pop_back();
+      ++exponent;
+    } else {
+      ++digits[static_cast<std::size_t>(i)];
+    }
+  } else {
+    while (i >= 0 && digits[static_cast<std::size_t>(i)] == '0') digits[static_cast<std::size_t>(i--)] = '9';
+    if (i < 0) return {};
+    --digits[static_cast<std::size_t>(i)];
+    if (digits[0] == '0') return {};  // fewer digits: the shorter texts were tried already
+  }
+  std::string out = negative ? "-" : "";
+  out += digits.substr(0, 1);
+  if (digits.size() > 1) out += "." + digits.substr(1);
+  char expText[16];
+  std::snprintf(expText, sizeof expText, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+  return out + expText;
+}
+
+}  // namespace
+
 std::string ShortestReal(double v) {
   if (!std::isfinite(v)) return v != v ? "nan" : (v < 0 ? "-inf" : "inf");
   if (v == 0) return std::signbit(v) ? "-0" : "0";
@@ -203,6 +242,21 @@ std::string ShortestReal(double v) {
   for (;; ++digits) {
     text = PrintfText(buf, std::snprintf(buf, sizeof buf, "%.*e", digits - 1, v), sizeof buf);
     if (digits >= 17 || StrtodText(text) == v) break;
+    // At a power of two the values that read back as v reach twice as far above it as below:
+    // the shortest text may be a neighbour of the nearest one, a unit up or down in its last
+    // digit.
+    long double bestDistance = -1;
+    const std::string nearest = text;
+    for (const int step : {1, -1}) {
+      std::string t = NeighbourText(nearest, step);
+      if (t.empty() || StrtodText(t) != v) continue;
+      const long double distance = std::fabs(std::strtold(t.c_str(), nullptr) - v);
+      if (bestDistance < 0 || distance < bestDistance) {
+        bestDistance = distance;
+        text = std::move(t);
+      }
+    }
+    if (bestDistance >= 0) break;
   }
   // text is [-]d[.ddd]e[+-]xx: split it into its digits and the decimal exponent.
   const bool negative = text[0] == '-';

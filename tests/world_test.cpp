@@ -230,7 +230,14 @@ TEST(ShortestRealTest, LiteralsAndTheStandardLibrarysShortestForm) {
   EXPECT_EQ(ShortestReal(0.1 + 0.2), "0.30000000000000004");
   EXPECT_EQ(ShortestReal(123.5), "123.5");
   EXPECT_EQ(ShortestReal(5e-324), "5e-324");
-  // Where the standard library has it, its shortest text is the reference.
+  // Where the standard library has it, its shortest text is the reference: every power of
+  // two (where the values that read back lie lopsided around it), then random values.
+  for (int k = -1074; k <= 1023; ++k) {
+    const double v = std::ldexp(1.0, k);
+    char buf[64];
+    const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    ASSERT_EQ(ShortestReal(v), std::string(buf, end)) << "for 2^" << k;
+  }
   std::mt19937_64 random(12);
   std::uniform_real_distribution<double> exponent(-320, 30);
   std::uniform_real_distribution<double> unit(1, 10);
