@@ -102,6 +102,8 @@ int RunBatch(const Options& batchOptions, const std::string& exePath) {
       kernel::recorderState.finished != options.recordFile)
     return kExitFailure;
   if (status == kExitOk) status = ReportMeasurement(batchOptions.plotFile);
+  // The log lost rows: the run is no success (the error is on stderr already).
+  if (status == kExitOk && EventLogFailed()) status = kExitFailure;
   return status;
 }
 

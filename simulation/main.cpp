@@ -47,6 +47,17 @@ int main(int argc, char** argv) {
   }
   // The log is created before anything else, so a bad name costs no window and no run.
   if (!cmd.options.logFile.empty()) {
+    // Creating the log empties its file: never the parameter file the run is to read.
+    const std::string exe = OwnPath(argc > 0 ? argv[0] : nullptr);
+    const std::string parameterFile =
+        sim::FindParameterFileFrom(exe.substr(0, exe.rfind('/') + 1), cmd.options.parameterFile);
+    std::error_code ec;
+    if (!parameterFile.empty() &&
+        std::filesystem::equivalent(cmd.options.logFile, parameterFile, ec)) {
+      std::fprintf(stderr, "Io: Die Protokolldatei %s ist die Parameterdatei\n",
+                   cmd.options.logFile.c_str());
+      return sim::kExitUsage;
+    }
     std::string error;
     if (!sim::OpenEventLog(cmd.options.logFile, error)) {
       std::fprintf(stderr, "Io: %s\n", kernel::Cp1252ToUtf8(error).c_str());

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "kernel/cp1252.h"
 #include "kernel/draw.h"
 #include "kernel/fenstergraf.h"
@@ -23,6 +26,8 @@ namespace {
 struct EventLog {
   std::FILE* file = nullptr;
   std::string path;
+  long complete = 0;    // bytes of whole rows written
+  bool failed = false;  // a write failed; the log is closed
 };
 EventLog eventLog;
 
@@ -37,11 +42,18 @@ void WriteLogRow(const IoEvent& e) {
   if (std::fwrite(row.data(), 1, row.size(), eventLog.file) != row.size() ||
       std::fflush(eventLog.file) != 0) {
     const int err = errno;
+    // The file keeps only whole rows.
+    if (ftruncate(fileno(eventLog.file), eventLog.complete) != 0) {
+      // Nothing more to do: the error below is reported either way.
+    }
     const std::string path = eventLog.path;
     CloseEventLog();
-    // Reported once; the run goes on without the log.
-    throw kernel::IoError(kernel::IoErrorMessage(err, path));
+    eventLog.failed = true;
+    // Reported once; the run and the measurement go on without the log.
+    kernel::ReportError(kernel::IoErrorMessage(err, path));
+    return;
   }
+  eventLog.complete += static_cast<long>(row.size());
 }
 
 const char* GermanKindName(EventKind kind) {
@@ -197,6 +209,8 @@ void DrawPlot(const PlotArea& a, const Measurement& m, int lineHeight) {
 
 bool OpenEventLog(const std::string& path, std::string& error) {
   CloseEventLog();
+  struct stat before {};
+  const bool existed = lstat(path.c_str(), &before) == 0;
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
     error = "Protokolldatei kann nicht angelegt werden: " + kernel::IoErrorMessage(errno, path);
@@ -206,11 +220,12 @@ bool OpenEventLog(const std::string& path, std::string& error) {
   if (std::fwrite(header.data(), 1, header.size(), f) != header.size() || std::fflush(f) != 0) {
     error = "Protokolldatei kann nicht geschrieben werden: " + kernel::IoErrorMessage(errno, path);
     std::fclose(f);
-    std::remove(path.c_str());
+    if (!existed) std::remove(path.c_str());  // never a file (or device) that was there before
     return false;
   }
   eventLog.file = f;
   eventLog.path = path;
+  eventLog.complete = static_cast<long>(header.size());
   return true;
 }
 
@@ -218,6 +233,8 @@ void CloseEventLog() {
   if (eventLog.file) std::fclose(eventLog.file);
   eventLog = {};
 }
+
+bool EventLogFailed() { return eventLog.failed; }
 
 std::string EventLogRow(const IoEvent& e) {
   return std::string(EventKindName(e.kind)) + "," + std::to_string(e.n) + "," +
@@ -352,7 +369,10 @@ void CloseMeasurementScreen() {
 int ReportMeasurement(const std::string& plotFile) {
   const std::string line = kernel::Cp1252ToUtf8(ResultLine()) + "\n";
   std::fputs(line.c_str(), stdout);
-  std::fflush(stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "Io: Das Ergebnis kann nicht ausgegeben werden\n");
+    return 1;
+  }
   if (plotFile.empty()) return 0;
   try {
     DrawMeasurementScreen(false);

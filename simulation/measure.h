@@ -48,6 +48,8 @@ constexpr std::size_t kMaxPlotPoints = 2048;
 // cannot be created.
 bool OpenEventLog(const std::string& path, std::string& error);
 void CloseEventLog();
+// A write to the log failed during the run (reported then; the log is closed).
+bool EventLogFailed();
 inline constexpr const char* kEventLogHeader =
     "event,n,t_observed,t_emitted,distance_au,delay_days";
 // One CSV row, without the line end.

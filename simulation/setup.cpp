@@ -125,9 +125,13 @@ class ParameterReader {
 }  // namespace
 
 std::string FindParameterFile(const std::string& name) {
+  return FindParameterFileFrom(setup.ProgramFolder, name);
+}
+
+std::string FindParameterFileFrom(const std::string& programFolder, const std::string& name) {
   if (name.empty()) return {};
   for (const std::string& path :
-       {setup.ProgramFolder + name, name, InstalledDataFolder() + name}) {
+       {programFolder + name, name, programFolder + "../share/io/" + name}) {
     if (kernel::FileExists(path)) return path;
   }
   return {};

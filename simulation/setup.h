@@ -29,6 +29,8 @@ void InitProgram();
 // The parameter file: in the program's folder, as given, then in the installed data folder.
 // Empty when it is in none of them.
 std::string FindParameterFile(const std::string& name);
+// The same for a program in programFolder (with its trailing "/").
+std::string FindParameterFileFrom(const std::string& programFolder, const std::string& name);
 void ReadParameterFile();
 void ShowInfoFile();
 

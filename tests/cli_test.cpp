@@ -82,6 +82,8 @@ TEST(CommandLine, ErrorsNameWhatIsWrong) {
       {{"--record", "f.gif", "a.par"}, "Option --record gilt nur mit --batch"},
       {{"--batch", "--days", "5"}, "--batch braucht eine Parameterdatei"},
       {{"--batch", "a.par"}, "--batch braucht --days N"},
+      {{"--batch", "a.par", "--days", "1", "--size", "1281x1024", "--plot", "p.gif"},
+       "--plot braucht eine --size von h\u00F6chstens 1280x1024"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -187,6 +189,16 @@ TEST(Executable, ParameterFileLookupOrder) {
   EXPECT_EQ(io.Batch("p.par").status, 0);
   iotest::WriteFile(io.cwd / "abs.par", kGood);
   EXPECT_EQ(io.Batch((io.cwd / "abs.par").string()).status, 0) << "an absolute name";
+}
+
+TEST(Executable, TheLogIsNeverTheParameterFile) {
+  Installed io;
+  iotest::WriteFile(io.cwd / "p.par", kGood);
+  const Result r = RunExe(io.bin / "Io", {"--batch", "--days", "1", "--log", "p.par", "p.par"},
+                          io.cwd.path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "Io: Die Protokolldatei p.par ist die Parameterdatei\n");
+  EXPECT_EQ(iotest::ReadFile(io.cwd / "p.par"), kGood);
 }
 
 TEST(Executable, ParameterFileFoundNowhere) {

@@ -140,4 +140,38 @@ TEST(Batch, LogThatCannotBeCreatedStopsBeforeTheRun) {
   EXPECT_TRUE(fs::is_empty(dir / "ordner"));
 }
 
+// Where the output cannot go, the run says so and fails, and the log keeps whole rows only.
+TEST(Batch, OutputThatCannotBeWrittenFailsTheRunAndLosesNothingElse) {
+  iotest::TempDir dir;
+  iotest::WriteFile(dir / "p.par", kSampleParams);
+  // A log that fills its file size limit part-way through the run.
+  Result r = iotest::RunExecutable(
+      "/bin/sh",
+      {"-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\" --batch --days 200 --log l.csv p.par",
+       kExe.string()},
+      dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("E/A-Fehler 27: l.csv"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("Gemessen aus "), std::string::npos) << "the measurement went on";
+  const std::string log = ReadFile(dir / "l.csv");
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), '\n') << "no half row";
+  const std::vector<std::string> rows = Lines(log);
+  EXPECT_GT(rows.size(), 10u);
+  for (const std::string& row : rows) EXPECT_EQ(std::count(row.begin(), row.end(), ','), 5) << row;
+
+  // The result line into a full disk.
+  r = iotest::RunExecutable(
+      "/bin/sh", {"-c", "exec \"$0\" --batch --days 10 p.par > /dev/full", kExe.string()},
+      dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Io: Das Ergebnis kann nicht ausgegeben werden\n");
+
+  // A log that cannot take even its header leaves what was there before in place.
+  fs::create_symlink("/dev/full", dir / "voll.csv");
+  r = RunIo({"--batch", "--days", "1", "--log", "voll.csv", "p.par"}, dir.path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(fs::is_symlink(dir / "voll.csv"));
+}
+
 }  // namespace
