@@ -45,10 +45,10 @@ int main(int argc, char** argv) {
     case sim::ParsedCommandLine::Action::Run:
       break;
   }
+  const std::string exe = OwnPath(argc > 0 ? argv[0] : nullptr);
   // The log is created before anything else, so a bad name costs no window and no run.
   if (!cmd.options.logFile.empty()) {
     // Creating the log empties its file: never the parameter file the run is to read.
-    const std::string exe = OwnPath(argc > 0 ? argv[0] : nullptr);
     const std::string parameterFile =
         sim::FindParameterFileFrom(exe.substr(0, exe.rfind('/') + 1), cmd.options.parameterFile);
     std::error_code ec;
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    if (cmd.options.batch) return sim::RunBatch(cmd.options, OwnPath(argc > 0 ? argv[0] : nullptr));
+    if (cmd.options.batch) return sim::RunBatch(cmd.options, exe);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Io: %s\n", Utf8(e.what()).c_str());
     return sim::kExitFailure;

@@ -35,7 +35,10 @@ bool LightSpeedFor(double factor, double& lightSpeed) {
 }
 
 // Where an installed program keeps its data: <prefix>/share/io/ beside <prefix>/bin/.
-std::string InstalledDataFolder() { return setup.ProgramFolder + "../share/io/"; }
+std::string InstalledDataFolder(const std::string& programFolder) {
+  return programFolder + "../share/io/";
+}
+std::string InstalledDataFolder() { return InstalledDataFolder(setup.ProgramFolder); }
 
 std::string ExecutablePath() {
   const auto& ks = kernel::kernelState;
@@ -131,7 +134,7 @@ std::string FindParameterFile(const std::string& name) {
 std::string FindParameterFileFrom(const std::string& programFolder, const std::string& name) {
   if (name.empty()) return {};
   for (const std::string& path :
-       {programFolder + name, name, programFolder + "../share/io/" + name}) {
+       {programFolder + name, name, InstalledDataFolder(programFolder) + name}) {
     if (kernel::FileExists(path)) return path;
   }
   return {};

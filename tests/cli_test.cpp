@@ -112,17 +112,13 @@ TEST(CommandLine, BadNumbersAndSizesAreRefused) {
 // ---- the real executable ----
 
 using Result = iotest::ExeResult;
-
-Result RunExe(const std::filesystem::path& exe, const std::vector<std::string>& args,
-              const std::filesystem::path& cwd) {
-  return iotest::RunExecutable(exe, args, cwd);
-}
+using iotest::RunExecutable;
 
 const std::filesystem::path kExe = std::filesystem::path(IO_BINARY_DIR) / "Io";
 
 TEST(Executable, HelpAndVersionNeedNoDisplay) {
   iotest::TempDir cwd;
-  const Result help = RunExe(kExe, {"--help"}, cwd.path());
+  const Result help = RunExecutable(kExe, {"--help"}, cwd.path());
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
   for (const char* part : {"Aufruf: Io [OPTIONEN] [PARAMETERDATEI]", "--version", "--log DATEI.csv",
@@ -130,7 +126,7 @@ TEST(Executable, HelpAndVersionNeedNoDisplay) {
                            "--record DATEI.gif", "Esc ", "Strg+C", "Io01.gif", "share/io/"}) {
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
   }
-  const Result version = RunExe(kExe, {"--version"}, cwd.path());
+  const Result version = RunExecutable(kExe, {"--version"}, cwd.path());
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "Io 1.0.0\n");
   EXPECT_TRUE(std::filesystem::is_empty(cwd.path()));
@@ -138,13 +134,13 @@ TEST(Executable, HelpAndVersionNeedNoDisplay) {
 
 TEST(Executable, UsageErrorsAreOneLineAndAHint) {
   iotest::TempDir cwd;
-  const Result r = RunExe(kExe, {"--farbe", "rot"}, cwd.path());
+  const Result r = RunExecutable(kExe, {"--farbe", "rot"}, cwd.path());
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
             "Io: Unbekannte Option \u201E--farbe\u201C\n"
             "\u201EIo --help\u201C zeigt alle Optionen.\n");
-  const Result second = RunExe(kExe, {"a.par", "b.par"}, cwd.path());
+  const Result second = RunExecutable(kExe, {"a.par", "b.par"}, cwd.path());
   EXPECT_EQ(second.status, 2);
   EXPECT_EQ(second.err.substr(0, second.err.find('\n')),
             "Io: Zweite Parameterdatei \u201Eb.par\u201C: nur eine ist erlaubt");
@@ -160,7 +156,7 @@ struct Installed {
     std::filesystem::copy_file(kExe, bin / "Io");
   }
   Result Batch(const std::string& name) {
-    return RunExe(bin / "Io", {"--batch", "--days", "1", "--size", "320x240", name}, cwd.path());
+    return RunExecutable(bin / "Io", {"--batch", "--days", "1", "--size", "320x240", name}, cwd.path());
   }
 };
 
@@ -194,7 +190,7 @@ TEST(Executable, ParameterFileLookupOrder) {
 TEST(Executable, TheLogIsNeverTheParameterFile) {
   Installed io;
   iotest::WriteFile(io.cwd / "p.par", kGood);
-  const Result r = RunExe(io.bin / "Io", {"--batch", "--days", "1", "--log", "p.par", "p.par"},
+  const Result r = RunExecutable(io.bin / "Io", {"--batch", "--days", "1", "--log", "p.par", "p.par"},
                           io.cwd.path());
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "Io: Die Protokolldatei p.par ist die Parameterdatei\n");

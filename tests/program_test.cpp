@@ -625,7 +625,9 @@ TEST(RunKeys, PausedEscOnlyResumesASecondEscRestarts) {
   EXPECT_EQ(stepsPaused, 0);
   EXPECT_GT(stepsResumed, 10) << "the first Esc only resumed";
   for (const auto& r : p.log) {
-    if (r.microsBefore < kT0 + 2 * kSecond) EXPECT_TRUE(r.prompt.empty());
+    if (r.microsBefore < kT0 + 2 * kSecond) {
+      EXPECT_TRUE(r.prompt.empty());
+    }
   }
   EXPECT_EQ(p.Prompts().front(), kFactorPrompt) << "the second Esc restarts";
   EXPECT_EQ(sim::setup.FactorText, "4");
