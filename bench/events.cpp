@@ -10,15 +10,15 @@
 
 #include <unistd.h>
 
-#include "kernel/fenstergraf.h"
-#include "kernel/palette.h"
-#include "kernel/text.h"
-#include "simulation/batch.h"
-#include "simulation/cli.h"
-#include "simulation/events.h"
-#include "simulation/model.h"
-#include "simulation/scene.h"
-#include "simulation/setup.h"
+#include "kernel/window/fenstergraf.h"
+#include "kernel/drawing/palette.h"
+#include "kernel/drawing/text.h"
+#include "simulation/app/batch.h"
+#include "simulation/app/cli.h"
+#include "simulation/physics/events.h"
+#include "simulation/physics/model.h"
+#include "simulation/presentation/scene.h"
+#include "simulation/app/setup.h"
 
 namespace {
 

@@ -13,13 +13,13 @@
 #include <string>
 
 #include "gif/film.h"
-#include "kernel/fenstergraf.h"
-#include "kernel/headless_backend.h"
-#include "kernel/recorder.h"
-#include "kernel/snapshot.h"
-#include "simulation/model.h"
-#include "simulation/runcontrol.h"
-#include "simulation/setup.h"
+#include "kernel/window/fenstergraf.h"
+#include "kernel/backend/headless_backend.h"
+#include "kernel/drawing/recorder.h"
+#include "kernel/drawing/snapshot.h"
+#include "simulation/physics/model.h"
+#include "simulation/run/runcontrol.h"
+#include "simulation/app/setup.h"
 
 namespace {
 

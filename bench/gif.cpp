@@ -18,9 +18,9 @@
 #include <benchmark/benchmark.h>
 
 #include "gif/gif.h"
-#include "kernel/fenstergraf.h"
-#include "kernel/palette.h"
-#include "kernel/snapshot.h"
+#include "kernel/window/fenstergraf.h"
+#include "kernel/drawing/palette.h"
+#include "kernel/drawing/snapshot.h"
 
 namespace {
 

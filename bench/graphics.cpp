@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "kernel/draw.h"
-#include "kernel/fenstergraf.h"
-#include "kernel/palette.h"
-#include "kernel/text.h"
+#include "kernel/drawing/draw.h"
+#include "kernel/window/fenstergraf.h"
+#include "kernel/drawing/palette.h"
+#include "kernel/drawing/text.h"
 
 namespace {
 

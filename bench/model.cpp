@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
-#include "kernel/world.h"
-#include "simulation/model.h"
-#include "simulation/scene.h"
+#include "kernel/drawing/world.h"
+#include "simulation/physics/model.h"
+#include "simulation/presentation/scene.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "kernel/sdl_backend.h"
+#include "kernel/backend/sdl_backend.h"
 
 namespace {
 

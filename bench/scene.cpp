@@ -1,12 +1,12 @@
 // One full simulation step with its drawing, on a 1920x1080 canvas, in each view.
 #include <benchmark/benchmark.h>
 
-#include "kernel/fenstergraf.h"
-#include "kernel/palette.h"
-#include "kernel/text.h"
-#include "simulation/model.h"
-#include "simulation/scene.h"
-#include "simulation/setup.h"
+#include "kernel/window/fenstergraf.h"
+#include "kernel/drawing/palette.h"
+#include "kernel/drawing/text.h"
+#include "simulation/physics/model.h"
+#include "simulation/presentation/scene.h"
+#include "simulation/app/setup.h"
 
 namespace {
 

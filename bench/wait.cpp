@@ -8,8 +8,8 @@
 #include <vector>
 #include <ctime>
 
-#include "kernel/fenstergraf.h"
-#include "kernel/steady_clock.h"
+#include "kernel/window/fenstergraf.h"
+#include "kernel/backend/steady_clock.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "kernel/fenstergraf.h"
-#include "kernel/sdl_backend.h"
-#include "kernel/steady_clock.h"
-#include "simulation/model.h"
-#include "simulation/runcontrol.h"
-#include "simulation/setup.h"
+#include "kernel/window/fenstergraf.h"
+#include "kernel/backend/sdl_backend.h"
+#include "kernel/backend/steady_clock.h"
+#include "simulation/physics/model.h"
+#include "simulation/run/runcontrol.h"
+#include "simulation/app/setup.h"
 
 namespace {
 

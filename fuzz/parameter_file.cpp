@@ -6,9 +6,9 @@
 #include <string>
 
 #include "fuzz/run_support.h"
-#include "kernel/backend.h"
-#include "kernel/fenstergraf.h"
-#include "simulation/setup.h"
+#include "kernel/backend/backend.h"
+#include "kernel/window/fenstergraf.h"
+#include "simulation/app/setup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace fuzzrun;

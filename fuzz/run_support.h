@@ -11,8 +11,8 @@
 #include <fstream>
 #include <string>
 
-#include "kernel/headless_backend.h"
-#include "simulation/model.h"
+#include "kernel/backend/headless_backend.h"
+#include "simulation/physics/model.h"
 
 namespace fuzzrun {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "kernel/ioerror.h"
+#include "base/ioerror.h"
 
 namespace gif {
 

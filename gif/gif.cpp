@@ -14,7 +14,7 @@
 #include <new>
 
 #include "gif/lzw.h"
-#include "kernel/ioerror.h"
+#include "base/ioerror.h"
 
 namespace gif {
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "kernel/eingabe.h"
-#include "kernel/fenstergraf.h"
-#include "kernel/palette.h"
-#include "kernel/text.h"
-#include "simulation/model.h"
-#include "simulation/runcontrol.h"
-#include "simulation/setup.h"
+#include "kernel/window/eingabe.h"
+#include "kernel/window/fenstergraf.h"
+#include "kernel/drawing/palette.h"
+#include "kernel/drawing/text.h"
+#include "simulation/physics/model.h"
+#include "simulation/run/runcontrol.h"
+#include "simulation/app/setup.h"
 #include "tests/support/program_support.h"
 
 namespace {

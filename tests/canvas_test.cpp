@@ -1,4 +1,4 @@
-#include "kernel/canvas.h"
+#include "kernel/drawing/canvas.h"
 
 #include <climits>
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "simulation/cli.h"
+#include "simulation/app/cli.h"
 #include "support/program_support.h"
 
 namespace {

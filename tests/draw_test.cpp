@@ -1,4 +1,4 @@
-#include "kernel/draw.h"
+#include "kernel/drawing/draw.h"
 
 #include <SDL.h>
 
@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/fenstergraf.h"
-#include "kernel/palette.h"
-#include "kernel/text.h"
+#include "kernel/window/fenstergraf.h"
+#include "kernel/drawing/palette.h"
+#include "kernel/drawing/text.h"
 
 namespace kernel {
 namespace {

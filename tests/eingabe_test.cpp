@@ -1,5 +1,5 @@
 // The input dialog and its three questions, run through the real kernel on the headless backend.
-#include "kernel/eingabe.h"
+#include "kernel/window/eingabe.h"
 
 #include <climits>
 #include <functional>
@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/fenstergraf.h"
-#include "kernel/headless_backend.h"
-#include "kernel/text.h"
+#include "kernel/window/fenstergraf.h"
+#include "kernel/backend/headless_backend.h"
+#include "kernel/drawing/text.h"
 
 namespace kernel {
 namespace {

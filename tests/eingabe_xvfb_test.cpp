@@ -15,9 +15,9 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/eingabe.h"
-#include "kernel/fenstergraf.h"
-#include "kernel/sdl_backend.h"
+#include "kernel/window/eingabe.h"
+#include "kernel/window/fenstergraf.h"
+#include "kernel/backend/sdl_backend.h"
 
 extern char** environ;
 

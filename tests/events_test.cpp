@@ -1,4 +1,4 @@
-#include "simulation/events.h"
+#include "simulation/physics/events.h"
 
 #include <cmath>
 #include <map>
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "simulation/model.h"
+#include "simulation/physics/model.h"
 
 namespace sim {
 namespace {

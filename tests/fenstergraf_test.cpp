@@ -1,5 +1,5 @@
 // The main window, its start-up and the tick loop, run on the headless backend.
-#include "kernel/fenstergraf.h"
+#include "kernel/window/fenstergraf.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/headless_backend.h"
+#include "kernel/backend/headless_backend.h"
 
 namespace kernel {
 namespace {

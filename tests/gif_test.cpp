@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/ioerror.h"
+#include "base/ioerror.h"
 
 namespace gif {
 namespace {

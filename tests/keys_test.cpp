@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/fenstergraf.h"
-#include "kernel/headless_backend.h"
+#include "kernel/window/fenstergraf.h"
+#include "kernel/backend/headless_backend.h"
 
 namespace kernel {
 namespace {

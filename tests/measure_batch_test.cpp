@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/canvas.h"
-#include "kernel/palette.h"
+#include "kernel/drawing/canvas.h"
+#include "kernel/drawing/palette.h"
 #include "tests/support/program_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "simulation/model.h"
+#include "simulation/physics/model.h"
 
 #include <cmath>
 #include <limits>
@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/world.h"
-#include "simulation/runcontrol.h"
-#include "simulation/scene.h"
+#include "kernel/drawing/world.h"
+#include "simulation/run/runcontrol.h"
+#include "simulation/presentation/scene.h"
 
 namespace sim {
 namespace {

@@ -1,9 +1,9 @@
-#include "kernel/palette.h"
+#include "kernel/drawing/palette.h"
 
 #include <gtest/gtest.h>
 
-#include "kernel/fenstergraf.h"
-#include "kernel/text.h"
+#include "kernel/window/fenstergraf.h"
+#include "kernel/drawing/text.h"
 
 namespace kernel {
 namespace {

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "kernel/canvas.h"
-#include "kernel/draw.h"
-#include "kernel/fenstergraf.h"
-#include "kernel/headless_backend.h"
-#include "kernel/palette.h"
-#include "simulation/model.h"
-#include "simulation/runcontrol.h"
-#include "simulation/setup.h"
+#include "kernel/drawing/canvas.h"
+#include "kernel/drawing/draw.h"
+#include "kernel/window/fenstergraf.h"
+#include "kernel/backend/headless_backend.h"
+#include "kernel/drawing/palette.h"
+#include "simulation/physics/model.h"
+#include "simulation/run/runcontrol.h"
+#include "simulation/app/setup.h"
 #include "tests/support/program_support.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "kernel/fenstergraf.h"
-#include "simulation/model.h"
-#include "simulation/runcontrol.h"
-#include "simulation/setup.h"
+#include "kernel/window/fenstergraf.h"
+#include "simulation/physics/model.h"
+#include "simulation/run/runcontrol.h"
+#include "simulation/app/setup.h"
 #include "tests/support/program_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "simulation/scene.h"
+#include "simulation/presentation/scene.h"
 
 #include <cmath>
 #include <limits>
@@ -8,14 +8,14 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/draw.h"
-#include "kernel/fenstergraf.h"
-#include "kernel/palette.h"
-#include "kernel/text.h"
-#include "kernel/world.h"
-#include "simulation/model.h"
-#include "simulation/runcontrol.h"
-#include "simulation/setup.h"
+#include "kernel/drawing/draw.h"
+#include "kernel/window/fenstergraf.h"
+#include "kernel/drawing/palette.h"
+#include "kernel/drawing/text.h"
+#include "kernel/drawing/world.h"
+#include "simulation/physics/model.h"
+#include "simulation/run/runcontrol.h"
+#include "simulation/app/setup.h"
 
 namespace sim {
 namespace {

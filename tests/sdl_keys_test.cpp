@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/fenstergraf.h"
-#include "kernel/sdl_backend.h"
+#include "kernel/window/fenstergraf.h"
+#include "kernel/backend/sdl_backend.h"
 
 namespace kernel {
 namespace {

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "kernel/fenstergraf.h"
-#include "kernel/ioerror.h"
-#include "simulation/model.h"
-#include "simulation/runcontrol.h"
-#include "simulation/setup.h"
+#include "kernel/window/fenstergraf.h"
+#include "base/ioerror.h"
+#include "simulation/physics/model.h"
+#include "simulation/run/runcontrol.h"
+#include "simulation/app/setup.h"
 #include "tests/support/program_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "kernel/snapshot.h"
+#include "kernel/drawing/snapshot.h"
 
 #include <gif_lib.h>
 #include <stdlib.h>
@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "gif/gif.h"
-#include "kernel/fenstergraf.h"
-#include "kernel/palette.h"
+#include "kernel/window/fenstergraf.h"
+#include "kernel/drawing/palette.h"
 
 namespace kernel {
 namespace {

@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "kernel/backend.h"
-#include "kernel/eingabe.h"
-#include "kernel/fenstergraf.h"
-#include "kernel/headless_backend.h"
-#include "simulation/model.h"
-#include "simulation/runcontrol.h"
-#include "simulation/setup.h"
+#include "kernel/backend/backend.h"
+#include "kernel/window/eingabe.h"
+#include "kernel/window/fenstergraf.h"
+#include "kernel/backend/headless_backend.h"
+#include "simulation/physics/model.h"
+#include "simulation/run/runcontrol.h"
+#include "simulation/app/setup.h"
 #include "tests/support/program_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "kernel/text.h"
+#include "kernel/drawing/text.h"
 
 #include <unistd.h>
 
@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/draw.h"
-#include "kernel/fenstergraf.h"
-#include "kernel/palette.h"
+#include "kernel/drawing/draw.h"
+#include "kernel/window/fenstergraf.h"
+#include "kernel/drawing/palette.h"
 
 namespace kernel {
 namespace {

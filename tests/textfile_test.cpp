@@ -1,4 +1,4 @@
-#include "kernel/textfile.h"
+#include "base/textfile.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/ioerror.h"
+#include "base/ioerror.h"
 
 namespace kernel {
 namespace {

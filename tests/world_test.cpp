@@ -1,4 +1,4 @@
-#include "kernel/world.h"
+#include "kernel/drawing/world.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

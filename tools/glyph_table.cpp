@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "kernel/glyphs.h"
-#include "kernel/text.h"
+#include "kernel/drawing/glyphs.h"
+#include "kernel/drawing/text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <strings.h>
 
-#include "kernel/glyphs.h"
+#include "kernel/drawing/glyphs.h"
 #include "web/glyph_table.h"
 
 namespace kernel {

@@ -6,10 +6,12 @@ if(NOT EXISTS "${IO_GLYPH_TABLE}")
   message(FATAL_ERROR "IO_GLYPH_TABLE must name the table glyph_table wrote (scripts/web does this)")
 endif()
 
-file(GLOB web_kernel CONFIGURE_DEPENDS kernel/*.cpp)
+file(GLOB web_kernel CONFIGURE_DEPENDS base/*.cpp kernel/drawing/*.cpp kernel/backend/*.cpp
+     kernel/window/*.cpp)
 list(FILTER web_kernel EXCLUDE REGEX "/(sdl_backend|sdl_bitmap|font_freetype)\\.cpp$")
 file(GLOB web_gif CONFIGURE_DEPENDS gif/*.cpp)
-file(GLOB web_sim CONFIGURE_DEPENDS simulation/*.cpp)
+file(GLOB web_sim CONFIGURE_DEPENDS simulation/physics/*.cpp simulation/presentation/*.cpp
+     simulation/run/*.cpp simulation/app/*.cpp)
 list(FILTER web_sim EXCLUDE REGEX "/main\\.cpp$")
 
 add_executable(Io web/web_main.cpp web/web_backend.cpp web/web_bitmap.cpp web/font_table.cpp

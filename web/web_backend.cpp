@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "kernel/cp1252.h"
+#include "base/cp1252.h"
 
 // ---- the page side, in web/io_page.js ----
 

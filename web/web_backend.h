@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/backend.h"
+#include "kernel/backend/backend.h"
 
 namespace kernel {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "kernel/backend.h"
-#include "kernel/ioerror.h"
+#include "kernel/backend/backend.h"
+#include "base/ioerror.h"
 
 namespace kernel {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "kernel/cp1252.h"
-#include "kernel/world.h"
-#include "simulation/model.h"
-#include "simulation/setup.h"
+#include "base/cp1252.h"
+#include "kernel/drawing/world.h"
+#include "simulation/physics/model.h"
+#include "simulation/app/setup.h"
 #include "web/web_backend.h"
 
 // Module.ioPar, set by index.html: null, or {name, bytes (null when the fetch failed), error}.

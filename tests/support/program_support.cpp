@@ -11,11 +11,11 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "kernel/eingabe.h"
-#include "kernel/fenstergraf.h"
-#include "simulation/model.h"
-#include "simulation/runcontrol.h"
-#include "simulation/setup.h"
+#include "kernel/window/eingabe.h"
+#include "kernel/window/fenstergraf.h"
+#include "simulation/physics/model.h"
+#include "simulation/run/runcontrol.h"
+#include "simulation/app/setup.h"
 
 namespace iotest {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/canvas.h"
-#include "kernel/headless_backend.h"
+#include "kernel/drawing/canvas.h"
+#include "kernel/backend/headless_backend.h"
 
 namespace iotest {
 

@@ -24,11 +24,11 @@
 
 #include <unistd.h>
 
-#include "kernel/fenstergraf.h"
-#include "kernel/headless_backend.h"
-#include "simulation/model.h"
-#include "simulation/runcontrol.h"
-#include "simulation/setup.h"
+#include "kernel/window/fenstergraf.h"
+#include "kernel/backend/headless_backend.h"
+#include "simulation/physics/model.h"
+#include "simulation/run/runcontrol.h"
+#include "simulation/app/setup.h"
 
 namespace {
 

@@ -1,0 +1,401 @@
+// Real windows on SDL2: the main window shows the kernel's framebuffer through its window
+// surface; the dialog is a second, framed window.
+#include "kernel/backend/sdl_backend.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/cp1252.h"
+#include "kernel/backend/steady_clock.h"
+
+namespace kernel {
+
+namespace {
+
+// Without NumLock the keypad is a second set of cursor and editing keys.
+int KeypadNavigationKey(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_KP_4: return kVkLeft;
+    case SDLK_KP_6: return kVkRight;
+    case SDLK_KP_8: return kVkUp;
+    case SDLK_KP_2: return kVkDown;
+    case SDLK_KP_7: return kVkHome;
+    case SDLK_KP_1: return kVkEnd;
+    case SDLK_KP_9: return kVkPrior;
+    case SDLK_KP_3: return kVkNext;
+    case SDLK_KP_0: return kVkInsert;
+    case SDLK_KP_PERIOD: return kVkDelete;
+    default: return 0;
+  }
+}
+
+int VirtualKey(SDL_Keycode sym, Uint16 mod) {
+  if (!(mod & KMOD_NUM)) {
+    if (const int vk = KeypadNavigationKey(sym)) return vk;
+  }
+  if (sym >= SDLK_a && sym <= SDLK_z) return 'A' + (sym - SDLK_a);
+  if (sym >= SDLK_0 && sym <= SDLK_9) return '0' + (sym - SDLK_0);
+  if (sym >= SDLK_F1 && sym <= SDLK_F12) return kVkF1 + (sym - SDLK_F1);
+  if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) return 0x61 + (sym - SDLK_KP_1);  // numpad 1..9
+  switch (sym) {
+    case SDLK_KP_0: return 0x60;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return kVkReturn;
+    case SDLK_ESCAPE: return kVkEscape;
+    case SDLK_BACKSPACE: return kVkBack;
+    case SDLK_TAB: return kVkTab;
+    case SDLK_SPACE: return kVkSpace;
+    case SDLK_LEFT: return kVkLeft;
+    case SDLK_RIGHT: return kVkRight;
+    case SDLK_UP: return kVkUp;
+    case SDLK_DOWN: return kVkDown;
+    case SDLK_HOME: return kVkHome;
+    case SDLK_END: return kVkEnd;
+    case SDLK_PAGEUP: return kVkPrior;
+    case SDLK_PAGEDOWN: return kVkNext;
+    case SDLK_INSERT: return kVkInsert;
+    case SDLK_DELETE: return kVkDelete;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return kVkShift;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return kVkControl;
+    case SDLK_LALT:
+    case SDLK_RALT: return kVkMenu;
+    case SDLK_KP_PLUS: return 0x6B;
+    case SDLK_KP_MINUS: return 0x6D;
+    case SDLK_KP_MULTIPLY: return 0x6A;
+    case SDLK_KP_DIVIDE: return 0x6F;
+    case SDLK_KP_PERIOD: return 0x6E;
+    default: return 0;
+  }
+}
+
+std::uint8_t Modifiers(Uint16 mod) {
+  std::uint8_t m = 0;
+  if (mod & KMOD_SHIFT) m |= kModShift;
+  if (mod & KMOD_CTRL) m |= kModCtrl;
+  if (mod & KMOD_ALT) m |= kModAlt;
+  return m;
+}
+
+}  // namespace
+
+bool TranslateKeyEvent(const SDL_Event& e, unsigned modState, Event& out) {
+  switch (e.type) {
+    case SDL_KEYDOWN:
+      out.type = Event::Type::KeyDown;
+      out.key = VirtualKey(e.key.keysym.sym, e.key.keysym.mod);
+      out.modifiers = Modifiers(e.key.keysym.mod);
+      return out.key != 0;
+    case SDL_TEXTINPUT:
+      // Alt with a letter is a menu key, not a character (AltGr, the right Alt, types).
+      if ((modState & KMOD_LALT) && !(modState & KMOD_CTRL)) return false;
+      out.type = Event::Type::Text;
+      out.text = Utf8ToCp1252(e.text.text, /*dropUnmapped=*/true);
+      return !out.text.empty();
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+std::uint8_t ButtonBit(Uint8 sdlButton) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return kButtonLeft;
+    case SDL_BUTTON_RIGHT: return kButtonRight;
+    case SDL_BUTTON_MIDDLE: return kButtonMiddle;
+    default: return 0;
+  }
+}
+
+std::uint8_t ButtonBits(Uint32 state) {
+  std::uint8_t b = 0;
+  if (state & SDL_BUTTON_LMASK) b |= kButtonLeft;
+  if (state & SDL_BUTTON_RMASK) b |= kButtonRight;
+  if (state & SDL_BUTTON_MMASK) b |= kButtonMiddle;
+  return b;
+}
+
+// Copies a rectangle of the canvas into a window surface, clipped to both.
+bool Blit(const Canvas& canvas, Rect r, SDL_Surface* surface, SDL_Rect& done) {
+  if (!surface) return false;
+  const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+  const int x1 = std::min({r.x + r.w, canvas.width, surface->w});
+  const int y1 = std::min({r.y + r.h, canvas.height, surface->h});
+  if (x0 >= x1 || y0 >= y1) return false;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+  const Color* src = canvas.pixels.data() + static_cast<std::size_t>(y0) * canvas.width + x0;
+  auto* dst = static_cast<Uint8*>(surface->pixels) + static_cast<std::size_t>(y0) * surface->pitch +
+              static_cast<std::size_t>(x0) * surface->format->BytesPerPixel;
+  SDL_ConvertPixels(x1 - x0, y1 - y0, SDL_PIXELFORMAT_RGB888, src,
+                    canvas.width * static_cast<int>(sizeof(Color)), surface->format->format, dst,
+                    surface->pitch);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  done = {x0, y0, x1 - x0, y1 - y0};
+  return true;
+}
+
+class SdlBackend : public Backend {
+ public:
+  SdlBackend() {
+    // Leave SDL's SIGINT/SIGTERM handlers in place: they become a quit request.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // A plain window framebuffer shows our pixels exactly; the accelerated one would also
+    // re-create the window at its first present, which puts it above an open dialog.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+      throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+    // SDL falls back to a driver without a screen; nobody would see the program.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+      SDL_Quit();
+      throw std::runtime_error("cannot open a window: no display found");
+    }
+    cross_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
+    arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+  }
+
+  ~SdlBackend() override {
+    if (dialog_) SDL_DestroyWindow(dialog_);
+    if (main_) SDL_DestroyWindow(main_);
+    if (cross_) SDL_FreeCursor(cross_);
+    if (arrow_) SDL_FreeCursor(arrow_);
+    SDL_Quit();
+  }
+
+  std::int64_t NowMicros() override { return SteadyNowMicros(); }
+
+  void SleepMicros(std::int64_t us) override { SteadySleepMicros(us); }
+
+  bool PollEvent(Event& out) override {
+    SDL_Event e;
+    while (pending_.empty() && SDL_PollEvent(&e)) Translate(e);
+    if (pending_.empty()) return false;
+    out = std::move(pending_.front());
+    pending_.pop_front();
+    return true;
+  }
+
+  void WaitEvent(std::int64_t timeoutMicros) override {
+    if (!pending_.empty() || timeoutMicros <= 0) return;
+    // Below a millisecond SDL cannot wait; a short sleep does.
+    if (timeoutMicros < 1000) {
+      SleepMicros(timeoutMicros);
+      return;
+    }
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<std::int64_t>(timeoutMicros / 1000, INT_MAX)));
+  }
+
+  void ScreenSize(int& w, int& h) override {
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+      w = mode.w;
+      h = mode.h;
+    } else {
+      w = h = 0;
+    }
+  }
+
+  void OpenMainWindow() override {
+    if (main_) return;
+    SDL_Rect area{0, 0, 640, 480};
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0) SDL_GetDisplayBounds(0, &area);
+    main_ = SDL_CreateWindow("", area.x, area.y, area.w, area.h,
+                             SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+    if (!main_) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+    SDL_MaximizeWindow(main_);
+    if (cross_) SDL_SetCursor(cross_);
+    SDL_StartTextInput();
+  }
+
+  void MainClientSize(int& w, int& h) override {
+    w = h = 0;
+    if (main_) SDL_GetWindowSize(main_, &w, &h);
+  }
+
+  void MainClientOrigin(int& x, int& y) override {
+    x = y = 0;
+    if (main_) SDL_GetWindowPosition(main_, &x, &y);
+  }
+
+  void SetMainCaption(const std::string& cp1252) override {
+    if (main_) SDL_SetWindowTitle(main_, Cp1252ToUtf8(cp1252).c_str());
+  }
+
+  void PresentMain(const Canvas& canvas, Rect r) override {
+    if (!main_) return;
+    SDL_Rect done;
+    // The surface is got anew each time: SDL replaces it after a size change.
+    if (Blit(canvas, r, SDL_GetWindowSurface(main_), done))
+      SDL_UpdateWindowSurfaceRects(main_, &done, 1);
+  }
+
+  void PresentMainRects(const Canvas& canvas, const std::vector<Rect>& rects) override {
+    if (!main_) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(main_);
+    done_.clear();
+    SDL_Rect done;
+    for (const Rect& r : rects)
+      if (Blit(canvas, r, surface, done)) done_.push_back(done);
+    // One update for the whole list: each one waits for the display server.
+    if (!done_.empty())
+      SDL_UpdateWindowSurfaceRects(main_, done_.data(), static_cast<int>(done_.size()));
+  }
+
+  int RefreshRate() override {
+    SDL_DisplayMode mode;
+    const int display = main_ ? SDL_GetWindowDisplayIndex(main_) : 0;
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) != 0) return 0;
+    return mode.refresh_rate;
+  }
+
+  void ShowDialog(int x, int y, int w, int h, const std::string& captionCp1252) override {
+    const std::string title = Cp1252ToUtf8(captionCp1252);
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    if (!dialog_) {
+      dialog_ = SDL_CreateWindow(title.c_str(), x, y, w, h, SDL_WINDOW_HIDDEN);
+      if (!dialog_) throw std::runtime_error(std::string("cannot open a dialog: ") + SDL_GetError());
+    }
+    SDL_SetWindowTitle(dialog_, title.c_str());
+    SDL_SetWindowSize(dialog_, w, h);
+    SDL_SetWindowPosition(dialog_, x, y);
+    if (main_) SDL_SetWindowModalFor(dialog_, main_);
+    SDL_ShowWindow(dialog_);
+    // (x, y) is the place of the whole window; SDL places the client area.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(dialog_, &top, &left, &bottom, &right) == 0 && (top || left))
+      SDL_SetWindowPosition(dialog_, x + left, y + top);
+    SDL_RaiseWindow(dialog_);
+    SDL_SetWindowInputFocus(dialog_);
+  }
+
+  void PresentDialog(const Canvas& canvas) override {
+    if (!dialog_) return;
+    SDL_Rect done;
+    if (Blit(canvas, {0, 0, canvas.width, canvas.height}, SDL_GetWindowSurface(dialog_), done))
+      SDL_UpdateWindowSurface(dialog_);
+  }
+
+  void HideDialog() override {
+    if (!dialog_) return;
+    SDL_HideWindow(dialog_);
+    if (main_) {
+      SDL_RaiseWindow(main_);
+      SDL_SetWindowInputFocus(main_);
+    }
+  }
+
+  std::string ExecutablePath() override {
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
+    std::string path;
+    if (char* base = SDL_GetBasePath()) {
+      path = base;
+      SDL_free(base);
+    }
+    return path + "Io";
+  }
+
+  void ShowError(const std::string& titleCp1252, const std::string& messageCp1252) override {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Cp1252ToUtf8(titleCp1252).c_str(),
+                             Cp1252ToUtf8(messageCp1252).c_str(), main_);
+  }
+
+ private:
+  WindowId WindowOf(Uint32 id) const {
+    return dialog_ && id == SDL_GetWindowID(dialog_) ? WindowId::Dialog : WindowId::Main;
+  }
+
+  void Translate(const SDL_Event& e) {
+    Event out;
+    switch (e.type) {
+      case SDL_QUIT:
+        out.type = Event::Type::Quit;
+        break;
+      case SDL_WINDOWEVENT:
+        out.window = WindowOf(e.window.windowID);
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            out.type = Event::Type::Quit;
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+            if (out.window == WindowId::Dialog) {
+              SDL_UpdateWindowSurface(dialog_);  // its surface still holds the picture
+              return;
+            }
+            out.type = Event::Type::Expose;
+            break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (out.window == WindowId::Dialog) return;
+            out.type = Event::Type::Resize;
+            out.x = e.window.data1;
+            out.y = e.window.data2;
+            break;
+          case SDL_WINDOWEVENT_ENTER: {
+            SDL_Cursor* c = out.window == WindowId::Dialog ? arrow_ : cross_;
+            if (c) SDL_SetCursor(c);
+            return;
+          }
+          default:
+            return;
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_TEXTINPUT:
+        if (!TranslateKeyEvent(e, SDL_GetModState(), out)) return;
+        out.window = WindowOf(e.type == SDL_KEYDOWN ? e.key.windowID : e.text.windowID);
+        break;
+      case SDL_MOUSEMOTION:
+        out.type = Event::Type::MouseMove;
+        out.window = WindowOf(e.motion.windowID);
+        out.x = e.motion.x;
+        out.y = e.motion.y;
+        out.buttons = ButtonBits(e.motion.state);
+        out.modifiers = Modifiers(static_cast<Uint16>(SDL_GetModState()));
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        out.type = down ? Event::Type::MouseDown : Event::Type::MouseUp;
+        out.window = WindowOf(e.button.windowID);
+        out.x = e.button.x;
+        out.y = e.button.y;
+        out.button = ButtonBit(e.button.button);
+        if (out.button == 0) return;
+        held_ = down ? (held_ | out.button) : (held_ & ~out.button);
+        out.buttons = held_;
+        out.modifiers = Modifiers(static_cast<Uint16>(SDL_GetModState()));
+        break;
+      }
+      default:
+        return;
+    }
+    pending_.push_back(std::move(out));
+  }
+
+  SDL_Window* main_ = nullptr;
+  SDL_Window* dialog_ = nullptr;
+  SDL_Cursor* cross_ = nullptr;
+  SDL_Cursor* arrow_ = nullptr;
+  std::uint8_t held_ = 0;
+  std::deque<Event> pending_;
+  std::vector<SDL_Rect> done_;  // the rectangles of one present, kept to spare allocations
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> CreateSdlBackend() { return std::make_unique<SdlBackend>(); }
+
+}  // namespace kernel

@@ -1,0 +1,147 @@
+#include "kernel/drawing/canvas.h"
+
+#include <algorithm>
+
+namespace kernel {
+
+void Canvas::Resize(int w, int h, Color fill) {
+  w = std::max(w, 0);
+  h = std::max(h, 0);
+  if (w == width && h == height) return;
+  std::vector<Color> next(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), fill);
+  const int cw = std::min(w, width), ch = std::min(h, height);
+  for (int y = 0; y < ch; ++y) {
+    std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y) * width, cw,
+                next.begin() + static_cast<std::ptrdiff_t>(y) * w);
+  }
+  pixels.swap(next);
+  width = w;
+  height = h;
+  TakeDirty();
+  MarkAllDirty();
+}
+
+void Canvas::SetPixel(int x, int y, Color c) {
+  if (!Contains(x, y)) return;
+  pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] = c;
+  MarkDirty(x, y, x + 1, y + 1);
+}
+
+Color Canvas::GetPixel(int x, int y) const {
+  if (!Contains(x, y)) return 0;
+  return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+}
+
+void Canvas::FillRect(int x0, int y0, int x1, int y1, Color c) {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, width);
+  y1 = std::min(y1, height);
+  if (x0 >= x1 || y0 >= y1) return;
+  for (int y = y0; y < y1; ++y) {
+    Color* row = pixels.data() + static_cast<std::ptrdiff_t>(y) * width;
+    std::fill(row + x0, row + x1, c);
+  }
+  MarkDirty(x0, y0, x1, y1);
+}
+
+void Canvas::HorizontalSpan(int y, int x0, int x1, Color c) {
+  if (y < 0 || y >= height) return;
+  if (x0 > x1) std::swap(x0, x1);
+  // Widen before adding one so a span ending at INT_MAX cannot overflow.
+  const long long end = static_cast<long long>(x1) + 1;
+  FillRect(x0, y, static_cast<int>(std::min<long long>(end, width)), y + 1, c);
+}
+
+namespace {
+
+long long Area(const Rect& r) { return static_cast<long long>(r.w) * r.h; }
+
+Rect Union(const Rect& a, const Rect& b) {
+  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool Inside(const Rect& inner, const Rect& outer) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+         inner.y + inner.h <= outer.y + outer.h;
+}
+
+// Two changes join when their union wastes no more than this many unchanged pixels: each
+// rectangle presented has a fixed cost about that of copying so many pixels.
+constexpr long long kJoinSlack = 1024;
+
+}  // namespace
+
+void Canvas::MarkDirty(int x0, int y0, int x1, int y1) {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, width);
+  y1 = std::min(y1, height);
+  if (x0 >= x1 || y0 >= y1) return;
+  const Rect r{x0, y0, x1 - x0, y1 - y0};
+  dirty = dirty.Empty() ? r : Union(dirty, r);
+
+  // Most marks fall inside or beside the rectangle marked last (a run of pixels, the
+  // rows of a fill): try it first.
+  if (dirtyCount > 0) {
+    if (Inside(r, dirtyRects[dirtyLast])) return;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int i = 0; i < dirtyCount; ++i) {
+        if ((pass == 0) != (i == dirtyLast)) continue;
+        const Rect u = Union(dirtyRects[i], r);
+        if (pass == 1 && Inside(r, dirtyRects[i])) {
+          dirtyLast = i;
+          return;
+        }
+        if (Area(u) <= dirtyMarked[i] + Area(r) + kJoinSlack) {
+          dirtyRects[i] = u;
+          dirtyMarked[i] = std::min(dirtyMarked[i] + Area(r), Area(u));
+          dirtyLast = i;
+          return;
+        }
+      }
+    }
+  }
+  if (dirtyCount < kMaxDirtyRects) {
+    dirtyRects[dirtyCount] = r;
+    dirtyMarked[dirtyCount] = Area(r);
+    dirtyLast = dirtyCount++;
+    return;
+  }
+  // The list is full: the change joins the rectangle that grows least.
+  int best = 0;
+  long long bestGrowth = -1;
+  for (int i = 0; i < dirtyCount; ++i) {
+    const long long growth = Area(Union(dirtyRects[i], r)) - Area(dirtyRects[i]);
+    if (bestGrowth < 0 || growth < bestGrowth) {
+      best = i;
+      bestGrowth = growth;
+    }
+  }
+  dirtyRects[best] = Union(dirtyRects[best], r);
+  dirtyMarked[best] = std::min(dirtyMarked[best] + Area(r), Area(dirtyRects[best]));
+  dirtyLast = best;
+}
+
+Rect Canvas::TakeDirty() {
+  Rect r = dirty;
+  dirty = {};
+  dirtyCount = 0;
+  dirtyLast = 0;
+  return r;
+}
+
+std::vector<Rect> Canvas::TakeDirtyRects() {
+  std::vector<Rect> list;
+  if (dirty.Empty()) return list;
+  long long covered = 0;
+  for (int i = 0; i < dirtyCount; ++i) covered += Area(dirtyRects[i]);
+  if (covered >= Area(dirty)) list.push_back(dirty);
+  else list.assign(dirtyRects.begin(), dirtyRects.begin() + dirtyCount);
+  TakeDirty();
+  return list;
+}
+
+}  // namespace kernel

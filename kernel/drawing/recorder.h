@@ -1,0 +1,68 @@
+// Recording the client area as an animated GIF, a frame per step or per few fast steps.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "kernel/drawing/canvas.h"
+
+namespace gif {
+class Film;
+}
+
+namespace kernel {
+
+// The picture of the last frame written: megabytes taken straight from the system, so that
+// they go back whole when the recording stops.
+class FrameBuffer {
+ public:
+  FrameBuffer() = default;
+  ~FrameBuffer() { Release(); }
+  FrameBuffer(const FrameBuffer&) = delete;
+  FrameBuffer& operator=(const FrameBuffer&) = delete;
+  void Allocate(std::size_t count);  // all black
+  void Release() noexcept;
+  Color* data() { return data_; }
+
+ private:
+  Color* data_ = nullptr;
+  std::size_t count_ = 0;
+};
+
+struct RecorderState {
+  std::unique_ptr<gif::Film> film;  // open while recording
+  std::string path;
+  std::string caption;   // the caption text the recording set
+  FrameBuffer previous;  // film-sized
+  int width = 0, height = 0;
+  std::string finished;  // the file of the last recording completed
+  int pendingMs = 0;     // film time gathered since the last frame written
+  bool firstFrame = true;
+  bool stepsPending = false;  // steps made since the last frame written
+};
+
+extern RecorderState recorderState;
+
+// Starts recording the client area into `path`; the caption says so. Throws IoError with a
+// German message naming the file (nothing is left behind then).
+void StartRecording(const std::string& path);
+bool Recording();
+const std::string& RecordingPath();
+
+// Film delays are the step time in hundredths of a second, rounded, at least this much;
+// faster steps are gathered into one frame that shows the picture after the last of them.
+constexpr int kMinFrameDelay = 2;
+
+// A step that took `ms` milliseconds has drawn its picture. Writes a frame when enough
+// time has gathered. A failure stops the recording, removes the file and throws IoError.
+void RecordStep(int ms);
+
+// Writes what is still pending and finishes the file. A failure removes it and throws.
+void StopRecording();
+// Stops without a file. Never throws.
+void AbortRecording() noexcept;
+
+// The delay in hundredths of a second a single step of `ms` gets (at least kMinFrameDelay).
+int FrameDelayFor(int ms);
+
+}  // namespace kernel

@@ -1,0 +1,220 @@
+#include "kernel/drawing/text.h"
+
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "kernel/drawing/draw.h"
+#include "kernel/window/fenstergraf.h"
+#include "kernel/drawing/glyphs.h"
+#include "kernel/drawing/palette.h"
+#include "base/textfile.h"
+#include "kernel/drawing/world.h"
+
+namespace kernel {
+
+TextState textState;
+
+namespace {
+
+// Past this em the 256 pre-rendered glyphs would cost more than any screen can show.
+constexpr int kMaxEmPixels = 512;
+
+long long Clamp64(long long v, long long lo, long long hi) { return std::min(std::max(v, lo), hi); }
+
+// Every font made so far, for the whole run.
+class FontSystem {
+ public:
+  const Font& Get(const std::string& name, int em, bool bold) {
+    auto key = std::make_tuple(name, em, bold);
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return *it->second;
+    auto font = LoadFont(name, em, bold);
+    const Font& ref = *font;
+    fonts_.emplace(std::move(key), std::move(font));
+    return ref;
+  }
+
+ private:
+  std::map<std::tuple<std::string, int, bool>, std::unique_ptr<Font>> fonts_;
+};
+
+FontSystem& Fonts() {
+  static FontSystem system;
+  return system;
+}
+
+}  // namespace
+
+const Font& GetFont(const std::string& name, int emPixels, bool bold) {
+  return Fonts().Get(name, std::clamp(emPixels, 1, kMaxEmPixels), bold);
+}
+
+int PointsToPixels(int points) {
+  // round(points * 4 / 3); no exact half can occur.
+  const long long q = static_cast<long long>(points) * 4;
+  const long long r = q >= 0 ? (q + 1) / 3 : -((-q + 1) / 3);
+  return static_cast<int>(Clamp64(r, INT_MIN, INT_MAX));
+}
+
+int TextWidth(const Font& font, std::string_view cp1252) {
+  long long w = 0;
+  for (char c : cp1252) w += font.glyphs[static_cast<std::uint8_t>(c)].advance;
+  return static_cast<int>(std::min<long long>(w, INT_MAX));
+}
+
+int TextHeight(const Font& font) { return font.ascent + font.descent; }
+int TextAscent(const Font& font) { return font.ascent; }
+
+void DrawTextRaw(Canvas& canvas, const Font& font, int left, int top, std::string_view cp1252,
+                 Color foreground, const Color* background) {
+  const long long width = TextWidth(font, cp1252);
+  const long long height = TextHeight(font);
+  if (background != nullptr) {
+    canvas.FillRect(left, top, static_cast<int>(Clamp64(left + width, INT_MIN, INT_MAX)),
+                    static_cast<int>(Clamp64(top + height, INT_MIN, INT_MAX)), *background);
+  }
+  const long long baseline = static_cast<long long>(top) + font.ascent;
+  long long penX = left;
+  long long x0 = LLONG_MAX, y0 = LLONG_MAX, x1 = LLONG_MIN, y1 = LLONG_MIN;
+  for (char c : cp1252) {
+    if (penX >= canvas.width) break;
+    const Glyph& g = font.glyphs[static_cast<std::uint8_t>(c)];
+    const long long gx = penX + g.left, gy = baseline - g.top;
+    penX += g.advance;
+    if (g.rows == 0 || gx + g.width <= 0 || gy >= canvas.height || gy + g.rows <= 0) continue;
+    const int rowFrom = static_cast<int>(std::max<long long>(0, -gy));
+    const int rowTo = static_cast<int>(std::min<long long>(g.rows, canvas.height - gy));
+    const int colFrom = static_cast<int>(std::max<long long>(0, -gx));
+    const int colTo = static_cast<int>(std::min<long long>(g.width, canvas.width - gx));
+    for (int row = rowFrom; row < rowTo; ++row) {
+      // Start at the first visible column: a pointer left of the row would be out of range.
+      Color* dst = canvas.pixels.data() + (gy + row) * canvas.width + gx + colFrom;
+      for (int col = colFrom; col < colTo; ++col, ++dst) {
+        if (g.On(col, row)) *dst = foreground;
+      }
+    }
+    x0 = std::min(x0, gx + colFrom);
+    x1 = std::max(x1, gx + colTo);
+    y0 = std::min(y0, gy + rowFrom);
+    y1 = std::max(y1, gy + rowTo);
+  }
+  if (x0 < x1 && y0 < y1) {
+    canvas.MarkDirty(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1),
+                     static_cast<int>(y1));
+  }
+}
+
+const Font& DrawingFont() {
+  return GetFont(textState.fontName, textState.fontPixels, textState.fontBold);
+}
+
+void MeasureLineMetrics() {
+  const Font& font = DrawingFont();
+  kernelState.LineHeight = TextHeight(font);
+  kernelState.CharWidth = TextWidth(font, "T");
+}
+
+void SetTextAlign(std::uint8_t h, std::uint8_t v) {
+  textState.TextAlignH = h;
+  textState.TextAlignV = v;
+}
+
+void SetTextBackground(int index) { textState.TextBackground = index; }
+
+void TextAt(int x, int y, const std::string& text, int color) {
+  Canvas& canvas = kernelState.canvas;
+  const Color savedBrush = canvas.brushColor;
+  const BrushStyle savedStyle = canvas.brushStyle;
+  if (textState.TextBackground == -1) {
+    canvas.brushStyle = BrushStyle::Clear;
+  } else {
+    canvas.brushColor = PaletteColor(textState.TextBackground);
+    canvas.brushStyle = BrushStyle::Solid;
+  }
+  const Font& font = DrawingFont();
+  const long long w = TextWidth(font, text);
+  const long long h = TextHeight(font);
+  canvas.fontColor = PaletteColor(color);
+  long long left = x, top = y - h;  // alignments other than 0..2 are taken as 0
+  if (textState.TextAlignH == 1) left = x - w / 2;
+  if (textState.TextAlignH == 2) left = x - w;
+  if (textState.TextAlignV == 1) top = y - h / 2;
+  if (textState.TextAlignV == 2) top = y;
+  // Far off the surface is off the surface: keep the corner inside int.
+  const int l = static_cast<int>(Clamp64(left, INT_MIN / 2, INT_MAX / 2));
+  const int t = static_cast<int>(Clamp64(top, INT_MIN / 2, INT_MAX / 2));
+  DrawTextRaw(canvas, font, l, t, text, canvas.fontColor,
+              canvas.brushStyle == BrushStyle::Solid ? &canvas.brushColor : nullptr);
+  canvas.brushColor = savedBrush;
+  canvas.brushStyle = savedStyle;
+}
+
+void SetTextFont(const std::string& fontName, int fontSize, int fontStyle) {
+  textState.fontName = fontName;
+  textState.fontSize = fontSize;
+  textState.fontPixels = PointsToPixels(fontSize);
+  textState.fontBold = fontStyle == 1;
+  MeasureLineMetrics();
+}
+
+void SetTextSize(int size) {
+  textState.fontSize = size;
+  textState.fontPixels = PointsToPixels(size);
+  MeasureLineMetrics();
+}
+
+void SetTextCursor(int x, int y) {
+  textState.CursorX = x;
+  textState.CursorY = y;
+}
+
+void WriteText(const std::string& text) {
+  const int w = TextWidth(DrawingFont(), text);
+  if (static_cast<long long>(textState.CursorX) + w > MaxX()) {
+    textState.CursorX = kernelState.CharWidth;
+    textState.CursorY = static_cast<int>(
+        Clamp64(static_cast<long long>(textState.CursorY) + kernelState.LineHeight, INT_MIN, INT_MAX));
+  }
+  TextAt(textState.CursorX,
+         static_cast<int>(Clamp64(static_cast<long long>(textState.CursorY) + kernelState.LineHeight,
+                                  INT_MIN, INT_MAX)),
+         text, paletteState.Black);
+  textState.CursorX =
+      static_cast<int>(Clamp64(static_cast<long long>(textState.CursorX) + w, INT_MIN, INT_MAX));
+}
+
+void WriteLine(const std::string& text) {
+  TextAt(textState.CursorX, textState.CursorY, text, paletteState.Black);
+  textState.CursorX = kernelState.CharWidth;
+  if (textState.CursorY < kernelState.ScreenHeight) {
+    textState.CursorY = static_cast<int>(
+        Clamp64(static_cast<long long>(textState.CursorY) + kernelState.LineHeight, INT_MIN, INT_MAX));
+  }
+}
+
+void ShowTextFile(const std::string& fileName, int size) {
+  if (!FileExists(fileName)) return;
+  const int savedSize = textState.fontSize;
+  const int savedPixels = textState.fontPixels;
+  // Read before drawing: a file that fails to read leaves the screen as it was.
+  const std::vector<std::string> lines = ReadTextLines(fileName);
+  SetFillColor(255, paletteState.White, paletteState.White);
+  FillBar(0, 0, MaxX(), MaxY());
+  const std::string savedName = textState.fontName;
+  textState.fontName = "Courier";
+  SetTextAlign(0, 0);
+  SetTextSize(size);
+  WriteLine("");
+  for (const std::string& line : lines) WriteLine(line);
+  // The metrics stay those of the text screen's font.
+  textState.fontName = savedName;
+  textState.fontSize = savedSize;
+  textState.fontPixels = savedPixels;
+  kernelState.TextScreenShown = true;
+}
+
+}  // namespace kernel

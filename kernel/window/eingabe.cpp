@@ -1,0 +1,403 @@
+// The input dialog EingabeDialog: layout, the edit box, the buttons and the three questions.
+#include "kernel/window/eingabe.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "kernel/window/fenstergraf.h"
+#include "kernel/drawing/text.h"
+#include "kernel/drawing/world.h"
+
+namespace kernel {
+
+EingabeState eingabeState;
+
+namespace {
+
+// Keeps absurd inputs (a default text of millions of characters) from overflowing the
+// layout arithmetic; no real screen comes near it.
+constexpr long long kLayoutLimit = 1'000'000;
+
+bool Inside(const Rect& r, int x, int y) {
+  return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h;
+}
+
+int TextLength() { return static_cast<int>(eingabeState.editText.size()); }
+
+void SyncSelection() {
+  auto& s = eingabeState;
+  s.caret = std::clamp(s.caret, 0, TextLength());
+  s.anchor = std::clamp(s.anchor, 0, TextLength());
+  s.selStart = std::min(s.anchor, s.caret);
+  s.selEnd = std::max(s.anchor, s.caret);
+}
+
+// Width of the text before character i, in the edit's font.
+int OffsetOf(int i) {
+  const std::string& t = eingabeState.editText;
+  i = std::clamp(i, 0, TextLength());
+  return TextWidth(FormFont(), std::string_view(t.data(), static_cast<std::size_t>(i)));
+}
+
+// Scrolls the edit text so the caret stays inside the box.
+void KeepCaretVisible() {
+  auto& s = eingabeState;
+  const int visible = std::max(1, EditRect().w - 2 * (EditTextLeft() - EditRect().x));
+  const int caretPx = OffsetOf(s.caret);
+  const int total = OffsetOf(TextLength());
+  if (caretPx - s.scroll > visible - 1) s.scroll = caretPx - visible + 1;
+  if (caretPx - s.scroll < 0) s.scroll = caretPx;
+  // After deleting, show as much of the text as fits.
+  if (s.scroll > 0 && total - s.scroll < visible - 1) s.scroll = std::max(0, total - visible + 1);
+  s.scroll = std::max(0, s.scroll);
+}
+
+void Present() {
+  DrawEingabeDialog();
+  if (kernelState.backend != nullptr) kernelState.backend->PresentDialog(eingabeState.canvas);
+}
+
+void DeleteSelection() {
+  auto& s = eingabeState;
+  SyncSelection();
+  s.editText.erase(static_cast<std::size_t>(s.selStart),
+                   static_cast<std::size_t>(s.selEnd - s.selStart));
+  s.caret = s.anchor = s.selStart;
+  SyncSelection();
+}
+
+void InsertText(const std::string& bytes) {
+  auto& s = eingabeState;
+  std::string typed;
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b != 0x7F) typed += c;  // control characters are no text
+  }
+  if (typed.empty()) return;
+  DeleteSelection();
+  const int room = std::max(0, kEditMaxChars - TextLength());
+  if (static_cast<int>(typed.size()) > room) typed.resize(static_cast<std::size_t>(room));
+  s.editText.insert(static_cast<std::size_t>(s.caret), typed);
+  s.caret += static_cast<int>(typed.size());
+  s.anchor = s.caret;
+  SyncSelection();
+}
+
+// Moves the caret; with extend the selection's fixed end stays.
+void MoveCaret(int to, bool extend) {
+  auto& s = eingabeState;
+  s.caret = std::clamp(to, 0, TextLength());
+  if (!extend) s.anchor = s.caret;
+  SyncSelection();
+}
+
+// The character boundary nearest to client x.
+int BoundaryAt(int x) {
+  const std::string& t = eingabeState.editText;
+  const int target = x - EditTextLeft() + eingabeState.scroll;
+  int left = 0;
+  for (int i = 0; i < TextLength(); ++i) {
+    const int w = TextWidth(FormFont(), std::string_view(&t[static_cast<std::size_t>(i)], 1));
+    if (target < left + (w + 1) / 2) return i;
+    left += w;
+  }
+  return TextLength();
+}
+
+void ClickButton(EingabeState::Focus which) {
+  if (which == EingabeState::Focus::Esc) EscBtnClick();
+  if (which == EingabeState::Focus::OK) {
+    eingabeState.closed = true;
+    // Hidden at once: keys typed ahead belong to whatever comes next, not to this question.
+    if (kernelState.backend != nullptr) kernelState.backend->HideDialog();
+  }
+}
+
+void MoveFocus(bool backwards) {
+  using F = EingabeState::Focus;
+  auto& s = eingabeState;
+  static constexpr F order[] = {F::Edit, F::OK, F::Esc};
+  int i = s.focus == F::Edit ? 0 : s.focus == F::OK ? 1 : 2;
+  i = (i + (backwards ? 2 : 1)) % 3;
+  s.focus = order[i];
+  if (s.focus == F::Edit) {  // entering the edit by Tab selects its text
+    s.anchor = 0;
+    s.caret = TextLength();
+    SyncSelection();
+  }
+}
+
+void EditKey(int key, std::uint8_t mods) {
+  auto& s = eingabeState;
+  const bool shift = (mods & kModShift) != 0;
+  SyncSelection();
+  switch (key) {
+    case kVkLeft:
+      if (!shift && s.selStart != s.selEnd) MoveCaret(s.selStart, false);
+      else MoveCaret(s.caret - 1, shift);
+      break;
+    case kVkRight:
+      if (!shift && s.selStart != s.selEnd) MoveCaret(s.selEnd, false);
+      else MoveCaret(s.caret + 1, shift);
+      break;
+    case kVkHome: MoveCaret(0, shift); break;
+    case kVkEnd: MoveCaret(TextLength(), shift); break;
+    case kVkBack:
+      if (s.selStart == s.selEnd && s.caret > 0) s.anchor = s.caret - 1;
+      DeleteSelection();
+      break;
+    case kVkDelete:
+      if (s.selStart == s.selEnd && s.caret < TextLength()) s.anchor = s.caret + 1;
+      DeleteSelection();
+      break;
+    case 'A':
+      if ((mods & kModCtrl) != 0) {
+        s.anchor = 0;
+        MoveCaret(TextLength(), true);
+      }
+      break;
+    default: break;
+  }
+}
+
+void KeyDown(int key, std::uint8_t mods) {
+  using F = EingabeState::Focus;
+  auto& s = eingabeState;
+  switch (key) {
+    case kVkReturn:  // always the default button: Enter must never end the program
+      ClickButton(F::OK);
+      return;
+    case kVkEscape: EscBtnClick();
+    case kVkTab: MoveFocus((mods & kModShift) != 0); return;
+    case kVkSpace:
+      if (s.focus != F::Edit) ClickButton(s.focus);
+      return;
+    default:
+      if (s.focus == F::Edit) EditKey(key, mods);
+  }
+}
+
+EingabeState::Pressed ButtonAt(int x, int y) {
+  if (Inside(OkRect(), x, y)) return EingabeState::Pressed::OK;
+  if (Inside(EscRect(), x, y)) return EingabeState::Pressed::Esc;
+  return EingabeState::Pressed::None;
+}
+
+void MouseDown(const Event& e) {
+  using P = EingabeState::Pressed;
+  auto& s = eingabeState;
+  if (e.button != kButtonLeft) return;
+  if (Inside(EditRect(), e.x, e.y)) {
+    const bool extend = (e.modifiers & kModShift) != 0 && s.focus == EingabeState::Focus::Edit;
+    s.focus = EingabeState::Focus::Edit;
+    MoveCaret(BoundaryAt(e.x), extend);
+    s.dragging = true;
+    return;
+  }
+  s.pressed = ButtonAt(e.x, e.y);
+  s.pressedInside = s.pressed != P::None;
+  if (s.pressed == P::OK) s.focus = EingabeState::Focus::OK;
+  if (s.pressed == P::Esc) s.focus = EingabeState::Focus::Esc;
+}
+
+void MouseUp(const Event& e) {
+  using P = EingabeState::Pressed;
+  auto& s = eingabeState;
+  if (e.button != kButtonLeft) return;
+  s.dragging = false;
+  const P held = s.pressed;
+  s.pressed = P::None;
+  s.pressedInside = false;
+  // A click is a press and a release on the same button.
+  if (held != P::None && ButtonAt(e.x, e.y) == held) {
+    ClickButton(held == P::OK ? EingabeState::Focus::OK : EingabeState::Focus::Esc);
+  }
+}
+
+void MouseMove(const Event& e) {
+  using P = EingabeState::Pressed;
+  auto& s = eingabeState;
+  s.mouseX = e.x;
+  s.mouseY = e.y;
+  s.pointerIn = s.canvas.Contains(e.x, e.y);
+  s.hoverEsc = Inside(EscRect(), e.x, e.y);
+  if (s.pressed != P::None) s.pressedInside = ButtonAt(e.x, e.y) == s.pressed;
+  if (s.dragging && (e.buttons & kButtonLeft) != 0) MoveCaret(BoundaryAt(e.x), true);
+  if ((e.buttons & kButtonLeft) == 0) s.dragging = false;
+}
+
+// Leaves the dialog hidden and ready for the next question, whichever way a question ends.
+struct QuestionGuard {
+  QuestionGuard() { eingabeState.asking = true; }
+  ~QuestionGuard() {
+    eingabeState.asking = false;
+    eingabeState.pressed = EingabeState::Pressed::None;
+    eingabeState.dragging = false;
+    eingabeState.hoverEsc = false;
+    if (kernelState.backend != nullptr) kernelState.backend->HideDialog();
+  }
+  QuestionGuard(const QuestionGuard&) = delete;
+  QuestionGuard& operator=(const QuestionGuard&) = delete;
+};
+
+}  // namespace
+
+DialogLayout ComputeDialogLayout(int promptWidth, int textChars, int& editWidth) {
+  const long long prompt = std::clamp<long long>(promptWidth, 0, kLayoutLimit);
+  const long long answer = std::clamp<long long>(textChars, 0, kLayoutLimit / 15) * 15;
+  long long dialog = 344;
+  if (dialog - 70 < prompt) dialog = prompt + 70;
+  long long edit = std::clamp<long long>(editWidth, 0, 3 * kLayoutLimit);
+  if (answer + 70 > edit) {
+    edit = answer + 70;
+  } else if (3 * answer < edit) {
+    edit = 3 * answer;
+  }
+  if (edit + 70 > dialog) dialog = edit + 70;
+
+  DialogLayout l;
+  l.dialogWidth = static_cast<int>(dialog);
+  l.okLeft = (l.dialogWidth - kOkWidth - kEscWidth) / 3;
+  l.escLeft = 2 * l.okLeft + kOkWidth;
+  l.editWidth = static_cast<int>(std::max<long long>(answer, 150));
+  l.editLeft = (l.dialogWidth - l.editWidth) / 2;
+  l.labelWidth = static_cast<int>(prompt);
+  l.labelLeft = (l.dialogWidth - l.labelWidth) / 2;
+  editWidth = l.editWidth;
+  return l;
+}
+
+DialogLayout FitDialogLayout(const DialogLayout& in, int maxWidth) {
+  DialogLayout l = in;
+  maxWidth = std::max(maxWidth, 344);
+  if (l.dialogWidth <= maxWidth) return l;
+  l.dialogWidth = maxWidth;
+  l.okLeft = (l.dialogWidth - kOkWidth - kEscWidth) / 3;
+  l.escLeft = 2 * l.okLeft + kOkWidth;
+  l.editWidth = std::min(l.editWidth, l.dialogWidth - 70);
+  l.editLeft = (l.dialogWidth - l.editWidth) / 2;
+  l.labelLeft = std::max(0, (l.dialogWidth - l.labelWidth) / 2);
+  return l;
+}
+
+Rect EditRect() {
+  const auto& l = eingabeState.layout;
+  return {l.editLeft, kEditTop, l.editWidth, kEditHeight};
+}
+Rect OkRect() { return {eingabeState.layout.okLeft, kButtonTop, kOkWidth, kButtonHeight}; }
+Rect EscRect() { return {eingabeState.layout.escLeft, kButtonTop, kEscWidth, kButtonHeight}; }
+int EditTextLeft() { return eingabeState.layout.editLeft + 4; }
+
+void CreateEingabeDialog() {
+  auto& s = eingabeState;
+  s.created = true;
+  s.firstShow = true;
+  s.editWidth = 121;
+  s.caption = "Eingabe";
+  s.prompt = "String-Eingabe";
+  s.editText = "Eingabestring";
+  s.canvas.Resize(336, kDialogClientHeight, MakeColor(255, 255, 255));
+}
+
+void Naechster() {
+  auto& s = eingabeState;
+  s.focus = EingabeState::Focus::Edit;
+  s.anchor = 0;
+  s.caret = TextLength();
+  s.scroll = 0;
+  SyncSelection();
+  KeepCaretVisible();
+}
+
+void EscBtnClick() { TerminateProgram(); }
+
+void DialogEvent(const Event& e) {
+  auto& s = eingabeState;
+  if (!s.asking || s.closed) return;
+  if (e.IsMouse() && e.window != WindowId::Dialog) return;
+  switch (e.type) {
+    case Event::Type::KeyDown: KeyDown(e.key, e.modifiers); break;
+    case Event::Type::Text:
+      if (s.focus == EingabeState::Focus::Edit) InsertText(e.text);
+      break;
+    case Event::Type::MouseDown: MouseDown(e); break;
+    case Event::Type::MouseUp: MouseUp(e); break;
+    case Event::Type::MouseMove: MouseMove(e); break;
+    case Event::Type::Expose:
+      if (e.window != WindowId::Dialog) return;
+      break;
+    default: return;
+  }
+  if (s.closed) return;
+  KeepCaretVisible();
+  Present();
+}
+
+void AskString(const std::string& prompt, std::string& text) {
+  auto& s = eingabeState;
+  if (s.asking) {
+    throw std::logic_error("AskString: the input dialog is already waiting for an answer");
+  }
+  Backend* backend = kernelState.backend;
+  if (backend == nullptr) throw std::logic_error("AskString: the main window does not exist");
+  QuestionGuard guard;
+
+  s.hintOn = !s.DialogHint.empty();
+  s.prompt = prompt;
+  const int promptWidth = TextWidth(LabelFont(), prompt);
+  const auto chars = static_cast<int>(std::min<std::size_t>(text.size(), kLayoutLimit));
+  int screenW = 0, screenH = 0;
+  backend->ScreenSize(screenW, screenH);
+  // A dialog wider than the screen could not be shown; keep it on the screen instead.
+  s.layout = FitDialogLayout(ComputeDialogLayout(promptWidth, chars, s.editWidth), screenW);
+  s.editText = text;
+  s.caption = s.DialogLanguage == 1 ? "Eingabe" : "Input";
+
+  const int w = s.layout.dialogWidth, h = kDialogWindowHeight;
+  int x = 0, y = 0;
+  if (s.firstShow) {
+    x = (screenW - w) / 2;
+    y = (screenH - h) / 2;
+    s.firstShow = false;
+  } else {
+    int ox = 0, oy = 0, cw = 0, ch = 0;
+    backend->MainClientOrigin(ox, oy);
+    backend->MainClientSize(cw, ch);
+    x = ox + (cw - w) / 2;
+    y = oy + (ch - h) / 2;
+  }
+  s.canvas.Resize(w - 2 * kDialogFrame, kDialogClientHeight, MakeColor(255, 255, 255));
+  s.closed = false;
+  s.pressed = EingabeState::Pressed::None;
+  s.pointerIn = s.hoverEsc = s.dragging = false;
+  backend->ShowDialog(x, y, s.canvas.width, s.canvas.height, s.caption);
+  Naechster();
+  Present();
+  RunModalLoop([] { return eingabeState.closed; }, DialogEvent);
+  text = s.editText;
+}
+
+void AskChar(const std::string& prompt, char& ch) {
+  std::string s(1, ch);
+  AskString(prompt, s);
+  // An empty answer has no last character: the previous one stays.
+  if (!s.empty()) ch = s.back();
+}
+
+void AskReal(const std::string& prompt, std::string& text, double& value) {
+  for (;;) {
+    AskString(prompt, text);
+    std::string t = text;
+    std::replace(t.begin(), t.end(), ',', '.');
+    double v = 0;
+    std::int32_t errorPos = 0;
+    ParseReal(t, v, errorPos);
+    if (errorPos == 0) {
+      value = v;
+      return;
+    }
+    WriteText(std::string(1, '\x07'));
+  }
+}
+
+}  // namespace kernel

@@ -1,0 +1,104 @@
+// The input dialog EingabeDialog and the questions AskString, AskChar, AskReal.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "kernel/backend/backend.h"
+#include "kernel/drawing/canvas.h"
+#include "kernel/drawing/text.h"
+
+namespace kernel {
+
+// Where the controls go for one question, all in pixels; dialog width includes the frame.
+struct DialogLayout {
+  int dialogWidth = 0;
+  int editWidth = 0, editLeft = 0;
+  int okLeft = 0, escLeft = 0;
+  int labelWidth = 0, labelLeft = 0;
+};
+
+// Steps 2..10 of a question's layout from the measured prompt width and the number of
+// characters of the default text. editWidth is the width the previous call left (121 at
+// first) and is updated for the next call.
+DialogLayout ComputeDialogLayout(int promptWidth, int textChars, int& editWidth);
+// The layout narrowed to maxWidth (at least 344) when it is wider: controls keep their rules,
+// the edit scrolls and a long prompt is cut. A layout that fits comes back unchanged.
+DialogLayout FitDialogLayout(const DialogLayout& layout, int maxWidth);
+
+struct EingabeState {
+  std::uint8_t DialogLanguage = 1;
+  std::string DialogHint;
+  bool created = false;
+  bool firstShow = true;
+  int editWidth = 121;          // left for the next call
+  DialogLayout layout;
+  std::string caption;
+  std::string prompt;
+  std::string editText;         // Windows-1252
+  int caret = 0;                // caret position in editText
+  int selStart = 0, selEnd = 0; // selection [selStart, selEnd)
+  bool closed = false;
+  bool hoverEsc = false;        // the cancel button's tool tip is shown
+  Canvas canvas;                // the dialog's client area
+
+  // Added for the dialog's own working.
+  enum class Focus { Edit, OK, Esc };
+  enum class Pressed { None, OK, Esc };
+  Focus focus = Focus::Edit;
+  Pressed pressed = Pressed::None;  // button held down by the mouse
+  bool pressedInside = false;       // the pointer is still over the held button
+  bool dragging = false;            // selecting text with the mouse
+  bool asking = false;              // a question is waiting in the dialog
+  bool hintOn = false;              // DialogHint is shown over the dialog
+  bool pointerIn = false;           // the pointer is over the dialog
+  int anchor = 0;                   // fixed end of the selection; caret is the moving end
+  int scroll = 0;                   // pixels of the edit text scrolled out on the left
+  int mouseX = 0, mouseY = 0;
+};
+
+extern EingabeState eingabeState;
+
+// Program start: creates EingabeDialog (hidden).
+void CreateEingabeDialog();
+
+void AskString(const std::string& prompt, std::string& text);
+void AskChar(const std::string& prompt, char& ch);
+void AskReal(const std::string& prompt, std::string& text, double& value);
+
+// Handlers
+void Naechster();
+[[noreturn]] void EscBtnClick();
+// Routes one event to the open dialog.
+void DialogEvent(const Event& e);
+
+// Fixed sizes of the dialog window and its controls.
+constexpr int kDialogClientHeight = 167;
+constexpr int kDialogFrame = 4;         // frame on the left, right and bottom
+constexpr int kDialogTitleHeight = 19;  // title bar above the client, below the top frame
+constexpr int kDialogWindowHeight = kDialogClientHeight + 2 * kDialogFrame + kDialogTitleHeight;
+constexpr int kLabelTop = 24;
+constexpr int kEditTop = 65, kEditHeight = 21;
+constexpr int kButtonTop = 108, kButtonHeight = 29;
+constexpr int kOkWidth = 81, kEscWidth = 89;
+// A typed text never grows beyond this many characters (an edit box's usual limit).
+constexpr int kEditMaxChars = 32767;
+
+// The texts of the dialog.
+inline constexpr const char* kOkCaption = "OK";
+inline constexpr const char* kEscCaption = "Abbruch";
+inline constexpr const char* kEscHint = "Abbruch des Programmes";
+
+// Where the controls are in the dialog's client area for the current layout.
+Rect EditRect();
+Rect OkRect();
+Rect EscRect();
+// Client x of the left edge of the edit's text at scroll 0.
+int EditTextLeft();
+// Paints the whole dialog into eingabeState.canvas.
+void DrawEingabeDialog();
+// The label's font ("MS Sans Serif" height -15, bold) and the form's (height -11, bold).
+const Font& LabelFont();
+const Font& FormFont();
+
+}  // namespace kernel

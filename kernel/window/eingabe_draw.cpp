@@ -1,0 +1,188 @@
+// Painting of the input dialog: label, sunken edit box, bevelled picture buttons, tool tip.
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "kernel/window/eingabe.h"
+#include "kernel/drawing/text.h"
+
+namespace kernel {
+
+namespace {
+
+constexpr Color kWhite = MakeColor(255, 255, 255);
+constexpr Color kBlack = MakeColor(0, 0, 0);
+constexpr Color kFace = MakeColor(232, 232, 232);
+constexpr Color kFaceDown = MakeColor(212, 212, 212);
+constexpr Color kShadow = MakeColor(160, 160, 160);
+constexpr Color kFrame = MakeColor(122, 122, 122);
+constexpr Color kDark = MakeColor(64, 64, 64);
+constexpr Color kSelection = MakeColor(0, 0, 128);
+constexpr Color kTipBack = MakeColor(255, 255, 225);
+constexpr Color kCheckDark = MakeColor(0, 112, 0);
+constexpr Color kCheckLight = MakeColor(0, 192, 0);
+constexpr Color kStopRed = MakeColor(208, 0, 0);
+
+const Font& TipFont() { return GetFont("MS Sans Serif", 11, false); }
+
+void HLine(Canvas& c, int x0, int x1, int y, Color col) { c.FillRect(x0, y, x1, y + 1, col); }
+void VLine(Canvas& c, int x, int y0, int y1, Color col) { c.FillRect(x, y0, x + 1, y1, col); }
+
+// A one-pixel rectangle outline: top/left in one colour, bottom/right in another.
+void Bevel(Canvas& c, Rect r, Color topLeft, Color bottomRight) {
+  if (r.Empty()) return;
+  HLine(c, r.x, r.x + r.w, r.y, topLeft);
+  VLine(c, r.x, r.y, r.y + r.h, topLeft);
+  HLine(c, r.x, r.x + r.w, r.y + r.h - 1, bottomRight);
+  VLine(c, r.x + r.w - 1, r.y, r.y + r.h, bottomRight);
+}
+
+Rect Shrink(Rect r, int by) { return {r.x + by, r.y + by, r.w - 2 * by, r.h - 2 * by}; }
+
+// 18 x 18 green check mark; '.' is transparent.
+constexpr std::string_view kCheckMark[18] = {
+    "..................", "..................", "...............D..", "..............DLD.",
+    ".............DLLD.", "............DLLD..", "...........DLLD...", "..D.......DLLD....",
+    ".DLD.....DLLD.....", ".DLLD...DLLD......", "..DLLD.DLLD.......", "...DLLDLLD........",
+    "....DLLLD.........", ".....DLD..........", "......D...........", "..................",
+    "..................", "..................",
+};
+
+void DrawCheckMark(Canvas& c, int left, int top) {
+  for (int y = 0; y < 18; ++y) {
+    for (int x = 0; x < 18; ++x) {
+      const char p = kCheckMark[y][static_cast<std::size_t>(x)];
+      if (p == 'D') c.SetPixel(left + x, top + y, kCheckDark);
+      if (p == 'L') c.SetPixel(left + x, top + y, kCheckLight);
+    }
+  }
+}
+
+// 16 x 16: a red ring with a diagonal bar over a black exclamation mark.
+void DrawStopSign(Canvas& c, int left, int top) {
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      const bool mark = (x == 7 || x == 8) && ((y >= 3 && y <= 9) || y == 11 || y == 12);
+      if (mark) c.SetPixel(left + x, top + y, kBlack);
+      const double dx = x + 0.5 - 8, dy = y + 0.5 - 8;
+      const double d = std::sqrt(dx * dx + dy * dy);
+      const bool ring = d >= 5.6 && d <= 7.9;
+      const bool bar = std::fabs(dx - dy) <= 1.1 && d < 6.0;
+      if (ring || bar) c.SetPixel(left + x, top + y, kStopRed);
+    }
+  }
+}
+
+void DrawButton(Canvas& c, Rect r, std::string_view caption, bool isDefault, bool focused,
+                bool down, bool check) {
+  Bevel(c, r, isDefault ? kBlack : kFrame, isDefault ? kBlack : kDark);
+  const Rect in = Shrink(r, 1);
+  c.FillRect(in.x, in.y, in.x + in.w, in.y + in.h, down ? kFaceDown : kFace);
+  if (down) {
+    Bevel(c, in, kShadow, kFaceDown);
+  } else {
+    Bevel(c, in, kWhite, kShadow);
+  }
+  const int shift = down ? 1 : 0;
+  const int picW = check ? 18 : 16;
+  const int picLeft = r.x + 2 + shift;
+  const int picTop = r.y + (r.h - picW) / 2 + shift;
+  if (check) {
+    DrawCheckMark(c, picLeft, picTop);
+  } else {
+    DrawStopSign(c, picLeft, picTop);
+  }
+  // The caption is centred in the room right of the picture.
+  const Font& f = FormFont();
+  const int restLeft = r.x + 2 + picW;
+  const int restW = r.x + r.w - restLeft;
+  const int tx = restLeft + (restW - TextWidth(f, caption)) / 2 + shift;
+  const int ty = r.y + (r.h - TextHeight(f)) / 2 + shift;
+  DrawTextRaw(c, f, tx, ty, caption, kBlack, nullptr);
+  if (focused) {  // dotted focus rectangle
+    const Rect fr = Shrink(r, 4);
+    for (int x = fr.x; x < fr.x + fr.w; x += 2) {
+      c.SetPixel(x, fr.y, kBlack);
+      c.SetPixel(x, fr.y + fr.h - 1, kBlack);
+    }
+    for (int y = fr.y; y < fr.y + fr.h; y += 2) {
+      c.SetPixel(fr.x, y, kBlack);
+      c.SetPixel(fr.x + fr.w - 1, y, kBlack);
+    }
+  }
+}
+
+void DrawEdit(Canvas& c) {
+  const auto& s = eingabeState;
+  const Rect r = EditRect();
+  Bevel(c, r, MakeColor(128, 128, 128), MakeColor(212, 212, 212));
+  Bevel(c, Shrink(r, 1), kDark, MakeColor(240, 240, 240));
+  const Rect in = Shrink(r, 2);
+  if (in.Empty()) return;
+  // Draw into a box of its own so text scrolled out of the edit stays clipped.
+  Canvas box;
+  box.Resize(in.w, in.h, kWhite);
+  const Font& f = FormFont();
+  const int left = EditTextLeft() - in.x - s.scroll;
+  const int top = (in.h - TextHeight(f)) / 2;
+  const std::string_view text = s.editText;
+  DrawTextRaw(box, f, left, top, text, kBlack, nullptr);
+  const bool focused = s.focus == EingabeState::Focus::Edit;
+  const int a = std::clamp(s.selStart, 0, static_cast<int>(text.size()));
+  const int b = std::clamp(s.selEnd, a, static_cast<int>(text.size()));
+  if (focused && a < b) {
+    const int x = left + TextWidth(f, text.substr(0, static_cast<std::size_t>(a)));
+    const Color back = kSelection;
+    DrawTextRaw(box, f, x, top, text.substr(static_cast<std::size_t>(a),
+                                            static_cast<std::size_t>(b - a)),
+                kWhite, &back);
+  }
+  if (focused) {
+    const int caret = std::clamp(s.caret, 0, static_cast<int>(text.size()));
+    const int x = left + TextWidth(f, text.substr(0, static_cast<std::size_t>(caret)));
+    box.FillRect(x, top, x + 1, top + std::max(TextHeight(f), 1), kBlack);
+  }
+  for (int y = 0; y < in.h; ++y) {
+    for (int x = 0; x < in.w; ++x) c.SetPixel(in.x + x, in.y + y, box.GetPixel(x, y));
+  }
+}
+
+void DrawTip(Canvas& c, std::string_view tip) {
+  const auto& s = eingabeState;
+  const Font& f = TipFont();
+  const int w = TextWidth(f, tip) + 8, h = TextHeight(f) + 4;
+  int x = s.mouseX, y = s.mouseY + 20;
+  if (y + h > c.height) y = s.mouseY - h - 4;
+  x = std::clamp(x, 0, std::max(0, c.width - w));
+  y = std::max(0, y);
+  c.FillRect(x, y, x + w, y + h, kTipBack);
+  Bevel(c, {x, y, w, h}, kBlack, kBlack);
+  DrawTextRaw(c, f, x + 4, y + 2, tip, kBlack, nullptr);
+}
+
+}  // namespace
+
+const Font& LabelFont() { return GetFont("MS Sans Serif", 15, true); }
+const Font& FormFont() { return GetFont("MS Sans Serif", 11, true); }
+
+void DrawEingabeDialog() {
+  auto& s = eingabeState;
+  Canvas& c = s.canvas;
+  c.FillRect(0, 0, c.width, c.height, kWhite);
+  DrawTextRaw(c, LabelFont(), s.layout.labelLeft, kLabelTop, s.prompt, kBlack, nullptr);
+  DrawEdit(c);
+  using F = EingabeState::Focus;
+  using P = EingabeState::Pressed;
+  const bool okDown = s.pressed == P::OK && s.pressedInside;
+  const bool escDown = s.pressed == P::Esc && s.pressedInside;
+  DrawButton(c, OkRect(), kOkCaption, true, s.focus == F::OK, okDown, true);
+  DrawButton(c, EscRect(), kEscCaption, false, s.focus == F::Esc, escDown, false);
+  // The cancel button's hint is shown whatever the dialog's own hint setting.
+  if (s.hoverEsc) {
+    DrawTip(c, kEscHint);
+  } else if (s.hintOn && s.pointerIn) {
+    DrawTip(c, s.DialogHint);
+  }
+}
+
+}  // namespace kernel

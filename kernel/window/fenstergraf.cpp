@@ -1,0 +1,449 @@
+// The main window Grundfenster: start-up, the tick loop and its hooks, keys and mouse.
+#include "kernel/window/fenstergraf.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <string_view>
+
+#include "base/cp1252.h"
+#include "kernel/drawing/draw.h"
+#include "kernel/window/eingabe.h"
+#include "kernel/drawing/palette.h"
+#include "kernel/drawing/recorder.h"
+#include "kernel/drawing/text.h"
+#include "kernel/drawing/world.h"
+
+namespace kernel {
+
+KernelState kernelState;
+
+namespace {
+
+constexpr std::int64_t kTickMicros = 1000;
+constexpr std::size_t kKeyBufferMax = 255;
+constexpr Color kWindowColor = MakeColor(255, 255, 255);
+// WaitMilliseconds sleeps until this much of the wait is left, then spins: a sleep ends
+// a few tens of microseconds late, and a short spin costs little. Sleeping most of even a
+// one-millisecond wait keeps the process a light sleeper that a busy machine wakes first.
+constexpr std::int64_t kSpinMicros = 250;
+
+void DoNothing() {}
+
+// Position of the extension's dot in path, or npos. Only a dot inside the file name
+// counts, and not a leading one (".profile" has no extension).
+std::size_t ExtensionDot(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || dot <= nameStart) return std::string_view::npos;
+  return dot;
+}
+
+std::string ReplaceExtension(const std::string& path, const char* ext) {
+  const std::size_t dot = ExtensionDot(path);
+  return (dot == std::string::npos ? path : path.substr(0, dot)) + "." + ext;
+}
+
+std::string DeriveProgramName(const std::string& path) {
+  const std::size_t dot = ExtensionDot(path);
+  std::string stem = dot == std::string::npos ? path : path.substr(0, dot);
+  const std::size_t slash = stem.rfind('/');
+  return slash == std::string::npos ? stem : stem.substr(slash + 1);
+}
+
+void AppendKey(std::uint8_t code) {
+  if (kernelState.KeyBuffer.size() < kKeyBufferMax)
+    kernelState.KeyBuffer.push_back(static_cast<char>(code));
+}
+
+void EndTextScreen() {
+  if (!kernelState.TextScreenShown) return;
+  ClearScreen();
+  kernelState.TextScreenShown = false;
+}
+
+int ButtonState(std::uint8_t buttons) {
+  const bool left = buttons & kButtonLeft, right = buttons & kButtonRight;
+  if (left && right) return 3;
+  if (left) return 1;
+  if (right) return 2;
+  return 0;
+}
+
+// One tick, with the platform's catch at its boundary: the error is reported and the
+// timer goes on. ProgramTerminated is the orderly end and passes through.
+void RunTick() {
+  ++kernelState.ticks;
+  kernelState.tickWaited = false;
+  try {
+    OnTimer();
+  } catch (const ProgramTerminated&) {
+    throw;
+  } catch (const std::exception& ex) {
+    ReportError(ex.what());
+  } catch (...) {
+    ReportError("Unbekannter Fehler");
+  }
+}
+
+void Dispatch(const Event& e, const std::function<void(const Event&)>* dialogHandler) {
+  KernelState& k = kernelState;
+  if (e.type == Event::Type::Quit) {
+    k.quit = true;
+    return;
+  }
+  if (dialogHandler) {
+    // The modal dialog has the keyboard whichever window the key came from.
+    if (e.IsKeyboard() || e.window == WindowId::Dialog) {
+      Event routed = e;
+      if (e.IsKeyboard()) routed.window = WindowId::Dialog;
+      (*dialogHandler)(routed);
+      return;
+    }
+    // The modal dialog disables the main window: its mouse input goes nowhere.
+    if (e.IsMouse()) return;
+  } else if (e.window == WindowId::Dialog) {
+    return;  // stale event of a dialog that has closed
+  }
+  DispatchMainEvent(e);
+}
+
+}  // namespace
+
+// ---- start-up ----
+
+void InitModules(const std::string& exePath) {
+  // Core module first: every kernel module's state to its defaults.
+  AbortRecording();
+  kernelState = {};
+  paletteState = {};
+  textState = {};
+  eingabeState = {};
+  worldState = {};
+  KernelState& k = kernelState;
+  k.exePath = exePath;
+  k.ProgramName = DeriveProgramName(exePath);
+  // Window module.
+  k.StartProc = DoNothing;
+  k.StepProc = DoNothing;
+  k.KeyBuffer.clear();
+  k.IntroTextFile = ReplaceExtension(exePath, "txt");
+  k.IntroBitmapFile = ReplaceExtension(exePath, "bmp");
+  k.Started = false;
+  k.TextScreenShown = false;
+}
+
+void CreateMainWindow(Backend& backend) {
+  kernelState.backend = &backend;
+  backend.OpenMainWindow();
+  // More than one present per display refresh is never seen; an unknown rate counts as 60.
+  const int hz = backend.RefreshRate();
+  kernelState.presentIntervalMicros = 1'000'000 / (hz > 0 ? std::min(hz, 1000) : 60);
+  OnCreate();
+  kernelState.windowCreated = true;
+}
+
+void OnCreate() {
+  KernelState& k = kernelState;
+  k.backend->ScreenSize(k.ScreenWidth, k.ScreenHeight);
+  int w = 0, h = 0;
+  k.backend->MainClientSize(w, h);
+  k.canvas.Resize(w, h, kWindowColor);
+  MeasureLineMetrics();
+  k.backend->SetMainCaption(k.ProgramName);
+  k.caption = k.ProgramName;
+  SetTextCursor(k.CharWidth, k.LineHeight);
+  ResetBaseColors();
+}
+
+void OnTimer() {
+  KernelState& k = kernelState;
+  const std::string caption =
+      k.CaptionText.empty() ? k.ProgramName : k.ProgramName + ": " + k.CaptionText;
+  if (caption != k.caption) {
+    k.caption = caption;
+    if (k.backend) k.backend->SetMainCaption(caption);
+  }
+  if (k.StepProc) k.StepProc();
+}
+
+void OnPaint() {}
+
+void OnDestroy() {
+  // A recording still running is finished, however the program ends.
+  try {
+    StopRecording();
+  } catch (const std::exception& ex) {
+    ReportError(ex.what());
+  }
+}
+
+void StartGraphics(bool showIntroText, bool showIntroPicture, const std::string& fontName,
+                   int fontSize, int fontStyle) {
+  SetTextFont(fontName, fontSize, fontStyle);
+  ClearScreen();
+  if (showIntroText) ShowTextFile(kernelState.IntroTextFile, 10);
+  if (showIntroPicture) ShowBitmapFile(kernelState.IntroBitmapFile, 0, 0);
+}
+
+int MaxX() { return kernelState.canvas.width - 1; }
+int MaxY() { return kernelState.canvas.height - 1; }
+
+int RunApplication(Backend& backend, Proc startProc, Proc stepProc) {
+  try {
+    InitModules(backend.ExecutablePath());
+    CreateMainWindow(backend);
+    CreateEingabeDialog();
+    StartGraphics(false, false, "Courier", 10, 0);
+    kernelState.StartProc = startProc ? startProc : DoNothing;
+    kernelState.StepProc = stepProc ? stepProc : DoNothing;
+  } catch (const ProgramTerminated&) {
+    return 0;
+  }
+  const int status = RunMessageLoop();
+  OnDestroy();
+  return status;
+}
+
+// ---- the loop ----
+
+int RunMessageLoop() {
+  KernelState& k = kernelState;
+  if (!k.backend) return 0;
+  k.canvas.MarkAllDirty();  // the window shows the whole canvas once
+  try {
+    while (!k.quit) PumpOnce(nullptr);
+  } catch (const ProgramTerminated&) {
+    k.quit = true;
+  }
+  return 0;
+}
+
+void RunModalLoop(const std::function<bool()>& done,
+                  const std::function<void(const Event&)>& dialogHandler) {
+  KernelState& k = kernelState;
+  struct Restore {
+    bool was;
+    const std::function<bool()>* done;
+    ~Restore() {
+      kernelState.dialogOpen = was;
+      kernelState.modalDone = done;
+    }
+  } restore{k.dialogOpen, k.modalDone};
+  k.dialogOpen = true;
+  k.modalDone = &done;
+  while (!done()) PumpOnce(&dialogHandler);
+}
+
+void PumpOnce(const std::function<void(const Event&)>* dialogHandler) {
+  KernelState& k = kernelState;
+  if (!k.backend) throw std::logic_error("no main window to run the loop on");
+  Backend& b = *k.backend;
+  // A modal loop stops taking events once its dialog is done: the rest are the main
+  // window's.
+  const auto modalDone = [&] { return dialogHandler && k.modalDone && (*k.modalDone)(); };
+  Event e;
+  while (!k.quit && !modalDone() && b.PollEvent(e)) Dispatch(e, dialogHandler);
+  if (k.presentNow) {
+    k.presentNow = false;
+    PresentChanges();
+  }
+  // A close request while a dialog waits ends the program, as its cancel button does.
+  if (k.quit) {
+    if (dialogHandler) throw ProgramTerminated{};
+    return;
+  }
+  if (modalDone()) return;
+  if (b.NowMicros() - k.lastTickMicros >= kTickMicros) {
+    // A key about to be taken acts on the picture (a snapshot, a single step): the user
+    // must have seen that picture, so it is shown before the tick.
+    if (!dialogHandler && KeyWaiting()) PresentChanges();
+    k.lastTickMicros = b.NowMicros();
+    RunTick();
+    if (k.quit) {
+      if (dialogHandler) throw ProgramTerminated{};
+      return;
+    }
+  }
+  // A tick that waited presented as its wait began. When the next tick follows at once,
+  // its wait shows this step: presenting here would only put off that step.
+  const bool nextTickNow = b.NowMicros() - k.lastTickMicros >= kTickMicros;
+  if (!(k.tickWaited && nextTickNow)) PresentWhenDue();
+  const std::int64_t now = b.NowMicros();
+  std::int64_t wait = k.lastTickMicros + kTickMicros - now;
+  if (k.canvas.HasDirty()) wait = std::min(wait, k.nextPresentMicros - now);
+  if (wait > 0) b.WaitEvent(wait);
+}
+
+void TerminateProgram() { throw ProgramTerminated{}; }
+
+bool MainWindowActive() { return !kernelState.dialogOpen; }
+
+std::string ErrorLine(const std::string& messageCp1252) {
+  // Messages from the library may already be UTF-8; ours are Windows-1252.
+  const std::string text =
+      IsValidUtf8(messageCp1252) ? messageCp1252 : Cp1252ToUtf8(messageCp1252);
+  return kernelState.ProgramName + ": " + text;
+}
+
+void ReportError(const std::string& messageCp1252) {
+  const std::string line = ErrorLine(messageCp1252);
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+  if (!kernelState.backend) return;
+  const std::string box =
+      IsValidUtf8(messageCp1252) ? Utf8ToCp1252(messageCp1252) : messageCp1252;
+  kernelState.backend->ShowError(kernelState.ProgramName, box);
+}
+
+void PresentChanges() {
+  KernelState& k = kernelState;
+  if (!k.canvas.HasDirty() || !k.backend) return;
+  k.backend->PresentMainRects(k.canvas, k.canvas.TakeDirtyRects());
+}
+
+void PresentWhenDue() {
+  KernelState& k = kernelState;
+  if (!k.canvas.HasDirty() || !k.backend) return;
+  const std::int64_t now = k.backend->NowMicros();
+  if (now < k.nextPresentMicros) return;
+  PresentChanges();
+  // The next grid point after now. After a quiet spell the first change was shown at once;
+  // the grid then starts from it.
+  const std::int64_t step = k.presentIntervalMicros;
+  const std::int64_t behind = now - k.nextPresentMicros;
+  k.nextPresentMicros = behind >= step ? now + step : k.nextPresentMicros + step;
+}
+
+// ---- keyboard and mouse ----
+
+int TakeKey() {
+  std::string& buf = kernelState.KeyBuffer;
+  if (buf.empty()) return 0;
+  const int code = static_cast<std::uint8_t>(buf.front());
+  buf.erase(0, 1);
+  return code;
+}
+
+bool KeyWaiting() { return !kernelState.KeyBuffer.empty(); }
+
+void WaitMilliseconds(int ms) {
+  if (ms < 0) return;
+  Backend* b = kernelState.backend;
+  if (!b) return;
+  const std::int64_t start = b->NowMicros();
+  const std::int64_t span = static_cast<std::int64_t>(ms) * 1000;
+  if (ms > 0) {
+    kernelState.tickWaited = true;
+    PresentWhenDue();
+  }
+  for (;;) {
+    const std::int64_t left = span - (b->NowMicros() - start);
+    if (left < 0) return;  // more than ms have passed
+    // SleepMicros(0) returns at once on a real clock; it also moves a virtual clock on.
+    b->SleepMicros(left > kSpinMicros ? left - kSpinMicros : 0);
+  }
+}
+
+void OnKeyDown(int key, std::uint8_t shift) {
+  shift &= kModShift | kModCtrl | kModAlt;
+  if (shift == kModCtrl && key == 'C') TerminateProgram();
+  int code = 0;
+  if (key >= kVkF1 && key <= kVkF12) {
+    if (shift == 0) code = key - kVkF1 + 1;
+    else if (shift == kModShift) code = key - kVkF1 + 1 + 27;
+  } else {
+    switch (key) {
+      case kVkLeft: code = 13; break;
+      case kVkRight: code = 14; break;
+      case kVkUp: code = 15; break;
+      case kVkDown: code = 16; break;
+      case kVkHome: code = 17; break;
+      case kVkEnd: code = 18; break;
+      case kVkPrior: code = 19; break;
+      case kVkNext: code = 20; break;
+      case kVkInsert: code = 21; break;
+      case kVkDelete: code = 22; break;
+      default: break;
+    }
+  }
+  if (code) AppendKey(static_cast<std::uint8_t>(code));
+}
+
+void OnKeyPressed(std::uint8_t& key) {
+  if (key == 13) key = 23;
+  AppendKey(key);
+  EndTextScreen();
+}
+
+void OnMouseMove(std::uint8_t, std::uint8_t buttons, int x, int y) {
+  kernelState.MouseX = x;
+  kernelState.MouseY = y;
+  kernelState.MouseButtons = ButtonState(buttons);
+}
+
+void OnMouseDown(std::uint8_t modifiers, std::uint8_t buttons, int x, int y) {
+  OnMouseMove(modifiers, buttons, x, y);
+  EndTextScreen();
+}
+
+std::uint8_t ControlCharForKey(int key, std::uint8_t modifiers) {
+  if (modifiers & kModAlt) return 0;
+  switch (key) {
+    case kVkReturn: return 13;
+    case kVkEscape: return 27;
+    case kVkBack: return 8;
+    case kVkTab: return 9;
+    default: break;
+  }
+  if ((modifiers & kModCtrl) && key >= 'A' && key <= 'Z')
+    return static_cast<std::uint8_t>(key - 'A' + 1);
+  return 0;
+}
+
+void DispatchMainEvent(const Event& e) {
+  KernelState& k = kernelState;
+  // GrafikBMP covers the top of the client area: it reports moves and releases, the
+  // window below it moves and presses. The control that took a press gets its release.
+  const bool overImage = e.y < kGrafikBmpHeight;
+  switch (e.type) {
+    case Event::Type::KeyDown: {
+      OnKeyDown(e.key, e.modifiers);
+      std::uint8_t c = ControlCharForKey(e.key, e.modifiers);
+      if (c) OnKeyPressed(c);
+      break;
+    }
+    case Event::Type::Text:
+      for (char ch : e.text) {
+        std::uint8_t c = static_cast<std::uint8_t>(ch);
+        OnKeyPressed(c);
+      }
+      break;
+    case Event::Type::MouseMove:
+      OnMouseMove(e.modifiers, e.buttons, e.x, e.y);
+      break;
+    case Event::Type::MouseDown:
+      if ((e.buttons & ~e.button) == 0) k.imageHasMouse = overImage;
+      if (!k.imageHasMouse) OnMouseDown(e.modifiers, e.buttons, e.x, e.y);
+      break;
+    case Event::Type::MouseUp:
+      if (k.imageHasMouse) OnMouseDown(e.modifiers, e.buttons, e.x, e.y);
+      break;
+    case Event::Type::Expose:
+      k.canvas.MarkAllDirty();
+      k.presentNow = true;
+      break;
+    case Event::Type::Resize:
+      k.canvas.Resize(e.x, e.y, kWindowColor);
+      k.canvas.MarkAllDirty();
+      k.presentNow = true;
+      break;
+    case Event::Type::Quit:
+      k.quit = true;
+      break;
+  }
+}
+
+}  // namespace kernel

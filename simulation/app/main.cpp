@@ -1,0 +1,87 @@
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kernel/backend/backend.h"
+#include "base/cp1252.h"
+#include "kernel/backend/sdl_backend.h"
+#include "simulation/app/batch.h"
+#include "simulation/app/cli.h"
+#include "simulation/presentation/measure.h"
+#include "simulation/app/setup.h"
+
+namespace {
+
+std::string OwnPath(const char* argv0) {
+  std::error_code ec;
+  const auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string(argv0 ? argv0 : "Io") : p.string();
+}
+
+// Our messages are Windows-1252, a library's may be UTF-8 already; the terminal wants UTF-8.
+std::string Utf8(const char* message) {
+  return kernel::IsValidUtf8(message) ? std::string(message) : kernel::Cp1252ToUtf8(message);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const sim::ParsedCommandLine cmd =
+      sim::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (cmd.action) {
+    case sim::ParsedCommandLine::Action::Help:
+      std::fputs(sim::UsageText().c_str(), stdout);
+      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? sim::kExitOk : sim::kExitFailure;
+    case sim::ParsedCommandLine::Action::Version:
+      std::fputs(sim::VersionText().c_str(), stdout);
+      return std::fflush(stdout) == 0 && !std::ferror(stdout) ? sim::kExitOk : sim::kExitFailure;
+    case sim::ParsedCommandLine::Action::Error:
+      std::fprintf(stderr, "Io: %s\n\u201EIo --help\u201C zeigt alle Optionen.\n",
+                   cmd.error.c_str());
+      return sim::kExitUsage;
+    case sim::ParsedCommandLine::Action::Run:
+      break;
+  }
+  const std::string exe = OwnPath(argc > 0 ? argv[0] : nullptr);
+  // The log is created before anything else, so a bad name costs no window and no run.
+  if (!cmd.options.logFile.empty()) {
+    // Creating the log empties its file: never the parameter file the run is to read.
+    const std::string parameterFile =
+        sim::FindParameterFileFrom(exe.substr(0, exe.rfind('/') + 1), cmd.options.parameterFile);
+    std::error_code ec;
+    if (!parameterFile.empty() &&
+        std::filesystem::equivalent(cmd.options.logFile, parameterFile, ec)) {
+      std::fprintf(stderr, "Io: Die Protokolldatei %s ist die Parameterdatei\n",
+                   cmd.options.logFile.c_str());
+      return sim::kExitUsage;
+    }
+    std::string error;
+    if (!sim::OpenEventLog(cmd.options.logFile, error)) {
+      std::fprintf(stderr, "Io: %s\n", kernel::Cp1252ToUtf8(error).c_str());
+      return sim::kExitUsage;
+    }
+  }
+  try {
+    if (cmd.options.batch) return sim::RunBatch(cmd.options, exe);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Io: %s\n", Utf8(e.what()).c_str());
+    return sim::kExitFailure;
+  }
+  std::unique_ptr<kernel::Backend> backend;
+  try {
+    backend = kernel::CreateSdlBackend();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Io: %s (keine Anzeige? DISPLAY oder WAYLAND_DISPLAY pr\u00FCfen)\n",
+                 Utf8(e.what()).c_str());
+    return sim::kExitFailure;
+  }
+  try {
+    return sim::RunProgramWithOptions(*backend, cmd.options);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Io: %s\n", Utf8(e.what()).c_str());
+    return sim::kExitFailure;
+  }
+}

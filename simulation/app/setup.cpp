@@ -1,0 +1,298 @@
+// The start of every run: one-time initialisation, parameter file, questions, frame.
+#include "simulation/app/setup.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "kernel/window/eingabe.h"
+#include "kernel/window/fenstergraf.h"
+#include "base/ioerror.h"
+#include "kernel/drawing/palette.h"
+#include "kernel/drawing/text.h"
+#include "base/textfile.h"
+#include "kernel/drawing/world.h"
+#include "simulation/presentation/measure.h"
+#include "simulation/physics/model.h"
+#include "simulation/run/runcontrol.h"
+#include "simulation/presentation/scene.h"
+
+namespace sim {
+
+SetupState setup;
+
+namespace {
+
+constexpr double kLightSpeed = 172.8;  // AU per day
+
+bool IsYes(char c) { return c == 'j' || c == 'J'; }
+
+// A reduced light speed the model can divide by and that gives a finite delay.
+bool LightSpeedFor(double factor, double& lightSpeed) {
+  if (!std::isfinite(factor) || factor == 0) return false;
+  lightSpeed = kLightSpeed / factor;
+  return std::isfinite(lightSpeed);  // a tiny factor overflows it
+}
+
+// Where an installed program keeps its data: <prefix>/share/io/ beside <prefix>/bin/.
+std::string InstalledDataFolder(const std::string& programFolder) {
+  return programFolder + "../share/io/";
+}
+std::string InstalledDataFolder() { return InstalledDataFolder(setup.ProgramFolder); }
+
+std::string ExecutablePath() {
+  const auto& ks = kernel::kernelState;
+  if (!ks.exePath.empty()) return ks.exePath;
+  return ks.backend ? ks.backend->ExecutablePath() : std::string();
+}
+
+// The factor rounded to a whole number, halves away from zero, without decimals. A factor
+// that rounds to 0 is shown as it is: "c/0" would state a plainly wrong speed, and as the
+// next default answer it would be refused.
+std::string FactorTextOf(double v) {
+  const double r = std::round(v);
+  char buf[400];
+  if (r == 0) {
+    return kernel::ShortestReal(v);
+  }
+  std::snprintf(buf, sizeof buf, "%.0f", r);
+  return buf;
+}
+
+// Reads the parameter file in order, line by line, as a text-file reader would.
+class ParameterReader {
+ public:
+  ParameterReader(std::vector<std::string> lines, std::string fileName)
+      : lines_(std::move(lines)), file_(std::move(fileName)) {}
+
+  // A number: skips blanks and control characters across lines, ends at the next one, and
+  // skips the rest of its line.
+  double Number() {
+    while (line_ < lines_.size()) {
+      const std::string& s = lines_[line_];
+      while (pos_ < s.size() && IsSeparator(s[pos_])) ++pos_;
+      if (pos_ < s.size()) break;
+      NextLine();
+    }
+    if (line_ >= lines_.size())
+      throw kernel::IoError("Datei endet vor der Zahl in Zeile " + std::to_string(line_ + 1) +
+                            ": " + file_);
+    const std::string& s = lines_[line_];
+    std::size_t end = pos_;
+    while (end < s.size() && !IsSeparator(s[end])) ++end;
+    const std::string token = s.substr(pos_, end - pos_);
+    numberLine_ = line_ + 1;
+    double value = 0;
+    std::int32_t errorPos = 0;
+    kernel::ParseReal(token, value, errorPos);
+    if (errorPos != 0 || !std::isfinite(value)) Fail("Ung\xFCltige Zahl");
+    NextLine();
+    return value;
+  }
+
+  // An answer: the first character of the next line; an empty line gives its line end.
+  char Answer() {
+    if (line_ >= lines_.size())
+      throw kernel::IoError("Datei endet vor Zeile " + std::to_string(line_ + 1) + ": " + file_);
+    const std::string& s = lines_[line_];
+    const char c = s.empty() ? '\r' : s[0];
+    NextLine();
+    return c;
+  }
+
+  void SkipLine() {
+    if (line_ < lines_.size()) NextLine();
+  }
+
+  // An error about the number read last.
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw kernel::IoError(what + " in Zeile " + std::to_string(numberLine_) + ": " + file_);
+  }
+
+ private:
+  static bool IsSeparator(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u <= ' ' || u == 127;
+  }
+  void NextLine() {
+    ++line_;
+    pos_ = 0;
+  }
+
+  std::vector<std::string> lines_;
+  std::string file_;
+  std::size_t line_ = 0, pos_ = 0;
+  std::size_t numberLine_ = 0;  // 1-based line of the number read last
+};
+
+}  // namespace
+
+std::string FindParameterFile(const std::string& name) {
+  return FindParameterFileFrom(setup.ProgramFolder, name);
+}
+
+std::string FindParameterFileFrom(const std::string& programFolder, const std::string& name) {
+  if (name.empty()) return {};
+  for (const std::string& path :
+       {programFolder + name, name, InstalledDataFolder(programFolder) + name}) {
+    if (kernel::FileExists(path)) return path;
+  }
+  return {};
+}
+
+void ReadParameterFile() {
+  std::string name = FindParameterFile(setup.args.at(0));
+  if (name.empty()) name = setup.ProgramFolder + setup.args[0];  // reading it names the error
+  ParameterReader in(kernel::ReadTextLines(name), kernel::FileNameText(name));
+  in.SkipLine();
+  in.SkipLine();
+  const double factor = in.Number();
+  double lightSpeed = 0;
+  if (!LightSpeedFor(factor, lightSpeed)) in.Fail("Unbrauchbarer Verkleinerungsfaktor");
+  setup.FactorText = FactorTextOf(factor);
+  model.LightSpeed = lightSpeed;
+  setup.AnswerTelescopeOnly = in.Answer();
+  model.TelescopeOnly = IsYes(setup.AnswerTelescopeOnly);
+  setup.AnswerShowTrue = in.Answer();
+  model.ShowTrue = IsYes(setup.AnswerShowTrue);
+  setup.AnswerShowPerceived = in.Answer();
+  model.ShowPerceived = IsYes(setup.AnswerShowPerceived);
+  setup.AnswerInertial = in.Answer();
+  model.CoRotating = IsYes(setup.AnswerInertial);  // in the file, yes means co-rotating
+  const double stepsPerDay = in.Number();
+  if (stepsPerDay == 0 || !TimeStepInBounds(1 / stepsPerDay))
+    in.Fail("Unbrauchbare Zahl der Schritte pro Tag");
+  model.TimeStep = 1 / stepsPerDay;
+  setup.ParamsFromFile = true;
+}
+
+void ShowInfoFile() {
+  // The working folder's text first; an installed program brings its own.
+  std::string name = "Io.inf";
+  if (!kernel::FileExists(name)) {
+    name = InstalledDataFolder() + "Io.inf";
+    if (setup.ProgramFolder.empty() || !kernel::FileExists(name)) return;
+  }
+  const std::vector<std::string> lines = kernel::ReadTextLines(name);
+  auto& pal = kernel::paletteState;
+  const int black = pal.Black;
+  pal.Black = pal.White;  // WriteLine writes in the colour Black holds
+  try {
+    kernel::SetTextCursor(0, 0);
+    for (const std::string& line : lines) kernel::WriteLine(line);
+  } catch (...) {
+    pal.Black = black;
+    throw;
+  }
+  pal.Black = black;
+}
+
+void InitProgram() {
+  const std::string path = ExecutablePath();
+  const std::size_t slash = path.rfind('/');
+  setup.ProgramFolder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+  // Without an extension the whole name stays.
+  const std::size_t dot = fileName.rfind('.');
+  setup.ProgramBaseName =
+      dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
+
+  kernel::InitPalette();
+  setup.ProgramInitialised = true;
+  run.SnapshotCount = 0;
+  SetModelConstants();
+  setup.FactorText = "1";
+  setup.AnswerTelescopeOnly = 'n';
+  setup.AnswerShowTrue = 'j';
+  setup.AnswerShowPerceived = 'j';
+  setup.AnswerInertial = 'n';
+  kernel::SetTextBackground(0);
+  const auto& pal = kernel::paletteState;
+  scene.ShadowColor = pal.DarkGray;
+  scene.Background = pal.Black;
+  scene.IoColor = pal.White;
+  setup.ParamsFromFile = false;
+  if (!setup.args.empty() && !setup.args[0].empty()) {
+    if (!FindParameterFile(setup.args[0]).empty()) {
+      ReadParameterFile();
+    } else {
+      // Not an error box: the questions that follow are the way on.
+      std::fprintf(stderr, "%s\n",
+                   kernel::ErrorLine("Parameterdatei nicht gefunden: " +
+                                     kernel::FileNameText(setup.args[0]))
+                       .c_str());
+    }
+  }
+  model.FirstStep = true;
+}
+
+void StartRun() {
+  if (!kernel::MainWindowActive()) return;
+  if (!setup.ProgramInitialised) InitProgram();
+  ClearToBlack();
+  if (!setup.ParamsFromFile) {
+    model.TimeStep = 1.0 / 10;
+    // The text is a help only: a broken "Io.inf" must not keep every start from asking.
+    try {
+      ShowInfoFile();
+    } catch (const std::exception& e) {
+      kernel::ReportError(e.what());
+    }
+    double factor = 0, lightSpeed = 0;
+    for (;;) {
+      kernel::AskReal(" Verkleinerung der Lichtgeschwindigkeit um den Faktor ", setup.FactorText,
+                      factor);
+      if (LightSpeedFor(factor, lightSpeed)) break;
+      kernel::WriteText(std::string(1, '\x07'));  // the dialog's sign for a rejected number
+    }
+    model.LightSpeed = lightSpeed;
+    kernel::AskChar("nur Fernrohransicht (j/n) ?", setup.AnswerTelescopeOnly);
+    model.TelescopeOnly = IsYes(setup.AnswerTelescopeOnly);
+    if (model.TelescopeOnly) {
+      kernel::AskChar("wahre Stellung (j/n) ?", setup.AnswerShowTrue);
+      model.ShowTrue = IsYes(setup.AnswerShowTrue);
+      kernel::AskChar("scheinbare Stellung (j/n) ?", setup.AnswerShowPerceived);
+      model.ShowPerceived = IsYes(setup.AnswerShowPerceived);
+    } else {
+      kernel::AskChar(" Soll Bewegung im Inertialsystem dargestellt werden (j/n) ? ",
+                      setup.AnswerInertial);
+      model.CoRotating = !IsYes(setup.AnswerInertial);
+      model.ShowTrue = true;
+      model.ShowPerceived = true;
+    }
+  }
+  setup.ParamsFromFile = false;
+  run.FrameDelay = 32;
+  model.SimTime = 0;
+  DrawFrame();
+  kernel::kernelState.Started = true;
+  run.Aborted = false;
+  run.Paused = false;
+  kernel::kernelState.StatusText = kKeyHelp;
+}
+
+void ResetSimulationState(const std::vector<std::string>& args) {
+  model = {};
+  scene = {};
+  run = {};
+  measure = {};
+  setup = {};
+  options = {};
+  setup.args = args;
+  setup.ProgramInitialised = false;
+}
+
+int RunProgram(kernel::Backend& backend, const std::vector<std::string>& args) {
+  ResetSimulationState(args);
+  return kernel::RunApplication(backend, StartRun, RunStep);
+}
+
+int RunProgramWithOptions(kernel::Backend& backend, const Options& programOptions) {
+  std::vector<std::string> args;
+  if (!programOptions.parameterFile.empty()) args.push_back(programOptions.parameterFile);
+  ResetSimulationState(args);
+  options = programOptions;
+  return kernel::RunApplication(backend, StartRun, RunStep);
+}
+
+}  // namespace sim

@@ -1,0 +1,52 @@
+// The picture: the fixed frame of a run, the moving bodies, the telescope rows.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "simulation/physics/model.h"
+
+namespace sim {
+
+struct SceneState {
+  int Background = 0, IoColor = 15, ShadowColor = 8;
+  ScreenPoint SunScreen;
+  int JupiterPixels = 0;
+  double JupiterRadius = 0;
+  ScreenPoint PrevEarthScreen, PrevJupiterScreen, PrevIoScreen;
+  ScreenPoint PrevShadowScreen[4];
+  bool PrevInShadowTrue = false;
+  int TelescopeIoXTrue = 0, TelescopeIoXPerceived = 0;
+  bool PrevVisibleTrue = false, PrevVisiblePerceived = false;
+  int PrevDiscScaleTrue = 0, PrevDiscScalePerceived = 0;
+};
+
+extern SceneState scene;
+
+void ClearToBlack();
+void DrawFrame();
+void ShowVelocityRatio(double ratio);
+void UpdateScene();
+void DrawTelescopeStrip(int rowOffset, int prevScale, int scale, bool prevVisible, bool visible,
+                        int& ioX, double occultAngle);
+
+// The key legend, one text per line; the colons line up in a fixed-width font.
+inline constexpr std::array<std::string_view, 5> kLegendLines = {
+    "\"<-\",\"->\": langsamer, schneller",
+    "  \"^\",\"v\": mehr, weniger Io-Stellungen",
+    "  \"+\",\"-\": Zeitablaufrichtung",
+    "      \"e\": Einzelschritt an/aus",
+    "    \"Esc\": Abbruch",
+};
+// The labels of the two telescope rows, equally long so their ends line up.
+inline constexpr std::string_view kTrueRowLabel = "        wahre Io-Stellung";
+inline constexpr std::string_view kPerceivedRowLabel = "wahrgenommene Io-Stellung";
+
+// The velocity ratio line as ShowVelocityRatio writes it. A ratio that is not a finite
+// number gives a dashed placeholder instead of a number.
+std::string VelocityRatioText(double ratio);
+// Screen x at which the two row labels start (right of Io's farthest place in a row).
+int RowLabelX();
+
+}  // namespace sim
