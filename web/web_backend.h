@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kernel/backend/backend.h"
+#include "kernel/drawing/bitmap.h"
 
 namespace kernel {
 

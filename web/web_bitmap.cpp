@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "kernel/backend/backend.h"
+#include "kernel/drawing/bitmap.h"
 #include "base/ioerror.h"
 
 namespace kernel {

@@ -11,6 +11,11 @@ namespace kernel {
 
 enum class WindowId { Main, Dialog };
 
+// Thrown to end the program in the orderly way (Ctrl+C, the dialog's cancel button, a
+// script that has run out). The message loop catches it and returns; it is never reported
+// as an error.
+struct ProgramTerminated {};
+
 // Modifier bits of key and mouse events (the Shift set of the handlers).
 enum : std::uint8_t { kModShift = 1, kModCtrl = 2, kModAlt = 4 };
 // Mouse button bits.
@@ -39,12 +44,6 @@ struct Event {
   bool IsMouse() const {
     return type == Type::MouseMove || type == Type::MouseDown || type == Type::MouseUp;
   }
-};
-
-// A picture loaded from a bitmap file, 0x00RRGGBB pixels.
-struct Image {
-  int width = 0, height = 0;
-  std::vector<Color> pixels;
 };
 
 class Backend {
@@ -92,8 +91,5 @@ class Backend {
   // is; the browser offers it as a download.
   virtual void FileWritten(const std::string& /*path*/) {}
 };
-
-// Loads a Windows bitmap file. Throws std::runtime_error when the file is no valid bitmap.
-Image LoadBitmapFile(const std::string& path);
 
 }  // namespace kernel

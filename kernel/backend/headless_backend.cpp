@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kernel/window/fenstergraf.h"
+#include "kernel/backend/backend.h"
 
 namespace kernel {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "kernel/backend/backend.h"
+#include "kernel/drawing/bitmap.h"
 #include "base/ioerror.h"
 
 namespace kernel {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "kernel/backend/backend.h"
-#include "kernel/window/fenstergraf.h"
+#include "base/numbers.h"
+#include "kernel/drawing/bitmap.h"
 #include "kernel/drawing/palette.h"
 #include "kernel/drawing/world.h"
 
@@ -118,52 +118,51 @@ void Span(Canvas& canvas, long long row, long long c0, long long c1, Color color
 
 }  // namespace
 
-void ClearScreen() {
-  Canvas& canvas = kernelState.canvas;
-  kernelState.CaptionText.clear();
+void ClearScreen(Surface& s) {
+  Canvas& canvas = s.canvas;
   const PenStyle pen = canvas.penStyle;
   const Color brush = canvas.brushColor;
   canvas.brushColor = MakeColor(255, 255, 255);  // the window colour
   canvas.penStyle = PenStyle::Solid;
-  canvas.FillRect(0, 0, kernelState.ScreenWidth, kernelState.ScreenHeight, canvas.brushColor);
+  canvas.FillRect(0, 0, s.ScreenWidth, s.ScreenHeight, canvas.brushColor);
   canvas.penStyle = pen;
   canvas.brushColor = brush;
 }
 
-void DrawLine(int x1, int y1, int x2, int y2, int color) {
-  Canvas& canvas = kernelState.canvas;
-  canvas.penColor = PaletteColor(color);
+void DrawLine(Surface& s, int x1, int y1, int x2, int y2, int color) {
+  Canvas& canvas = s.canvas;
+  canvas.penColor = PaletteColor(s, color);
   if (canvas.penStyle == PenStyle::Clear) return;
   RasterLine(canvas, x1, y1, x2, y2, canvas.penColor);
 }
 
-void FillBar(int x, int y, int width, int height) {
-  Canvas& canvas = kernelState.canvas;
+void FillBar(Surface& s, int x, int y, int width, int height) {
+  Canvas& canvas = s.canvas;
   const PenStyle pen = canvas.penStyle;
   const Color brush = canvas.brushColor;
-  canvas.brushColor = paletteState.FillColor;
+  canvas.brushColor = s.palette.FillColor;
   const int right = Saturate(static_cast<long long>(x) + width);
   const int bottom = Saturate(static_cast<long long>(y) + height);
   canvas.FillRect(x, y, right, bottom, canvas.brushColor);
-  if (paletteState.OutlineStyle) {
+  if (s.palette.OutlineStyle) {
     canvas.penStyle = PenStyle::Solid;
-    const int c = paletteState.OutlineColor;
-    DrawLine(x, y, right, y, c);
-    DrawLine(right, y, right, bottom, c);
-    DrawLine(right, bottom, x, bottom, c);
-    DrawLine(x, bottom, x, y, c);
+    const int c = s.palette.OutlineColor;
+    DrawLine(s, x, y, right, y, c);
+    DrawLine(s, right, y, right, bottom, c);
+    DrawLine(s, right, bottom, x, bottom, c);
+    DrawLine(s, x, bottom, x, y, c);
   }
   canvas.penStyle = pen;
   canvas.brushColor = brush;
 }
 
-void FillPolygon(int count, const Point* points) {
+void FillPolygon(Surface& s, int count, const Point* points) {
   if (count < 3 || points == nullptr) return;
-  Canvas& canvas = kernelState.canvas;
+  Canvas& canvas = s.canvas;
   const PenStyle pen = canvas.penStyle;
   const Color brush = canvas.brushColor;
-  canvas.brushColor = paletteState.FillColor;
-  canvas.penStyle = paletteState.OutlineStyle ? PenStyle::Solid : PenStyle::Clear;
+  canvas.brushColor = s.palette.FillColor;
+  canvas.penStyle = s.palette.OutlineStyle ? PenStyle::Solid : PenStyle::Clear;
 
   // Even-odd fill of the pixels whose centres lie inside: neighbours that share an edge
   // never both cover a pixel.
@@ -219,11 +218,11 @@ void FillPolygon(int count, const Point* points) {
   canvas.brushColor = brush;
 }
 
-void DrawEllipse(int x, int y, int rx, int ry) {
+void DrawEllipse(Surface& s, int x, int y, int rx, int ry) {
   if (rx <= 0 || ry <= 0) return;
-  Canvas& canvas = kernelState.canvas;
+  Canvas& canvas = s.canvas;
   const Color savedPen = canvas.penColor;
-  canvas.penColor = PaletteColor(paletteState.OutlineColor);
+  canvas.penColor = PaletteColor(s, s.palette.OutlineColor);
 
   // Inscribed in the box x - rx .. x + rx - 1, y - ry .. y + ry - 1: a pixel belongs to the
   // ellipse when its centre does. Each row is one run [left, right] of columns.
@@ -265,14 +264,14 @@ void DrawEllipse(int x, int y, int rx, int ry) {
   canvas.penColor = savedPen;
 }
 
-void ShowBitmapFile(const std::string& path, int x, int y) {
+void ShowBitmapFile(Surface& s, const std::string& path, int x, int y, bool centred) {
   if (!FileExists(path)) return;
   const Image image = LoadBitmapFile(path);
-  if (path == kernelState.IntroBitmapFile) {
-    x = (MaxX() - image.width) / 2;
-    y = (MaxY() - image.height) / 2;
+  if (centred) {
+    x = (s.MaxX() - image.width) / 2;
+    y = (s.MaxY() - image.height) / 2;
   }
-  Canvas& canvas = kernelState.canvas;
+  Canvas& canvas = s.canvas;
   const long long c0 = std::max<long long>(0, x), r0 = std::max<long long>(0, y);
   const long long c1 = std::min<long long>(canvas.width, static_cast<long long>(x) + image.width);
   const long long r1 = std::min<long long>(canvas.height, static_cast<long long>(y) + image.height);

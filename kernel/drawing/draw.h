@@ -3,17 +3,21 @@
 
 #include <string>
 
+#include "kernel/drawing/surface.h"
+
 namespace kernel {
 
 struct Point {
   int x = 0, y = 0;
 };
 
-void ClearScreen();
-void DrawLine(int x1, int y1, int x2, int y2, int color);
-void FillBar(int x, int y, int width, int height);
-void FillPolygon(int count, const Point* points);
-void DrawEllipse(int x, int y, int rx, int ry);
-void ShowBitmapFile(const std::string& path, int x, int y);
+// The whole screen in the window colour.
+void ClearScreen(Surface& s);
+void DrawLine(Surface& s, int x1, int y1, int x2, int y2, int color);
+void FillBar(Surface& s, int x, int y, int width, int height);
+void FillPolygon(Surface& s, int count, const Point* points);
+void DrawEllipse(Surface& s, int x, int y, int rx, int ry);
+// The bitmap's top-left corner at (x, y), or centred on the surface.
+void ShowBitmapFile(Surface& s, const std::string& path, int x, int y, bool centred = false);
 
 }  // namespace kernel

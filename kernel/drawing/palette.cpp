@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "kernel/window/fenstergraf.h"
 #include "kernel/drawing/text.h"
 
 namespace kernel {
@@ -12,8 +11,6 @@ const std::uint8_t BaseColorTable[16][3] = {
     {0, 0, 0},   {0, 0, 40},  {0, 40, 0},   {0, 40, 40},  {40, 7, 7},   {40, 0, 40},
     {40, 30, 0}, {49, 49, 49}, {26, 26, 26}, {0, 0, 63},   {9, 63, 9},   {0, 63, 63},
     {63, 10, 10}, {44, 0, 63}, {63, 63, 18}, {63, 63, 63}};
-
-PaletteState paletteState;
 
 namespace {
 
@@ -36,44 +33,44 @@ int ScaleChannel(int c, int k) { return (2 * c * k + 255) / 510; }
 
 }  // namespace
 
-Color PaletteColor(int index) {
-  return paletteState.Palette[static_cast<std::size_t>(std::clamp(index, 0, 255))];
+Color PaletteColor(const Surface& s, int index) {
+  return s.palette.Palette[static_cast<std::size_t>(std::clamp(index, 0, 255))];
 }
 
-void SetPaletteEntry(int index, int factor, int red, int green, int blue) {
+void SetPaletteEntry(Surface& s, int index, int factor, int red, int green, int blue) {
   if (!ValidIndex(index)) return;  // no table outside 0..255 to write
   // Products beyond a byte keep their low byte, as a colour byte would.
   const auto r = static_cast<std::uint8_t>(static_cast<unsigned>(factor) * static_cast<unsigned>(red));
   const auto g = static_cast<std::uint8_t>(static_cast<unsigned>(factor) * static_cast<unsigned>(green));
   const auto b = static_cast<std::uint8_t>(static_cast<unsigned>(factor) * static_cast<unsigned>(blue));
   const Color requested = MakeColor(r, g, b);
-  Canvas& canvas = kernelState.canvas;
+  Canvas& canvas = s.canvas;
   if (canvas.Contains(0, 0)) {
     canvas.SetPixel(0, 0, requested);
-    paletteState.Palette[static_cast<std::size_t>(index)] = canvas.GetPixel(0, 0);
+    s.palette.Palette[static_cast<std::size_t>(index)] = canvas.GetPixel(0, 0);
   } else {
     // A zero-size client area has no pixel to read back; the surface would show the
     // requested colour exactly anyway.
-    paletteState.Palette[static_cast<std::size_t>(index)] = requested;
+    s.palette.Palette[static_cast<std::size_t>(index)] = requested;
   }
-  paletteState.PaletteRGB[static_cast<std::size_t>(index)] = {b, g, r, 0};
+  s.palette.PaletteRGB[static_cast<std::size_t>(index)] = {b, g, r, 0};
 }
 
-void InitPalette() {
+void InitPalette(Surface& s) {
   for (int i = 0; i < 256; ++i) {
     const std::uint8_t* row = BaseColorTable[i % 16];
-    SetPaletteEntry(i, 4, row[0], row[1], row[2]);
+    SetPaletteEntry(s, i, 4, row[0], row[1], row[2]);
   }
-  PaletteState& p = paletteState;
+  PaletteState& p = s.palette;
   p.Black = 0; p.Blue = 1; p.Green = 2; p.Cyan = 3; p.Red = 4; p.Magenta = 5; p.Brown = 6;
   p.LightGray = 7; p.DarkGray = 8; p.LightBlue = 9; p.LightGreen = 10; p.LightCyan = 11;
   p.LightRed = 12; p.LightMagenta = 13; p.Yellow = 14; p.White = 15;
-  SetPaletteEntry(15, 1, 255, 255, 255);
-  SetTextBackground(p.White);
+  SetPaletteEntry(s, 15, 1, 255, 255, 255);
+  SetTextBackground(s, p.White);
 }
 
-void ResetBaseColors() {
-  PaletteState& p = paletteState;
+void ResetBaseColors(Surface& s) {
+  PaletteState& p = s.palette;
   const struct {
     int index;
     Color color;
@@ -91,14 +88,14 @@ void ResetBaseColors() {
   }
 }
 
-void SetFillColor(int intensity, int color, int outline) {
+void SetFillColor(Surface& s, int intensity, int color, int outline) {
   const int k = ScaleIntensity(intensity);
-  const Color c = PaletteColor(color);
-  paletteState.FillColor = MakeColor(ScaleChannel(ColorRed(c), k), ScaleChannel(ColorGreen(c), k),
+  const Color c = PaletteColor(s, color);
+  s.palette.FillColor = MakeColor(ScaleChannel(ColorRed(c), k), ScaleChannel(ColorGreen(c), k),
                                      ScaleChannel(ColorBlue(c), k));
-  kernelState.canvas.brushColor = paletteState.FillColor;
-  paletteState.OutlineStyle = outline != color;
-  paletteState.OutlineColor = outline;
+  s.canvas.brushColor = s.palette.FillColor;
+  s.palette.OutlineStyle = outline != color;
+  s.palette.OutlineColor = outline;
 }
 
 }  // namespace kernel

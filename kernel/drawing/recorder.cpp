@@ -5,17 +5,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "gif/film.h"
-#include "kernel/window/fenstergraf.h"
 #include "base/ioerror.h"
 #include "kernel/drawing/snapshot.h"
 
 namespace kernel {
-
-RecorderState recorderState;
 
 void FrameBuffer::Allocate(std::size_t count) {
   Release();
@@ -34,9 +32,7 @@ void FrameBuffer::Release() noexcept {
 namespace {
 
 // Row y of the canvas as the film sees it: film-sized, pixels beyond the canvas black.
-const Color* CanvasRow(int y, std::vector<Color>& scratch) {
-  const RecorderState& r = recorderState;
-  const Canvas& c = kernelState.canvas;
+const Color* CanvasRow(const RecorderState& r, const Canvas& c, int y, std::vector<Color>& scratch) {
   if (y < c.height && c.width >= r.width)
     return c.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(c.width);
   scratch.assign(static_cast<std::size_t>(r.width), 0);
@@ -80,15 +76,9 @@ void WidenByRow(const Color* a, const Color* b, int width, int& left, int& right
   if (end > right) right = end;
 }
 
-void ClearCaption() {
-  RecorderState& r = recorderState;
-  if (!r.caption.empty() && kernelState.CaptionText == r.caption) kernelState.CaptionText.clear();
-  r.caption.clear();
-}
-
 // Compares the canvas with the last frame and writes the rectangle that changed.
-void WriteFrame(int delay) {
-  RecorderState& r = recorderState;
+void WriteFrame(RecorderState& r, const Surface& s, int delay) {
+  const Canvas& canvas = s.canvas;
   const int w = r.width, h = r.height;
   std::vector<Color> scratch;
   int x = 0, y = 0, fw = w, fh = h;
@@ -96,16 +86,16 @@ void WriteFrame(int delay) {
     const std::size_t rowBytes = static_cast<std::size_t>(w) * sizeof(Color);
     auto prev = [&](int row) { return r.previous.data() + static_cast<std::size_t>(row) * w; };
     int top = 0;
-    while (top < h && std::memcmp(CanvasRow(top, scratch), prev(top), rowBytes) == 0) ++top;
+    while (top < h && std::memcmp(CanvasRow(r, canvas, top, scratch), prev(top), rowBytes) == 0) ++top;
     if (top == h) {
       // Nothing changed: a frame still carries the time, with one unchanged pixel.
       fw = fh = 1;
     } else {
       int bottom = h;
-      while (bottom > top && std::memcmp(CanvasRow(bottom - 1, scratch), prev(bottom - 1), rowBytes) == 0) --bottom;
+      while (bottom > top && std::memcmp(CanvasRow(r, canvas, bottom - 1, scratch), prev(bottom - 1), rowBytes) == 0) --bottom;
       int left = w, right = 0;
       for (int row = top; row < bottom; ++row) {
-        const Color* now = CanvasRow(row, scratch);
+        const Color* now = CanvasRow(r, canvas, row, scratch);
         if (std::memcmp(now, prev(row), rowBytes) == 0) continue;
         WidenByRow(now, prev(row), w, left, right);
         if (left == 0 && right == w) break;
@@ -117,11 +107,13 @@ void WriteFrame(int delay) {
     }
   }
   {
-    PaletteLookupScope lookup;
-    r.film->AddFrame(x, y, fw, fh, delay, GifRowSource);
+    const auto lookup = std::make_unique<PaletteLookup>(s.palette);
+    r.film->AddFrame(x, y, fw, fh, delay, [&s, &lookup](int rx, int ry, int width, std::uint8_t* out) {
+      GifRowSource(s, lookup.get(), rx, ry, width, out);
+    });
   }
   for (int row = y; row < y + fh; ++row) {
-    std::memcpy(r.previous.data() + static_cast<std::size_t>(row) * w + x, CanvasRow(row, scratch) + x,
+    std::memcpy(r.previous.data() + static_cast<std::size_t>(row) * w + x, CanvasRow(r, canvas, row, scratch) + x,
                 static_cast<std::size_t>(fw) * sizeof(Color));
   }
   r.firstFrame = false;
@@ -130,11 +122,11 @@ void WriteFrame(int delay) {
 
 // Runs `write`; on failure the recording ends without a file and the error goes on.
 template <class F>
-void OrAbort(F&& write) {
+void OrAbort(RecorderState& r, F&& write) {
   try {
     write();
   } catch (...) {
-    AbortRecording();
+    AbortRecording(r);
     throw;
   }
 }
@@ -143,15 +135,13 @@ void OrAbort(F&& write) {
 
 int FrameDelayFor(int ms) { return std::max(kMinFrameDelay, (std::max(ms, 0) + 5) / 10); }
 
-void StartRecording(const std::string& path) {
-  AbortRecording();
-  RecorderState& r = recorderState;
+void StartRecording(RecorderState& r, const Surface& s, const std::string& path) {
+  AbortRecording(r);
   r.finished.clear();
-  const Canvas& c = kernelState.canvas;
+  const Canvas& c = s.canvas;
   const int w = std::min(c.width, 1280), h = std::min(c.height, 1024);
   auto film = std::make_unique<gif::Film>();
-  FillGifColorTable();
-  film->Begin(path, w, h);
+  film->Begin(path, w, h, GifColorTableOf(s));
   r.previous.Allocate(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   r.film = std::move(film);
   r.path = path;
@@ -161,22 +151,18 @@ void StartRecording(const std::string& path) {
   r.firstFrame = true;
   r.stepsPending = false;
   r.caption = "Aufnahme: " + FileNameText(path);
-  kernelState.CaptionText = r.caption;
 }
 
-bool Recording() { return recorderState.film != nullptr; }
+bool Recording(const RecorderState& r) { return r.film != nullptr; }
 
-const std::string& RecordingPath() { return recorderState.path; }
-
-void RecordStep(int ms) {
-  RecorderState& r = recorderState;
+void RecordStep(RecorderState& r, const Surface& s, int ms) {
   if (!r.film) return;
   ms = std::max(ms, 0);
-  OrAbort([&] {
+  OrAbort(r, [&] {
     if (ms >= 10 * kMinFrameDelay) {
       const int total = r.pendingMs + ms;
       r.pendingMs = 0;
-      WriteFrame(FrameDelayFor(total));
+      WriteFrame(r, s, FrameDelayFor(total));
       return;
     }
     // Fast steps: gathered until they fill the shortest delay; what rounding leaves over
@@ -186,33 +172,29 @@ void RecordStep(int ms) {
     if (r.pendingMs >= 10 * kMinFrameDelay) {
       const int delay = (r.pendingMs + 5) / 10;
       r.pendingMs -= 10 * delay;
-      WriteFrame(delay);
+      WriteFrame(r, s, delay);
     }
   });
 }
 
-void StopRecording() {
-  RecorderState& r = recorderState;
+void StopRecording(RecorderState& r, const Surface& s) {
   if (!r.film) return;
-  OrAbort([&] {
+  OrAbort(r, [&] {
     // The picture of the last steps, or the screen itself when no step came.
-    if (r.stepsPending || r.firstFrame) WriteFrame(FrameDelayFor(r.pendingMs));
+    if (r.stepsPending || r.firstFrame) WriteFrame(r, s, FrameDelayFor(r.pendingMs));
     r.film->Finish();
   });
   r.finished = r.path;
   r.film.reset();
   r.previous.Release();
-  ClearCaption();
-  // A browser offers the finished film as a download, as it does a snapshot.
-  if (kernelState.backend) kernelState.backend->FileWritten(r.finished);
+  r.caption.clear();
 }
 
-void AbortRecording() noexcept {
-  RecorderState& r = recorderState;
+void AbortRecording(RecorderState& r) noexcept {
   if (r.film) r.film->Discard();
   r.film.reset();
   r.previous.Release();
-  ClearCaption();
+  r.caption.clear();
 }
 
 }  // namespace kernel

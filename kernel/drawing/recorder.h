@@ -4,11 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "kernel/drawing/canvas.h"
-
-namespace gif {
-class Film;
-}
+#include "gif/film.h"
+#include "kernel/drawing/surface.h"
 
 namespace kernel {
 
@@ -41,13 +38,10 @@ struct RecorderState {
   bool stepsPending = false;  // steps made since the last frame written
 };
 
-extern RecorderState recorderState;
-
-// Starts recording the client area into `path`; the caption says so. Throws IoError with a
+// Starts recording the surface into `path`; `caption` then says so. Throws IoError with a
 // German message naming the file (nothing is left behind then).
-void StartRecording(const std::string& path);
-bool Recording();
-const std::string& RecordingPath();
+void StartRecording(RecorderState& r, const Surface& s, const std::string& path);
+bool Recording(const RecorderState& r);
 
 // Film delays are the step time in hundredths of a second, rounded, at least this much;
 // faster steps are gathered into one frame that shows the picture after the last of them.
@@ -55,12 +49,13 @@ constexpr int kMinFrameDelay = 2;
 
 // A step that took `ms` milliseconds has drawn its picture. Writes a frame when enough
 // time has gathered. A failure stops the recording, removes the file and throws IoError.
-void RecordStep(int ms);
+void RecordStep(RecorderState& r, const Surface& s, int ms);
 
-// Writes what is still pending and finishes the file. A failure removes it and throws.
-void StopRecording();
+// Writes what is still pending and finishes the file (then named in `finished`). A failure
+// removes it and throws.
+void StopRecording(RecorderState& r, const Surface& s);
 // Stops without a file. Never throws.
-void AbortRecording() noexcept;
+void AbortRecording(RecorderState& r) noexcept;
 
 // The delay in hundredths of a second a single step of `ms` gets (at least kMinFrameDelay).
 int FrameDelayFor(int ms);

@@ -8,15 +8,13 @@
 #include <vector>
 
 #include "kernel/drawing/draw.h"
-#include "kernel/window/fenstergraf.h"
 #include "kernel/drawing/glyphs.h"
 #include "kernel/drawing/palette.h"
+#include "base/numbers.h"
 #include "base/textfile.h"
 #include "kernel/drawing/world.h"
 
 namespace kernel {
-
-TextState textState;
 
 namespace {
 
@@ -108,42 +106,42 @@ void DrawTextRaw(Canvas& canvas, const Font& font, int left, int top, std::strin
   }
 }
 
-const Font& DrawingFont() {
-  return GetFont(textState.fontName, textState.fontPixels, textState.fontBold);
+const Font& DrawingFont(const Surface& s) {
+  return GetFont(s.text.fontName, s.text.fontPixels, s.text.fontBold);
 }
 
-void MeasureLineMetrics() {
-  const Font& font = DrawingFont();
-  kernelState.LineHeight = TextHeight(font);
-  kernelState.CharWidth = TextWidth(font, "T");
+void MeasureLineMetrics(Surface& s) {
+  const Font& font = DrawingFont(s);
+  s.LineHeight = TextHeight(font);
+  s.CharWidth = TextWidth(font, "T");
 }
 
-void SetTextAlign(std::uint8_t h, std::uint8_t v) {
-  textState.TextAlignH = h;
-  textState.TextAlignV = v;
+void SetTextAlign(Surface& s, std::uint8_t h, std::uint8_t v) {
+  s.text.TextAlignH = h;
+  s.text.TextAlignV = v;
 }
 
-void SetTextBackground(int index) { textState.TextBackground = index; }
+void SetTextBackground(Surface& s, int index) { s.text.TextBackground = index; }
 
-void TextAt(int x, int y, const std::string& text, int color) {
-  Canvas& canvas = kernelState.canvas;
+void TextAt(Surface& s, int x, int y, const std::string& text, int color) {
+  Canvas& canvas = s.canvas;
   const Color savedBrush = canvas.brushColor;
   const BrushStyle savedStyle = canvas.brushStyle;
-  if (textState.TextBackground == -1) {
+  if (s.text.TextBackground == -1) {
     canvas.brushStyle = BrushStyle::Clear;
   } else {
-    canvas.brushColor = PaletteColor(textState.TextBackground);
+    canvas.brushColor = PaletteColor(s, s.text.TextBackground);
     canvas.brushStyle = BrushStyle::Solid;
   }
-  const Font& font = DrawingFont();
+  const Font& font = DrawingFont(s);
   const long long w = TextWidth(font, text);
   const long long h = TextHeight(font);
-  canvas.fontColor = PaletteColor(color);
+  canvas.fontColor = PaletteColor(s, color);
   long long left = x, top = y - h;  // alignments other than 0..2 are taken as 0
-  if (textState.TextAlignH == 1) left = x - w / 2;
-  if (textState.TextAlignH == 2) left = x - w;
-  if (textState.TextAlignV == 1) top = y - h / 2;
-  if (textState.TextAlignV == 2) top = y;
+  if (s.text.TextAlignH == 1) left = x - w / 2;
+  if (s.text.TextAlignH == 2) left = x - w;
+  if (s.text.TextAlignV == 1) top = y - h / 2;
+  if (s.text.TextAlignV == 2) top = y;
   // Far off the surface is off the surface: keep the corner inside int.
   const int l = static_cast<int>(Clamp64(left, INT_MIN / 2, INT_MAX / 2));
   const int t = static_cast<int>(Clamp64(top, INT_MIN / 2, INT_MAX / 2));
@@ -153,68 +151,68 @@ void TextAt(int x, int y, const std::string& text, int color) {
   canvas.brushStyle = savedStyle;
 }
 
-void SetTextFont(const std::string& fontName, int fontSize, int fontStyle) {
-  textState.fontName = fontName;
-  textState.fontSize = fontSize;
-  textState.fontPixels = PointsToPixels(fontSize);
-  textState.fontBold = fontStyle == 1;
-  MeasureLineMetrics();
+void SetTextFont(Surface& s, const std::string& fontName, int fontSize, int fontStyle) {
+  s.text.fontName = fontName;
+  s.text.fontSize = fontSize;
+  s.text.fontPixels = PointsToPixels(fontSize);
+  s.text.fontBold = fontStyle == 1;
+  MeasureLineMetrics(s);
 }
 
-void SetTextSize(int size) {
-  textState.fontSize = size;
-  textState.fontPixels = PointsToPixels(size);
-  MeasureLineMetrics();
+void SetTextSize(Surface& s, int size) {
+  s.text.fontSize = size;
+  s.text.fontPixels = PointsToPixels(size);
+  MeasureLineMetrics(s);
 }
 
-void SetTextCursor(int x, int y) {
-  textState.CursorX = x;
-  textState.CursorY = y;
+void SetTextCursor(Surface& s, int x, int y) {
+  s.text.CursorX = x;
+  s.text.CursorY = y;
 }
 
-void WriteText(const std::string& text) {
-  const int w = TextWidth(DrawingFont(), text);
-  if (static_cast<long long>(textState.CursorX) + w > MaxX()) {
-    textState.CursorX = kernelState.CharWidth;
-    textState.CursorY = static_cast<int>(
-        Clamp64(static_cast<long long>(textState.CursorY) + kernelState.LineHeight, INT_MIN, INT_MAX));
+void WriteText(Surface& s, const std::string& text) {
+  const int w = TextWidth(DrawingFont(s), text);
+  if (static_cast<long long>(s.text.CursorX) + w > s.MaxX()) {
+    s.text.CursorX = s.CharWidth;
+    s.text.CursorY = static_cast<int>(
+        Clamp64(static_cast<long long>(s.text.CursorY) + s.LineHeight, INT_MIN, INT_MAX));
   }
-  TextAt(textState.CursorX,
-         static_cast<int>(Clamp64(static_cast<long long>(textState.CursorY) + kernelState.LineHeight,
+  TextAt(s, s.text.CursorX,
+         static_cast<int>(Clamp64(static_cast<long long>(s.text.CursorY) + s.LineHeight,
                                   INT_MIN, INT_MAX)),
-         text, paletteState.Black);
-  textState.CursorX =
-      static_cast<int>(Clamp64(static_cast<long long>(textState.CursorX) + w, INT_MIN, INT_MAX));
+         text, s.palette.Black);
+  s.text.CursorX =
+      static_cast<int>(Clamp64(static_cast<long long>(s.text.CursorX) + w, INT_MIN, INT_MAX));
 }
 
-void WriteLine(const std::string& text) {
-  TextAt(textState.CursorX, textState.CursorY, text, paletteState.Black);
-  textState.CursorX = kernelState.CharWidth;
-  if (textState.CursorY < kernelState.ScreenHeight) {
-    textState.CursorY = static_cast<int>(
-        Clamp64(static_cast<long long>(textState.CursorY) + kernelState.LineHeight, INT_MIN, INT_MAX));
+void WriteLine(Surface& s, const std::string& text) {
+  TextAt(s, s.text.CursorX, s.text.CursorY, text, s.palette.Black);
+  s.text.CursorX = s.CharWidth;
+  if (s.text.CursorY < s.ScreenHeight) {
+    s.text.CursorY = static_cast<int>(
+        Clamp64(static_cast<long long>(s.text.CursorY) + s.LineHeight, INT_MIN, INT_MAX));
   }
 }
 
-void ShowTextFile(const std::string& fileName, int size) {
-  if (!FileExists(fileName)) return;
-  const int savedSize = textState.fontSize;
-  const int savedPixels = textState.fontPixels;
+bool ShowTextFile(Surface& s, const std::string& fileName, int size) {
+  if (!FileExists(fileName)) return false;
+  const int savedSize = s.text.fontSize;
+  const int savedPixels = s.text.fontPixels;
   // Read before drawing: a file that fails to read leaves the screen as it was.
   const std::vector<std::string> lines = ReadTextLines(fileName);
-  SetFillColor(255, paletteState.White, paletteState.White);
-  FillBar(0, 0, MaxX(), MaxY());
-  const std::string savedName = textState.fontName;
-  textState.fontName = "Courier";
-  SetTextAlign(0, 0);
-  SetTextSize(size);
-  WriteLine("");
-  for (const std::string& line : lines) WriteLine(line);
+  SetFillColor(s, 255, s.palette.White, s.palette.White);
+  FillBar(s, 0, 0, s.MaxX(), s.MaxY());
+  const std::string savedName = s.text.fontName;
+  s.text.fontName = "Courier";
+  SetTextAlign(s, 0, 0);
+  SetTextSize(s, size);
+  WriteLine(s, "");
+  for (const std::string& line : lines) WriteLine(s, line);
   // The metrics stay those of the text screen's font.
-  textState.fontName = savedName;
-  textState.fontSize = savedSize;
-  textState.fontPixels = savedPixels;
-  kernelState.TextScreenShown = true;
+  s.text.fontName = savedName;
+  s.text.fontSize = savedSize;
+  s.text.fontPixels = savedPixels;
+  return true;
 }
 
 }  // namespace kernel

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "kernel/drawing/canvas.h"
+#include "kernel/drawing/surface.h"
 
 namespace kernel {
 
@@ -27,33 +27,22 @@ int TextAscent(const Font& font);
 void DrawTextRaw(Canvas& canvas, const Font& font, int left, int top, std::string_view cp1252,
                  Color foreground, const Color* background);
 
-struct TextState {
-  std::uint8_t TextAlignH = 0, TextAlignV = 0;
-  int TextBackground = 15;
-  int CursorX = 0, CursorY = 0;
-  // the drawing font
-  std::string fontName = "System";
-  int fontSize = 10;       // points; the initial window font is given in pixels, see fontPixels
-  int fontPixels = 13;     // em in pixels of the current drawing font
-  bool fontBold = false;
-};
-
-extern TextState textState;
-
 // The drawing font as a Font.
-const Font& DrawingFont();
+const Font& DrawingFont(const Surface& s);
 
-void SetTextAlign(std::uint8_t h, std::uint8_t v);
-void SetTextBackground(int index);
-void TextAt(int x, int y, const std::string& text, int color);
-void SetTextFont(const std::string& fontName, int fontSize, int fontStyle);
-void SetTextSize(int size);
-void SetTextCursor(int x, int y);
-void WriteText(const std::string& text);
-void WriteLine(const std::string& text);
-void ShowTextFile(const std::string& fileName, int size);
+void SetTextAlign(Surface& s, std::uint8_t h, std::uint8_t v);
+void SetTextBackground(Surface& s, int index);
+void TextAt(Surface& s, int x, int y, const std::string& text, int color);
+void SetTextFont(Surface& s, const std::string& fontName, int fontSize, int fontStyle);
+void SetTextSize(Surface& s, int size);
+void SetTextCursor(Surface& s, int x, int y);
+void WriteText(Surface& s, const std::string& text);
+void WriteLine(Surface& s, const std::string& text);
+// The file's lines on a white screen in Courier of `size` points. False when there is no
+// such file (nothing is drawn then).
+bool ShowTextFile(Surface& s, const std::string& fileName, int size);
 
 // Measures "T" in the drawing font into LineHeight and CharWidth.
-void MeasureLineMetrics();
+void MeasureLineMetrics(Surface& s);
 
 }  // namespace kernel

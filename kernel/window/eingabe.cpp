@@ -4,13 +4,10 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "kernel/window/fenstergraf.h"
+#include "base/numbers.h"
 #include "kernel/drawing/text.h"
-#include "kernel/drawing/world.h"
 
 namespace kernel {
-
-EingabeState eingabeState;
 
 namespace {
 
@@ -18,33 +15,33 @@ namespace {
 // layout arithmetic; no real screen comes near it.
 constexpr long long kLayoutLimit = 1'000'000;
 
+Backend* DialogBackend(const EingabeState& s) { return s.host ? s.host->DialogBackend() : nullptr; }
+
 bool Inside(const Rect& r, int x, int y) {
   return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h;
 }
 
-int TextLength() { return static_cast<int>(eingabeState.editText.size()); }
+int TextLength(const EingabeState& s) { return static_cast<int>(s.editText.size()); }
 
-void SyncSelection() {
-  auto& s = eingabeState;
-  s.caret = std::clamp(s.caret, 0, TextLength());
-  s.anchor = std::clamp(s.anchor, 0, TextLength());
+void SyncSelection(EingabeState& s) {
+  s.caret = std::clamp(s.caret, 0, TextLength(s));
+  s.anchor = std::clamp(s.anchor, 0, TextLength(s));
   s.selStart = std::min(s.anchor, s.caret);
   s.selEnd = std::max(s.anchor, s.caret);
 }
 
 // Width of the text before character i, in the edit's font.
-int OffsetOf(int i) {
-  const std::string& t = eingabeState.editText;
-  i = std::clamp(i, 0, TextLength());
+int OffsetOf(const EingabeState& s, int i) {
+  const std::string& t = s.editText;
+  i = std::clamp(i, 0, TextLength(s));
   return TextWidth(FormFont(), std::string_view(t.data(), static_cast<std::size_t>(i)));
 }
 
 // Scrolls the edit text so the caret stays inside the box.
-void KeepCaretVisible() {
-  auto& s = eingabeState;
-  const int visible = std::max(1, EditRect().w - 2 * (EditTextLeft() - EditRect().x));
-  const int caretPx = OffsetOf(s.caret);
-  const int total = OffsetOf(TextLength());
+void KeepCaretVisible(EingabeState& s) {
+  const int visible = std::max(1, EditRect(s).w - 2 * (EditTextLeft(s) - EditRect(s).x));
+  const int caretPx = OffsetOf(s, s.caret);
+  const int total = OffsetOf(s, TextLength(s));
   if (caretPx - s.scroll > visible - 1) s.scroll = caretPx - visible + 1;
   if (caretPx - s.scroll < 0) s.scroll = caretPx;
   // After deleting, show as much of the text as fits.
@@ -52,189 +49,181 @@ void KeepCaretVisible() {
   s.scroll = std::max(0, s.scroll);
 }
 
-void Present() {
-  DrawEingabeDialog();
-  if (kernelState.backend != nullptr) kernelState.backend->PresentDialog(eingabeState.canvas);
+void Present(EingabeState& s) {
+  DrawEingabeDialog(s);
+  if (Backend* b = DialogBackend(s)) b->PresentDialog(s.canvas);
 }
 
-void DeleteSelection() {
-  auto& s = eingabeState;
-  SyncSelection();
+void DeleteSelection(EingabeState& s) {
+  SyncSelection(s);
   s.editText.erase(static_cast<std::size_t>(s.selStart),
                    static_cast<std::size_t>(s.selEnd - s.selStart));
   s.caret = s.anchor = s.selStart;
-  SyncSelection();
+  SyncSelection(s);
 }
 
-void InsertText(const std::string& bytes) {
-  auto& s = eingabeState;
+void InsertText(EingabeState& s, const std::string& bytes) {
   std::string typed;
   for (char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
     if (b >= 0x20 && b != 0x7F) typed += c;  // control characters are no text
   }
   if (typed.empty()) return;
-  DeleteSelection();
-  const int room = std::max(0, kEditMaxChars - TextLength());
+  DeleteSelection(s);
+  const int room = std::max(0, kEditMaxChars - TextLength(s));
   if (static_cast<int>(typed.size()) > room) typed.resize(static_cast<std::size_t>(room));
   s.editText.insert(static_cast<std::size_t>(s.caret), typed);
   s.caret += static_cast<int>(typed.size());
   s.anchor = s.caret;
-  SyncSelection();
+  SyncSelection(s);
 }
 
 // Moves the caret; with extend the selection's fixed end stays.
-void MoveCaret(int to, bool extend) {
-  auto& s = eingabeState;
-  s.caret = std::clamp(to, 0, TextLength());
+void MoveCaret(EingabeState& s, int to, bool extend) {
+  s.caret = std::clamp(to, 0, TextLength(s));
   if (!extend) s.anchor = s.caret;
-  SyncSelection();
+  SyncSelection(s);
 }
 
 // The character boundary nearest to client x.
-int BoundaryAt(int x) {
-  const std::string& t = eingabeState.editText;
-  const int target = x - EditTextLeft() + eingabeState.scroll;
+int BoundaryAt(const EingabeState& s, int x) {
+  const std::string& t = s.editText;
+  const int target = x - EditTextLeft(s) + s.scroll;
   int left = 0;
-  for (int i = 0; i < TextLength(); ++i) {
+  for (int i = 0; i < TextLength(s); ++i) {
     const int w = TextWidth(FormFont(), std::string_view(&t[static_cast<std::size_t>(i)], 1));
     if (target < left + (w + 1) / 2) return i;
     left += w;
   }
-  return TextLength();
+  return TextLength(s);
 }
 
-void ClickButton(EingabeState::Focus which) {
+void ClickButton(EingabeState& s, EingabeState::Focus which) {
   if (which == EingabeState::Focus::Esc) EscBtnClick();
   if (which == EingabeState::Focus::OK) {
-    eingabeState.closed = true;
+    s.closed = true;
     // Hidden at once: keys typed ahead belong to whatever comes next, not to this question.
-    if (kernelState.backend != nullptr) kernelState.backend->HideDialog();
+    if (Backend* b = DialogBackend(s)) b->HideDialog();
   }
 }
 
-void MoveFocus(bool backwards) {
+void MoveFocus(EingabeState& s, bool backwards) {
   using F = EingabeState::Focus;
-  auto& s = eingabeState;
   static constexpr F order[] = {F::Edit, F::OK, F::Esc};
   int i = s.focus == F::Edit ? 0 : s.focus == F::OK ? 1 : 2;
   i = (i + (backwards ? 2 : 1)) % 3;
   s.focus = order[i];
   if (s.focus == F::Edit) {  // entering the edit by Tab selects its text
     s.anchor = 0;
-    s.caret = TextLength();
-    SyncSelection();
+    s.caret = TextLength(s);
+    SyncSelection(s);
   }
 }
 
-void EditKey(int key, std::uint8_t mods) {
-  auto& s = eingabeState;
+void EditKey(EingabeState& s, int key, std::uint8_t mods) {
   const bool shift = (mods & kModShift) != 0;
-  SyncSelection();
+  SyncSelection(s);
   switch (key) {
     case kVkLeft:
-      if (!shift && s.selStart != s.selEnd) MoveCaret(s.selStart, false);
-      else MoveCaret(s.caret - 1, shift);
+      if (!shift && s.selStart != s.selEnd) MoveCaret(s, s.selStart, false);
+      else MoveCaret(s, s.caret - 1, shift);
       break;
     case kVkRight:
-      if (!shift && s.selStart != s.selEnd) MoveCaret(s.selEnd, false);
-      else MoveCaret(s.caret + 1, shift);
+      if (!shift && s.selStart != s.selEnd) MoveCaret(s, s.selEnd, false);
+      else MoveCaret(s, s.caret + 1, shift);
       break;
-    case kVkHome: MoveCaret(0, shift); break;
-    case kVkEnd: MoveCaret(TextLength(), shift); break;
+    case kVkHome: MoveCaret(s, 0, shift); break;
+    case kVkEnd: MoveCaret(s, TextLength(s), shift); break;
     case kVkBack:
       if (s.selStart == s.selEnd && s.caret > 0) s.anchor = s.caret - 1;
-      DeleteSelection();
+      DeleteSelection(s);
       break;
     case kVkDelete:
-      if (s.selStart == s.selEnd && s.caret < TextLength()) s.anchor = s.caret + 1;
-      DeleteSelection();
+      if (s.selStart == s.selEnd && s.caret < TextLength(s)) s.anchor = s.caret + 1;
+      DeleteSelection(s);
       break;
     case 'A':
       if ((mods & kModCtrl) != 0) {
         s.anchor = 0;
-        MoveCaret(TextLength(), true);
+        MoveCaret(s, TextLength(s), true);
       }
       break;
     default: break;
   }
 }
 
-void KeyDown(int key, std::uint8_t mods) {
+void KeyDown(EingabeState& s, int key, std::uint8_t mods) {
   using F = EingabeState::Focus;
-  auto& s = eingabeState;
   switch (key) {
     case kVkReturn:  // always the default button: Enter must never end the program
-      ClickButton(F::OK);
+      ClickButton(s, F::OK);
       return;
     case kVkEscape: EscBtnClick();
-    case kVkTab: MoveFocus((mods & kModShift) != 0); return;
+    case kVkTab: MoveFocus(s, (mods & kModShift) != 0); return;
     case kVkSpace:
-      if (s.focus != F::Edit) ClickButton(s.focus);
+      if (s.focus != F::Edit) ClickButton(s, s.focus);
       return;
     default:
-      if (s.focus == F::Edit) EditKey(key, mods);
+      if (s.focus == F::Edit) EditKey(s, key, mods);
   }
 }
 
-EingabeState::Pressed ButtonAt(int x, int y) {
-  if (Inside(OkRect(), x, y)) return EingabeState::Pressed::OK;
-  if (Inside(EscRect(), x, y)) return EingabeState::Pressed::Esc;
+EingabeState::Pressed ButtonAt(const EingabeState& s, int x, int y) {
+  if (Inside(OkRect(s), x, y)) return EingabeState::Pressed::OK;
+  if (Inside(EscRect(s), x, y)) return EingabeState::Pressed::Esc;
   return EingabeState::Pressed::None;
 }
 
-void MouseDown(const Event& e) {
+void MouseDown(EingabeState& s, const Event& e) {
   using P = EingabeState::Pressed;
-  auto& s = eingabeState;
   if (e.button != kButtonLeft) return;
-  if (Inside(EditRect(), e.x, e.y)) {
+  if (Inside(EditRect(s), e.x, e.y)) {
     const bool extend = (e.modifiers & kModShift) != 0 && s.focus == EingabeState::Focus::Edit;
     s.focus = EingabeState::Focus::Edit;
-    MoveCaret(BoundaryAt(e.x), extend);
+    MoveCaret(s, BoundaryAt(s, e.x), extend);
     s.dragging = true;
     return;
   }
-  s.pressed = ButtonAt(e.x, e.y);
+  s.pressed = ButtonAt(s, e.x, e.y);
   s.pressedInside = s.pressed != P::None;
   if (s.pressed == P::OK) s.focus = EingabeState::Focus::OK;
   if (s.pressed == P::Esc) s.focus = EingabeState::Focus::Esc;
 }
 
-void MouseUp(const Event& e) {
+void MouseUp(EingabeState& s, const Event& e) {
   using P = EingabeState::Pressed;
-  auto& s = eingabeState;
   if (e.button != kButtonLeft) return;
   s.dragging = false;
   const P held = s.pressed;
   s.pressed = P::None;
   s.pressedInside = false;
   // A click is a press and a release on the same button.
-  if (held != P::None && ButtonAt(e.x, e.y) == held) {
-    ClickButton(held == P::OK ? EingabeState::Focus::OK : EingabeState::Focus::Esc);
+  if (held != P::None && ButtonAt(s, e.x, e.y) == held) {
+    ClickButton(s, held == P::OK ? EingabeState::Focus::OK : EingabeState::Focus::Esc);
   }
 }
 
-void MouseMove(const Event& e) {
+void MouseMove(EingabeState& s, const Event& e) {
   using P = EingabeState::Pressed;
-  auto& s = eingabeState;
   s.mouseX = e.x;
   s.mouseY = e.y;
   s.pointerIn = s.canvas.Contains(e.x, e.y);
-  s.hoverEsc = Inside(EscRect(), e.x, e.y);
-  if (s.pressed != P::None) s.pressedInside = ButtonAt(e.x, e.y) == s.pressed;
-  if (s.dragging && (e.buttons & kButtonLeft) != 0) MoveCaret(BoundaryAt(e.x), true);
+  s.hoverEsc = Inside(EscRect(s), e.x, e.y);
+  if (s.pressed != P::None) s.pressedInside = ButtonAt(s, e.x, e.y) == s.pressed;
+  if (s.dragging && (e.buttons & kButtonLeft) != 0) MoveCaret(s, BoundaryAt(s, e.x), true);
   if ((e.buttons & kButtonLeft) == 0) s.dragging = false;
 }
 
 // Leaves the dialog hidden and ready for the next question, whichever way a question ends.
 struct QuestionGuard {
-  QuestionGuard() { eingabeState.asking = true; }
+  EingabeState& s;
+  explicit QuestionGuard(EingabeState& state) : s(state) { s.asking = true; }
   ~QuestionGuard() {
-    eingabeState.asking = false;
-    eingabeState.pressed = EingabeState::Pressed::None;
-    eingabeState.dragging = false;
-    eingabeState.hoverEsc = false;
-    if (kernelState.backend != nullptr) kernelState.backend->HideDialog();
+    s.asking = false;
+    s.pressed = EingabeState::Pressed::None;
+    s.dragging = false;
+    s.hoverEsc = false;
+    if (Backend* b = DialogBackend(s)) b->HideDialog();
   }
   QuestionGuard(const QuestionGuard&) = delete;
   QuestionGuard& operator=(const QuestionGuard&) = delete;
@@ -280,16 +269,16 @@ DialogLayout FitDialogLayout(const DialogLayout& in, int maxWidth) {
   return l;
 }
 
-Rect EditRect() {
-  const auto& l = eingabeState.layout;
+Rect EditRect(const EingabeState& s) {
+  const auto& l = s.layout;
   return {l.editLeft, kEditTop, l.editWidth, kEditHeight};
 }
-Rect OkRect() { return {eingabeState.layout.okLeft, kButtonTop, kOkWidth, kButtonHeight}; }
-Rect EscRect() { return {eingabeState.layout.escLeft, kButtonTop, kEscWidth, kButtonHeight}; }
-int EditTextLeft() { return eingabeState.layout.editLeft + 4; }
+Rect OkRect(const EingabeState& s) { return {s.layout.okLeft, kButtonTop, kOkWidth, kButtonHeight}; }
+Rect EscRect(const EingabeState& s) { return {s.layout.escLeft, kButtonTop, kEscWidth, kButtonHeight}; }
+int EditTextLeft(const EingabeState& s) { return s.layout.editLeft + 4; }
 
-void CreateEingabeDialog() {
-  auto& s = eingabeState;
+void CreateEingabeDialog(EingabeState& s, DialogHost& host) {
+  s.host = &host;
   s.created = true;
   s.firstShow = true;
   s.editWidth = 121;
@@ -299,48 +288,45 @@ void CreateEingabeDialog() {
   s.canvas.Resize(336, kDialogClientHeight, MakeColor(255, 255, 255));
 }
 
-void Naechster() {
-  auto& s = eingabeState;
+void Naechster(EingabeState& s) {
   s.focus = EingabeState::Focus::Edit;
   s.anchor = 0;
-  s.caret = TextLength();
+  s.caret = TextLength(s);
   s.scroll = 0;
-  SyncSelection();
-  KeepCaretVisible();
+  SyncSelection(s);
+  KeepCaretVisible(s);
 }
 
-void EscBtnClick() { TerminateProgram(); }
+void EscBtnClick() { throw ProgramTerminated{}; }
 
-void DialogEvent(const Event& e) {
-  auto& s = eingabeState;
+void DialogEvent(EingabeState& s, const Event& e) {
   if (!s.asking || s.closed) return;
   if (e.IsMouse() && e.window != WindowId::Dialog) return;
   switch (e.type) {
-    case Event::Type::KeyDown: KeyDown(e.key, e.modifiers); break;
+    case Event::Type::KeyDown: KeyDown(s, e.key, e.modifiers); break;
     case Event::Type::Text:
-      if (s.focus == EingabeState::Focus::Edit) InsertText(e.text);
+      if (s.focus == EingabeState::Focus::Edit) InsertText(s, e.text);
       break;
-    case Event::Type::MouseDown: MouseDown(e); break;
-    case Event::Type::MouseUp: MouseUp(e); break;
-    case Event::Type::MouseMove: MouseMove(e); break;
+    case Event::Type::MouseDown: MouseDown(s, e); break;
+    case Event::Type::MouseUp: MouseUp(s, e); break;
+    case Event::Type::MouseMove: MouseMove(s, e); break;
     case Event::Type::Expose:
       if (e.window != WindowId::Dialog) return;
       break;
     default: return;
   }
   if (s.closed) return;
-  KeepCaretVisible();
-  Present();
+  KeepCaretVisible(s);
+  Present(s);
 }
 
-void AskString(const std::string& prompt, std::string& text) {
-  auto& s = eingabeState;
+void AskString(EingabeState& s, const std::string& prompt, std::string& text) {
   if (s.asking) {
     throw std::logic_error("AskString: the input dialog is already waiting for an answer");
   }
-  Backend* backend = kernelState.backend;
+  Backend* backend = DialogBackend(s);
   if (backend == nullptr) throw std::logic_error("AskString: the main window does not exist");
-  QuestionGuard guard;
+  QuestionGuard guard(s);
 
   s.hintOn = !s.DialogHint.empty();
   s.prompt = prompt;
@@ -371,22 +357,22 @@ void AskString(const std::string& prompt, std::string& text) {
   s.pressed = EingabeState::Pressed::None;
   s.pointerIn = s.hoverEsc = s.dragging = false;
   backend->ShowDialog(x, y, s.canvas.width, s.canvas.height, s.caption);
-  Naechster();
-  Present();
-  RunModalLoop([] { return eingabeState.closed; }, DialogEvent);
+  Naechster(s);
+  Present(s);
+  s.host->RunModal([&s] { return s.closed; }, [&s](const Event& e) { DialogEvent(s, e); });
   text = s.editText;
 }
 
-void AskChar(const std::string& prompt, char& ch) {
-  std::string s(1, ch);
-  AskString(prompt, s);
+void AskChar(EingabeState& s, const std::string& prompt, char& ch) {
+  std::string answer(1, ch);
+  AskString(s, prompt, answer);
   // An empty answer has no last character: the previous one stays.
-  if (!s.empty()) ch = s.back();
+  if (!answer.empty()) ch = answer.back();
 }
 
-void AskReal(const std::string& prompt, std::string& text, double& value) {
+void AskReal(EingabeState& s, const std::string& prompt, std::string& text, double& value) {
   for (;;) {
-    AskString(prompt, text);
+    AskString(s, prompt, text);
     std::string t = text;
     std::replace(t.begin(), t.end(), ',', '.');
     double v = 0;
@@ -396,7 +382,7 @@ void AskReal(const std::string& prompt, std::string& text, double& value) {
       value = v;
       return;
     }
-    WriteText(std::string(1, '\x07'));
+    s.host->RejectedNumber();
   }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "kernel/backend/backend.h"
@@ -26,7 +27,24 @@ DialogLayout ComputeDialogLayout(int promptWidth, int textChars, int& editWidth)
 // the edit scrolls and a long prompt is cut. A layout that fits comes back unchanged.
 DialogLayout FitDialogLayout(const DialogLayout& layout, int maxWidth);
 
+// What the dialog needs of the window that owns it, handed to it instead of the window itself.
+class DialogHost {
+ public:
+  // The backend that shows the dialog; nullptr while there is no main window.
+  virtual Backend* DialogBackend() = 0;
+  // The nested loop of a modal dialog: events and ticks until done() is true; keyboard
+  // events go to `handler`.
+  virtual void RunModal(const std::function<bool()>& done,
+                        const std::function<void(const Event&)>& handler) = 0;
+  // A number that could not be read: the main window's sign for it.
+  virtual void RejectedNumber() = 0;
+
+ protected:
+  ~DialogHost() = default;
+};
+
 struct EingabeState {
+  DialogHost* host = nullptr;  // the window that owns the dialog
   std::uint8_t DialogLanguage = 1;
   std::string DialogHint;
   bool created = false;
@@ -57,20 +75,18 @@ struct EingabeState {
   int mouseX = 0, mouseY = 0;
 };
 
-extern EingabeState eingabeState;
+// Program start: creates EingabeDialog (hidden), shown by `host` when it asks.
+void CreateEingabeDialog(EingabeState& s, DialogHost& host);
 
-// Program start: creates EingabeDialog (hidden).
-void CreateEingabeDialog();
-
-void AskString(const std::string& prompt, std::string& text);
-void AskChar(const std::string& prompt, char& ch);
-void AskReal(const std::string& prompt, std::string& text, double& value);
+void AskString(EingabeState& s, const std::string& prompt, std::string& text);
+void AskChar(EingabeState& s, const std::string& prompt, char& ch);
+void AskReal(EingabeState& s, const std::string& prompt, std::string& text, double& value);
 
 // Handlers
-void Naechster();
+void Naechster(EingabeState& s);
 [[noreturn]] void EscBtnClick();
 // Routes one event to the open dialog.
-void DialogEvent(const Event& e);
+void DialogEvent(EingabeState& s, const Event& e);
 
 // Fixed sizes of the dialog window and its controls.
 constexpr int kDialogClientHeight = 167;
@@ -90,13 +106,13 @@ inline constexpr const char* kEscCaption = "Abbruch";
 inline constexpr const char* kEscHint = "Abbruch des Programmes";
 
 // Where the controls are in the dialog's client area for the current layout.
-Rect EditRect();
-Rect OkRect();
-Rect EscRect();
+Rect EditRect(const EingabeState& s);
+Rect OkRect(const EingabeState& s);
+Rect EscRect(const EingabeState& s);
 // Client x of the left edge of the edit's text at scroll 0.
-int EditTextLeft();
-// Paints the whole dialog into eingabeState.canvas.
-void DrawEingabeDialog();
+int EditTextLeft(const EingabeState& s);
+// Paints the whole dialog into s.canvas.
+void DrawEingabeDialog(EingabeState& s);
 // The label's font ("MS Sans Serif" height -15, bold) and the form's (height -11, bold).
 const Font& LabelFont();
 const Font& FormFont();

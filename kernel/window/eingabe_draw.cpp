@@ -112,9 +112,8 @@ void DrawButton(Canvas& c, Rect r, std::string_view caption, bool isDefault, boo
   }
 }
 
-void DrawEdit(Canvas& c) {
-  const auto& s = eingabeState;
-  const Rect r = EditRect();
+void DrawEdit(EingabeState& s, Canvas& c) {
+  const Rect r = EditRect(s);
   Bevel(c, r, MakeColor(128, 128, 128), MakeColor(212, 212, 212));
   Bevel(c, Shrink(r, 1), kDark, MakeColor(240, 240, 240));
   const Rect in = Shrink(r, 2);
@@ -123,7 +122,7 @@ void DrawEdit(Canvas& c) {
   Canvas box;
   box.Resize(in.w, in.h, kWhite);
   const Font& f = FormFont();
-  const int left = EditTextLeft() - in.x - s.scroll;
+  const int left = EditTextLeft(s) - in.x - s.scroll;
   const int top = (in.h - TextHeight(f)) / 2;
   const std::string_view text = s.editText;
   DrawTextRaw(box, f, left, top, text, kBlack, nullptr);
@@ -147,8 +146,7 @@ void DrawEdit(Canvas& c) {
   }
 }
 
-void DrawTip(Canvas& c, std::string_view tip) {
-  const auto& s = eingabeState;
+void DrawTip(EingabeState& s, Canvas& c, std::string_view tip) {
   const Font& f = TipFont();
   const int w = TextWidth(f, tip) + 8, h = TextHeight(f) + 4;
   int x = s.mouseX, y = s.mouseY + 20;
@@ -165,23 +163,22 @@ void DrawTip(Canvas& c, std::string_view tip) {
 const Font& LabelFont() { return GetFont("MS Sans Serif", 15, true); }
 const Font& FormFont() { return GetFont("MS Sans Serif", 11, true); }
 
-void DrawEingabeDialog() {
-  auto& s = eingabeState;
+void DrawEingabeDialog(EingabeState& s) {
   Canvas& c = s.canvas;
   c.FillRect(0, 0, c.width, c.height, kWhite);
   DrawTextRaw(c, LabelFont(), s.layout.labelLeft, kLabelTop, s.prompt, kBlack, nullptr);
-  DrawEdit(c);
+  DrawEdit(s, c);
   using F = EingabeState::Focus;
   using P = EingabeState::Pressed;
   const bool okDown = s.pressed == P::OK && s.pressedInside;
   const bool escDown = s.pressed == P::Esc && s.pressedInside;
-  DrawButton(c, OkRect(), kOkCaption, true, s.focus == F::OK, okDown, true);
-  DrawButton(c, EscRect(), kEscCaption, false, s.focus == F::Esc, escDown, false);
+  DrawButton(c, OkRect(s), kOkCaption, true, s.focus == F::OK, okDown, true);
+  DrawButton(c, EscRect(s), kEscCaption, false, s.focus == F::Esc, escDown, false);
   // The cancel button's hint is shown whatever the dialog's own hint setting.
   if (s.hoverEsc) {
-    DrawTip(c, kEscHint);
+    DrawTip(s, c, kEscHint);
   } else if (s.hintOn && s.pointerIn) {
-    DrawTip(c, s.DialogHint);
+    DrawTip(s, c, s.DialogHint);
   }
 }
 

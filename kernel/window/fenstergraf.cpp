@@ -9,15 +9,27 @@
 
 #include "base/cp1252.h"
 #include "kernel/drawing/draw.h"
-#include "kernel/window/eingabe.h"
 #include "kernel/drawing/palette.h"
-#include "kernel/drawing/recorder.h"
+#include "kernel/drawing/snapshot.h"
 #include "kernel/drawing/text.h"
-#include "kernel/drawing/world.h"
 
 namespace kernel {
 
-KernelState kernelState;
+namespace {
+// Behind the free functions that keep the kernel's names: the kernel they act on.
+Kernel* running = nullptr;
+}  // namespace
+
+Kernel::~Kernel() {
+  if (running == this) running = nullptr;
+}
+
+Kernel& Running() {
+  if (running == nullptr) throw std::logic_error("no kernel is running");
+  return *running;
+}
+
+Surface& Screen() { return Running().surface; }
 
 namespace {
 
@@ -28,8 +40,6 @@ constexpr Color kWindowColor = MakeColor(255, 255, 255);
 // a few tens of microseconds late, and a short spin costs little. Sleeping most of even a
 // one-millisecond wait keeps the process a light sleeper that a busy machine wakes first.
 constexpr std::int64_t kSpinMicros = 250;
-
-void DoNothing() {}
 
 // Position of the extension's dot in path, or npos. Only a dot inside the file name
 // counts, and not a leading one (".profile" has no extension).
@@ -53,15 +63,14 @@ std::string DeriveProgramName(const std::string& path) {
   return slash == std::string::npos ? stem : stem.substr(slash + 1);
 }
 
-void AppendKey(std::uint8_t code) {
-  if (kernelState.KeyBuffer.size() < kKeyBufferMax)
-    kernelState.KeyBuffer.push_back(static_cast<char>(code));
+void AppendKey(Kernel& k, std::uint8_t code) {
+  if (k.KeyBuffer.size() < kKeyBufferMax) k.KeyBuffer.push_back(static_cast<char>(code));
 }
 
-void EndTextScreen() {
-  if (!kernelState.TextScreenShown) return;
-  ClearScreen();
-  kernelState.TextScreenShown = false;
+void EndTextScreen(Kernel& k) {
+  if (!k.TextScreenShown) return;
+  ClearScreen(k);
+  k.TextScreenShown = false;
 }
 
 int ButtonState(std::uint8_t buttons) {
@@ -74,22 +83,21 @@ int ButtonState(std::uint8_t buttons) {
 
 // One tick, with the platform's catch at its boundary: the error is reported and the
 // timer goes on. ProgramTerminated is the orderly end and passes through.
-void RunTick() {
-  ++kernelState.ticks;
-  kernelState.tickWaited = false;
+void RunTick(Kernel& k) {
+  ++k.ticks;
+  k.tickWaited = false;
   try {
-    OnTimer();
+    OnTimer(k);
   } catch (const ProgramTerminated&) {
     throw;
   } catch (const std::exception& ex) {
-    ReportError(ex.what());
+    ReportError(k, ex.what());
   } catch (...) {
-    ReportError("Unbekannter Fehler");
+    ReportError(k, "Unbekannter Fehler");
   }
 }
 
-void Dispatch(const Event& e, const std::function<void(const Event&)>* dialogHandler) {
-  KernelState& k = kernelState;
+void Dispatch(Kernel& k, const Event& e, const std::function<void(const Event&)>* dialogHandler) {
   if (e.type == Event::Type::Quit) {
     k.quit = true;
     return;
@@ -107,27 +115,23 @@ void Dispatch(const Event& e, const std::function<void(const Event&)>* dialogHan
   } else if (e.window == WindowId::Dialog) {
     return;  // stale event of a dialog that has closed
   }
-  DispatchMainEvent(e);
+  DispatchMainEvent(k, e);
 }
 
 }  // namespace
 
 // ---- start-up ----
 
-void InitModules(const std::string& exePath) {
+void InitModules(Kernel& k, const std::string& exePath) {
   // Core module first: every kernel module's state to its defaults.
-  AbortRecording();
-  kernelState = {};
-  paletteState = {};
-  textState = {};
-  eingabeState = {};
-  worldState = {};
-  KernelState& k = kernelState;
+  AbortRecording(k.recorder);
+  static_cast<KernelState&>(k) = KernelState{};
+  running = &k;
   k.exePath = exePath;
   k.ProgramName = DeriveProgramName(exePath);
   // Window module.
-  k.StartProc = DoNothing;
-  k.StepProc = DoNothing;
+  k.StartProc = nullptr;
+  k.StepProc = nullptr;
   k.KeyBuffer.clear();
   k.IntroTextFile = ReplaceExtension(exePath, "txt");
   k.IntroBitmapFile = ReplaceExtension(exePath, "bmp");
@@ -135,31 +139,30 @@ void InitModules(const std::string& exePath) {
   k.TextScreenShown = false;
 }
 
-void CreateMainWindow(Backend& backend) {
-  kernelState.backend = &backend;
+void CreateMainWindow(Kernel& k, Backend& backend) {
+  k.backend = &backend;
   backend.OpenMainWindow();
   // More than one present per display refresh is never seen; an unknown rate counts as 60.
   const int hz = backend.RefreshRate();
-  kernelState.presentIntervalMicros = 1'000'000 / (hz > 0 ? std::min(hz, 1000) : 60);
-  OnCreate();
-  kernelState.windowCreated = true;
+  k.presentIntervalMicros = 1'000'000 / (hz > 0 ? std::min(hz, 1000) : 60);
+  OnCreate(k);
+  k.windowCreated = true;
 }
 
-void OnCreate() {
-  KernelState& k = kernelState;
-  k.backend->ScreenSize(k.ScreenWidth, k.ScreenHeight);
+void OnCreate(Kernel& k) {
+  Surface& s = k.surface;
+  k.backend->ScreenSize(s.ScreenWidth, s.ScreenHeight);
   int w = 0, h = 0;
   k.backend->MainClientSize(w, h);
-  k.canvas.Resize(w, h, kWindowColor);
-  MeasureLineMetrics();
+  s.canvas.Resize(w, h, kWindowColor);
+  MeasureLineMetrics(s);
   k.backend->SetMainCaption(k.ProgramName);
   k.caption = k.ProgramName;
-  SetTextCursor(k.CharWidth, k.LineHeight);
-  ResetBaseColors();
+  SetTextCursor(s, s.CharWidth, s.LineHeight);
+  ResetBaseColors(s);
 }
 
-void OnTimer() {
-  KernelState& k = kernelState;
+void OnTimer(Kernel& k) {
   const std::string caption =
       k.CaptionText.empty() ? k.ProgramName : k.ProgramName + ": " + k.CaptionText;
   if (caption != k.caption) {
@@ -169,86 +172,88 @@ void OnTimer() {
   if (k.StepProc) k.StepProc();
 }
 
-void OnPaint() {}
+void OnPaint(Kernel&) {}
 
-void OnDestroy() {
+void OnDestroy(Kernel& k) {
   // A recording still running is finished, however the program ends.
   try {
-    StopRecording();
+    StopRecording(k);
   } catch (const std::exception& ex) {
-    ReportError(ex.what());
+    ReportError(k, ex.what());
   }
 }
 
-void StartGraphics(bool showIntroText, bool showIntroPicture, const std::string& fontName,
-                   int fontSize, int fontStyle) {
-  SetTextFont(fontName, fontSize, fontStyle);
-  ClearScreen();
-  if (showIntroText) ShowTextFile(kernelState.IntroTextFile, 10);
-  if (showIntroPicture) ShowBitmapFile(kernelState.IntroBitmapFile, 0, 0);
+void StartGraphics(Kernel& k, bool showIntroText, bool showIntroPicture,
+                   const std::string& fontName, int fontSize, int fontStyle) {
+  SetTextFont(k.surface, fontName, fontSize, fontStyle);
+  ClearScreen(k);
+  if (showIntroText) ShowTextFile(k, k.IntroTextFile, 10);
+  if (showIntroPicture) ShowBitmapFile(k, k.IntroBitmapFile, 0, 0);
 }
 
-int MaxX() { return kernelState.canvas.width - 1; }
-int MaxY() { return kernelState.canvas.height - 1; }
-
-int RunApplication(Backend& backend, Proc startProc, Proc stepProc) {
+int RunApplication(Kernel& k, Backend& backend, Proc startProc, Proc stepProc) {
   try {
-    InitModules(backend.ExecutablePath());
-    CreateMainWindow(backend);
-    CreateEingabeDialog();
-    StartGraphics(false, false, "Courier", 10, 0);
-    kernelState.StartProc = startProc ? startProc : DoNothing;
-    kernelState.StepProc = stepProc ? stepProc : DoNothing;
+    InitModules(k, backend.ExecutablePath());
+    CreateMainWindow(k, backend);
+    CreateEingabeDialog(k.dialog, k);
+    StartGraphics(k, false, false, "Courier", 10, 0);
+    k.StartProc = std::move(startProc);
+    k.StepProc = std::move(stepProc);
   } catch (const ProgramTerminated&) {
     return 0;
   }
-  const int status = RunMessageLoop();
-  OnDestroy();
+  const int status = RunMessageLoop(k);
+  OnDestroy(k);
   return status;
 }
 
 // ---- the loop ----
 
-int RunMessageLoop() {
-  KernelState& k = kernelState;
+int RunMessageLoop(Kernel& k) {
   if (!k.backend) return 0;
-  k.canvas.MarkAllDirty();  // the window shows the whole canvas once
+  k.surface.canvas.MarkAllDirty();  // the window shows the whole canvas once
   try {
-    while (!k.quit) PumpOnce(nullptr);
+    while (!k.quit) PumpOnce(k, nullptr);
   } catch (const ProgramTerminated&) {
     k.quit = true;
   }
   return 0;
 }
 
-void RunModalLoop(const std::function<bool()>& done,
+void RunModalLoop(Kernel& k, const std::function<bool()>& done,
                   const std::function<void(const Event&)>& dialogHandler) {
-  KernelState& k = kernelState;
   struct Restore {
+    Kernel& k;
     bool was;
     const std::function<bool()>* done;
     ~Restore() {
-      kernelState.dialogOpen = was;
-      kernelState.modalDone = done;
+      k.dialogOpen = was;
+      k.modalDone = done;
     }
-  } restore{k.dialogOpen, k.modalDone};
+  } restore{k, k.dialogOpen, k.modalDone};
   k.dialogOpen = true;
   k.modalDone = &done;
-  while (!done()) PumpOnce(&dialogHandler);
+  while (!done()) PumpOnce(k, &dialogHandler);
 }
 
-void PumpOnce(const std::function<void(const Event&)>* dialogHandler) {
-  KernelState& k = kernelState;
+void Kernel::RunModal(const std::function<bool()>& done,
+                      const std::function<void(const Event&)>& handler) {
+  RunModalLoop(*this, done, handler);
+}
+
+void Kernel::RejectedNumber() { WriteText(surface, std::string(1, '\x07')); }
+
+void PumpOnce(Kernel& k, const std::function<void(const Event&)>* dialogHandler) {
   if (!k.backend) throw std::logic_error("no main window to run the loop on");
   Backend& b = *k.backend;
   // A modal loop stops taking events once its dialog is done: the rest are the main
   // window's.
   const auto modalDone = [&] { return dialogHandler && k.modalDone && (*k.modalDone)(); };
   Event e;
-  while (!k.quit && !modalDone() && b.PollEvent(e)) Dispatch(e, dialogHandler);
+  while (!k.quit && !modalDone() && b.PollEvent(e)) Dispatch(k, e, dialogHandler);
   if (k.presentNow) {
     k.presentNow = false;
-    PresentChanges();
+    PresentChanges(k);
   }
   // A close request while a dialog waits ends the program, as its cancel button does.
   if (k.quit) {
@@ -259,9 +264,9 @@ void PumpOnce(const std::function<void(const Event&)>* dialogHandler) {
   if (b.NowMicros() - k.lastTickMicros >= kTickMicros) {
     // A key about to be taken acts on the picture (a snapshot, a single step): the user
     // must have seen that picture, so it is shown before the tick.
-    if (!dialogHandler && KeyWaiting()) PresentChanges();
+    if (!dialogHandler && KeyWaiting(k)) PresentChanges(k);
     k.lastTickMicros = b.NowMicros();
-    RunTick();
+    RunTick(k);
     if (k.quit) {
       if (dialogHandler) throw ProgramTerminated{};
       return;
@@ -270,46 +275,45 @@ void PumpOnce(const std::function<void(const Event&)>* dialogHandler) {
   // A tick that waited presented as its wait began. When the next tick follows at once,
   // its wait shows this step: presenting here would only put off that step.
   const bool nextTickNow = b.NowMicros() - k.lastTickMicros >= kTickMicros;
-  if (!(k.tickWaited && nextTickNow)) PresentWhenDue();
+  if (!(k.tickWaited && nextTickNow)) PresentWhenDue(k);
   const std::int64_t now = b.NowMicros();
   std::int64_t wait = k.lastTickMicros + kTickMicros - now;
-  if (k.canvas.HasDirty()) wait = std::min(wait, k.nextPresentMicros - now);
+  if (k.surface.canvas.HasDirty()) wait = std::min(wait, k.nextPresentMicros - now);
   if (wait > 0) b.WaitEvent(wait);
 }
 
 void TerminateProgram() { throw ProgramTerminated{}; }
 
-bool MainWindowActive() { return !kernelState.dialogOpen; }
+bool MainWindowActive(const Kernel& k) { return !k.dialogOpen; }
 
-std::string ErrorLine(const std::string& messageCp1252) {
+std::string ErrorLine(const Kernel& k, const std::string& messageCp1252) {
   // Messages from the library may already be UTF-8; ours are Windows-1252.
   const std::string text =
       IsValidUtf8(messageCp1252) ? messageCp1252 : Cp1252ToUtf8(messageCp1252);
-  return kernelState.ProgramName + ": " + text;
+  return k.ProgramName + ": " + text;
 }
 
-void ReportError(const std::string& messageCp1252) {
-  const std::string line = ErrorLine(messageCp1252);
+void ReportError(Kernel& k, const std::string& messageCp1252) {
+  const std::string line = ErrorLine(k, messageCp1252);
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
-  if (!kernelState.backend) return;
+  if (!k.backend) return;
   const std::string box =
       IsValidUtf8(messageCp1252) ? Utf8ToCp1252(messageCp1252) : messageCp1252;
-  kernelState.backend->ShowError(kernelState.ProgramName, box);
+  k.backend->ShowError(k.ProgramName, box);
 }
 
-void PresentChanges() {
-  KernelState& k = kernelState;
-  if (!k.canvas.HasDirty() || !k.backend) return;
-  k.backend->PresentMainRects(k.canvas, k.canvas.TakeDirtyRects());
+void PresentChanges(Kernel& k) {
+  Canvas& canvas = k.surface.canvas;
+  if (!canvas.HasDirty() || !k.backend) return;
+  k.backend->PresentMainRects(canvas, canvas.TakeDirtyRects());
 }
 
-void PresentWhenDue() {
-  KernelState& k = kernelState;
-  if (!k.canvas.HasDirty() || !k.backend) return;
+void PresentWhenDue(Kernel& k) {
+  if (!k.surface.canvas.HasDirty() || !k.backend) return;
   const std::int64_t now = k.backend->NowMicros();
   if (now < k.nextPresentMicros) return;
-  PresentChanges();
+  PresentChanges(k);
   // The next grid point after now. After a quiet spell the first change was shown at once;
   // the grid then starts from it.
   const std::int64_t step = k.presentIntervalMicros;
@@ -319,25 +323,25 @@ void PresentWhenDue() {
 
 // ---- keyboard and mouse ----
 
-int TakeKey() {
-  std::string& buf = kernelState.KeyBuffer;
+int TakeKey(Kernel& k) {
+  std::string& buf = k.KeyBuffer;
   if (buf.empty()) return 0;
   const int code = static_cast<std::uint8_t>(buf.front());
   buf.erase(0, 1);
   return code;
 }
 
-bool KeyWaiting() { return !kernelState.KeyBuffer.empty(); }
+bool KeyWaiting(const Kernel& k) { return !k.KeyBuffer.empty(); }
 
-void WaitMilliseconds(int ms) {
+void WaitMilliseconds(Kernel& k, int ms) {
   if (ms < 0) return;
-  Backend* b = kernelState.backend;
+  Backend* b = k.backend;
   if (!b) return;
   const std::int64_t start = b->NowMicros();
   const std::int64_t span = static_cast<std::int64_t>(ms) * 1000;
   if (ms > 0) {
-    kernelState.tickWaited = true;
-    PresentWhenDue();
+    k.tickWaited = true;
+    PresentWhenDue(k);
   }
   for (;;) {
     const std::int64_t left = span - (b->NowMicros() - start);
@@ -347,7 +351,7 @@ void WaitMilliseconds(int ms) {
   }
 }
 
-void OnKeyDown(int key, std::uint8_t shift) {
+void OnKeyDown(Kernel& k, int key, std::uint8_t shift) {
   shift &= kModShift | kModCtrl | kModAlt;
   if (shift == kModCtrl && key == 'C') TerminateProgram();
   int code = 0;
@@ -369,24 +373,24 @@ void OnKeyDown(int key, std::uint8_t shift) {
       default: break;
     }
   }
-  if (code) AppendKey(static_cast<std::uint8_t>(code));
+  if (code) AppendKey(k, static_cast<std::uint8_t>(code));
 }
 
-void OnKeyPressed(std::uint8_t& key) {
+void OnKeyPressed(Kernel& k, std::uint8_t& key) {
   if (key == 13) key = 23;
-  AppendKey(key);
-  EndTextScreen();
+  AppendKey(k, key);
+  EndTextScreen(k);
 }
 
-void OnMouseMove(std::uint8_t, std::uint8_t buttons, int x, int y) {
-  kernelState.MouseX = x;
-  kernelState.MouseY = y;
-  kernelState.MouseButtons = ButtonState(buttons);
+void OnMouseMove(Kernel& k, std::uint8_t, std::uint8_t buttons, int x, int y) {
+  k.MouseX = x;
+  k.MouseY = y;
+  k.MouseButtons = ButtonState(buttons);
 }
 
-void OnMouseDown(std::uint8_t modifiers, std::uint8_t buttons, int x, int y) {
-  OnMouseMove(modifiers, buttons, x, y);
-  EndTextScreen();
+void OnMouseDown(Kernel& k, std::uint8_t modifiers, std::uint8_t buttons, int x, int y) {
+  OnMouseMove(k, modifiers, buttons, x, y);
+  EndTextScreen(k);
 }
 
 std::uint8_t ControlCharForKey(int key, std::uint8_t modifiers) {
@@ -403,47 +407,117 @@ std::uint8_t ControlCharForKey(int key, std::uint8_t modifiers) {
   return 0;
 }
 
-void DispatchMainEvent(const Event& e) {
-  KernelState& k = kernelState;
+void DispatchMainEvent(Kernel& k, const Event& e) {
+  Canvas& canvas = k.surface.canvas;
   // GrafikBMP covers the top of the client area: it reports moves and releases, the
   // window below it moves and presses. The control that took a press gets its release.
   const bool overImage = e.y < kGrafikBmpHeight;
   switch (e.type) {
     case Event::Type::KeyDown: {
-      OnKeyDown(e.key, e.modifiers);
+      OnKeyDown(k, e.key, e.modifiers);
       std::uint8_t c = ControlCharForKey(e.key, e.modifiers);
-      if (c) OnKeyPressed(c);
+      if (c) OnKeyPressed(k, c);
       break;
     }
     case Event::Type::Text:
       for (char ch : e.text) {
         std::uint8_t c = static_cast<std::uint8_t>(ch);
-        OnKeyPressed(c);
+        OnKeyPressed(k, c);
       }
       break;
     case Event::Type::MouseMove:
-      OnMouseMove(e.modifiers, e.buttons, e.x, e.y);
+      OnMouseMove(k, e.modifiers, e.buttons, e.x, e.y);
       break;
     case Event::Type::MouseDown:
       if ((e.buttons & ~e.button) == 0) k.imageHasMouse = overImage;
-      if (!k.imageHasMouse) OnMouseDown(e.modifiers, e.buttons, e.x, e.y);
+      if (!k.imageHasMouse) OnMouseDown(k, e.modifiers, e.buttons, e.x, e.y);
       break;
     case Event::Type::MouseUp:
-      if (k.imageHasMouse) OnMouseDown(e.modifiers, e.buttons, e.x, e.y);
+      if (k.imageHasMouse) OnMouseDown(k, e.modifiers, e.buttons, e.x, e.y);
       break;
     case Event::Type::Expose:
-      k.canvas.MarkAllDirty();
+      canvas.MarkAllDirty();
       k.presentNow = true;
       break;
     case Event::Type::Resize:
-      k.canvas.Resize(e.x, e.y, kWindowColor);
-      k.canvas.MarkAllDirty();
+      canvas.Resize(e.x, e.y, kWindowColor);
+      canvas.MarkAllDirty();
       k.presentNow = true;
       break;
     case Event::Type::Quit:
       k.quit = true;
       break;
   }
+}
+
+// ---- the main window's screen ----
+
+void ClearScreen(Kernel& k) {
+  k.CaptionText.clear();
+  ClearScreen(k.surface);
+}
+
+void ShowTextFile(Kernel& k, const std::string& fileName, int size) {
+  if (ShowTextFile(k.surface, fileName, size)) k.TextScreenShown = true;
+}
+
+void ShowBitmapFile(Kernel& k, const std::string& path, int x, int y) {
+  ShowBitmapFile(k.surface, path, x, y, path == k.IntroBitmapFile);
+}
+
+void SaveScreenGif(Kernel& k, const std::string& path, int x1, int y1, int x2, int y2) {
+  SaveScreenGif(k.surface, path, x1, y1, x2, y2);
+  if (k.backend) k.backend->FileWritten(path);
+}
+
+namespace {
+
+// The caption named the recording that has just ended: it goes with it.
+class RecordingCaption {
+ public:
+  explicit RecordingCaption(Kernel& k) : k_(k), caption_(k.recorder.caption) {}
+  ~RecordingCaption() {
+    if (k_.recorder.caption.empty() && !caption_.empty() && k_.CaptionText == caption_)
+      k_.CaptionText.clear();
+  }
+  RecordingCaption(const RecordingCaption&) = delete;
+  RecordingCaption& operator=(const RecordingCaption&) = delete;
+
+ private:
+  Kernel& k_;
+  std::string caption_;
+};
+
+}  // namespace
+
+void StartRecording(Kernel& k, const std::string& path) {
+  {
+    RecordingCaption caption(k);
+    StartRecording(k.recorder, k.surface, path);
+  }
+  k.CaptionText = k.recorder.caption;
+}
+
+bool Recording(const Kernel& k) { return Recording(k.recorder); }
+
+void RecordStep(Kernel& k, int ms) {
+  RecordingCaption caption(k);
+  RecordStep(k.recorder, k.surface, ms);
+}
+
+void StopRecording(Kernel& k) {
+  const bool was = Recording(k.recorder);
+  {
+    RecordingCaption caption(k);
+    StopRecording(k.recorder, k.surface);
+  }
+  // A browser offers the finished film as a download, as it does a snapshot.
+  if (was && k.backend) k.backend->FileWritten(k.recorder.finished);
+}
+
+void AbortRecording(Kernel& k) noexcept {
+  RecordingCaption caption(k);
+  AbortRecording(k.recorder);
 }
 
 }  // namespace kernel

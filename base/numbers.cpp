@@ -1,0 +1,318 @@
+// Number texts and parsing, angles with the precision the model's constants were made with,
+// and whether a file can be read.
+#include "base/numbers.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <clocale>
+#include <cstdlib>
+#include <limits>
+#include <numbers>
+
+namespace kernel {
+
+namespace {
+
+std::string PadLeft(std::string text, long long field) {
+  if (field > static_cast<long long>(text.size()))
+    text.insert(0, static_cast<std::size_t>(field) - text.size(), ' ');
+  return text;
+}
+
+// printf and strtod follow the C locale's decimal point; our texts always use ".".
+std::string LocalePoint() {
+  const char* p = std::localeconv()->decimal_point;
+  return p != nullptr && *p != '\0' ? p : ".";
+}
+
+std::string PrintfText(const char* buf, int len, std::size_t cap) {
+  std::string text(buf, static_cast<std::size_t>(std::clamp<long long>(len, 0, static_cast<long long>(cap) - 1)));
+  const std::string point = LocalePoint();
+  if (point != ".") {
+    const std::size_t at = text.find(point);
+    if (at != std::string::npos) text.replace(at, point.size(), ".");
+  }
+  return text;
+}
+
+double StrtodText(std::string text) {
+  const std::string point = LocalePoint();
+  if (point != ".") {
+    const std::size_t at = text.find('.');
+    if (at != std::string::npos) text.replace(at, 1, point);
+  }
+  return std::strtod(text.c_str(), nullptr);
+}
+
+// Widths beyond this are taken as this: a field of gigabytes of blanks helps nobody.
+constexpr long long kMaxField = 4096;
+
+// Fixed-point text of v with `decimals` decimals, the last one rounded half away from zero
+// on the exact binary value (printf with enough digits prints it exactly; the C libraries
+// of both the desktop and the web build do).
+std::string FixedHalfAway(double v, int decimals) {
+  // 309 integer digits, 1074 fraction digits of the smallest denormal, sign, point.
+  char buf[1400];
+  const double mag = std::fabs(v);
+  std::string digits = PrintfText(buf, std::snprintf(buf, sizeof buf, "%.1075f", mag), sizeof buf);
+  const std::size_t point = digits.find('.');
+  const bool up = digits[point + 1 + static_cast<std::size_t>(decimals)] >= '5';
+  digits.resize(point + 1 + static_cast<std::size_t>(decimals));
+  if (up) {
+    std::size_t i = digits.size();
+    bool carry = true;
+    while (carry && i-- > 0) {
+      if (digits[i] == '.') continue;
+      if (digits[i] == '9') {
+        digits[i] = '0';
+      } else {
+        ++digits[i];
+        carry = false;
+      }
+    }
+    if (carry) digits.insert(0, 1, '1');
+  }
+  if (v < 0) digits.insert(0, 1, '-');
+  return digits;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+double RoundHalfEven(double v) {
+  if (!std::isfinite(v)) return v;
+  const double lower = std::floor(v);
+  const double diff = v - lower;  // exact for every double
+  if (diff > 0.5) return lower + 1.0;
+  if (diff < 0.5) return lower;
+  return std::fmod(lower, 2.0) == 0.0 ? lower : lower + 1.0;
+}
+double ArcSin(double x) {
+  if (std::fabs(x) == 1.0) return x * std::numbers::pi / 2;
+  if (std::fabs(x) <= 1e-7) return x;
+  // Extended precision, as the constants of the model were made with it; outside -1..1 the
+  // root is NaN, as the arcsine is undefined there.
+  const long double xl = x;
+  return static_cast<double>(std::atan(xl / std::sqrt(1 - xl * xl)));
+}
+
+double ArcTan2(double y, double x) {
+  if (x == 0 && y == 0) return 0;
+  constexpr long double pi = std::numbers::pi_v<long double>;
+  const long double a = std::fabs(x);
+  const long double b = std::fabs(y);
+  long double h = a > b ? std::atan(b / a) : pi / 2 - std::atan(a / b);
+  if (x < 0) h = pi - h;
+  if (y < 0) h = -h;
+  return static_cast<double>(h);
+}
+
+std::string FormatReal(double value, double spec) {
+  long long width = 0;
+  int decimals = 0;
+  if (std::isfinite(spec)) {
+    const double whole = std::trunc(spec);
+    width = static_cast<long long>(std::clamp(whole, -double(kMaxField), double(kMaxField)));
+    decimals = static_cast<int>(RoundHalfEven((spec - whole) * 10));
+  }
+  if (decimals >= 1) {
+    const long long field = width + decimals + 2;
+    // NaN and infinities have no digits to show; stars fill the field instead.
+    if (!std::isfinite(value)) return std::string(static_cast<std::size_t>(std::max(field, 1LL)), '*');
+    return PadLeft(FixedHalfAway(value, decimals), field);
+  }
+  if (!std::isfinite(value)) return std::string(static_cast<std::size_t>(std::max(width, 1LL)), '*');
+  const double r = RoundHalfEven(value);
+  char buf[400];
+  // A whole double prints exactly, however far beyond 64 bits it lies.
+  const int len = std::snprintf(buf, sizeof buf, "%.0f", r == 0 ? 0.0 : r);
+  return PadLeft(PrintfText(buf, len, sizeof buf), width);
+}
+
+namespace {
+
+// "[-]d.ddde[+-]xx" with its last digit moved by step (+1 or -1), carrying as needed; empty
+// when that would leave the digits' range.
+std::string NeighbourText(const std::string& text, int step) {
+  const std::size_t e = text.find('e');
+  if (e == std::string::npos) return {};
+  const bool negative = text[0] == '-';
+  std::string digits;
+  for (std::size_t i = negative ? 1 : 0; i < e; ++i)
+    if (text[i] != '.') digits += text[i];
+  int exponent = std::atoi(text.c_str() + e + 1);
+  // Away from zero for a negative number is "up" in magnitude as well.
+  int i = static_cast<int>(digits.size()) - 1;
+  if (step > 0) {
+    while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9') digits[static_cast<std::size_t>(i--)] = '0';
+    if (i < 0) {
+      digits.insert(0, "1");
+      digits.pop_back();
+      ++exponent;
+    } else {
+      ++digits[static_cast<std::size_t>(i)];
+    }
+  } else {
+    while (i >= 0 && digits[static_cast<std::size_t>(i)] == '0') digits[static_cast<std::size_t>(i--)] = '9';
+    if (i < 0) return {};
+    --digits[static_cast<std::size_t>(i)];
+    if (digits[0] == '0') return {};  // fewer digits: the shorter texts were tried already
+  }
+  std::string out = negative ? "-" : "";
+  out += digits.substr(0, 1);
+  if (digits.size() > 1) out += "." + digits.substr(1);
+  char expText[16];
+  std::snprintf(expText, sizeof expText, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+  return out + expText;
+}
+
+}  // namespace
+
+std::string ShortestReal(double v) {
+  if (!std::isfinite(v)) return v != v ? "nan" : (v < 0 ? "-inf" : "inf");
+  if (v == 0) return std::signbit(v) ? "-0" : "0";
+  // The fewest significant digits that read back as v.
+  char buf[400];  // the largest double has 309 digits
+  int digits = 1;
+  std::string text;
+  for (;; ++digits) {
+    text = PrintfText(buf, std::snprintf(buf, sizeof buf, "%.*e", digits - 1, v), sizeof buf);
+    if (digits >= 17 || StrtodText(text) == v) break;
+    // At a power of two the values that read back as v reach twice as far above it as below:
+    // the shortest text may be a neighbour of the nearest one, a unit up or down in its last
+    // digit.
+    long double bestDistance = -1;
+    const std::string nearest = text;
+    for (const int step : {1, -1}) {
+      std::string t = NeighbourText(nearest, step);
+      if (t.empty() || StrtodText(t) != v) continue;
+      const long double distance = std::fabs(std::strtold(t.c_str(), nullptr) - v);
+      if (bestDistance < 0 || distance < bestDistance) {
+        bestDistance = distance;
+        text = std::move(t);
+      }
+    }
+    if (bestDistance >= 0) break;
+  }
+  // text is [-]d[.ddd]e[+-]xx: split it into its digits and the decimal exponent.
+  const bool negative = text[0] == '-';
+  if (negative) text.erase(0, 1);
+  const std::size_t e = text.find('e');
+  const int exponent = std::atoi(text.c_str() + e + 1);
+  std::string mantissa = text.substr(0, e);
+  mantissa.erase(std::remove(mantissa.begin(), mantissa.end(), '.'), mantissa.end());
+  // Scientific as printf writes it, at least two exponent digits.
+  std::string sci = mantissa.substr(0, 1);
+  if (mantissa.size() > 1) sci += "." + mantissa.substr(1);
+  char expText[16];
+  std::snprintf(expText, sizeof expText, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+  sci += expText;
+  // Fixed: the same digits around the point, padded with zeros.
+  const int n = static_cast<int>(mantissa.size());
+  std::string fixed;
+  if (exponent < 0) {
+    fixed = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + mantissa;
+  } else if (exponent + 1 >= n) {
+    // A whole number: its exact digits, as the fixed form of the standard library writes it.
+    fixed = PrintfText(buf, std::snprintf(buf, sizeof buf, "%.0f", std::fabs(v)), sizeof buf);
+  } else {
+    fixed = mantissa.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
+            mantissa.substr(static_cast<std::size_t>(exponent + 1));
+  }
+  // The shorter one; a tie goes to the fixed form.
+  std::string out = fixed.size() <= sci.size() ? fixed : sci;
+  if (negative) out.insert(0, 1, '-');
+  return out;
+}
+
+void ParseReal(const std::string& text, double& value, std::int32_t& errorPos) {
+  value = 0;
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  // Positions are 1-based; a text longer than the position type can count is refused at its end.
+  auto fail = [&](std::size_t at) {
+    errorPos = at + 1 > 2147483647u ? 2147483647 : static_cast<std::int32_t>(at + 1);
+  };
+  while (i < n && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == n) return fail(i);
+  const std::size_t mantissa = i;
+  std::size_t intDigits = 0, firstNonZero = std::string::npos;
+  while (i < n && IsDigit(text[i])) {
+    if (firstNonZero == std::string::npos && text[i] != '0') firstNonZero = i;
+    ++i;
+    ++intDigits;
+  }
+  std::size_t point = std::string::npos, fracDigits = 0;
+  if (i < n && text[i] == '.') {
+    point = i++;
+    while (i < n && IsDigit(text[i])) {
+      if (firstNonZero == std::string::npos && text[i] != '0') firstNonZero = i;
+      ++i;
+      ++fracDigits;
+    }
+  }
+  const std::size_t mantissaEnd = i;
+  std::size_t exponentStart = std::string::npos;
+  long long exponent = 0;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    exponentStart = i++;
+    bool expNegative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) expNegative = text[i++] == '-';
+    if (i == n || !IsDigit(text[i])) return fail(i);
+    while (i < n && IsDigit(text[i])) {
+      // Saturate: beyond a billion the outcome (overflow or zero) no longer changes.
+      if (exponent < 1000000000) exponent = exponent * 10 + (text[i] - '0');
+      ++i;
+    }
+    if (expNegative) exponent = -exponent;
+  }
+  if (i != n) return fail(i);
+  errorPos = 0;
+  if (intDigits + fracDigits == 0 || firstNonZero == std::string::npos) {
+    value = 0;  // a lone point, or only zeros
+    return;
+  }
+  // The sign is applied here. The text is plain digits, point and exponent by now, so
+  // strtod reads nothing else; its result is correctly rounded in both C libraries.
+  const double magnitude = StrtodText(text.substr(mantissa, i - mantissa));
+  if (std::isfinite(magnitude) && magnitude != 0) {
+    value = negative ? -magnitude : magnitude;
+    return;
+  }
+  // Out of range (an infinity, or zero from digits that are not all zero): decide by the decimal exponent of the leading digit whether the value was
+  // too large (an error) or merely too small (zero).
+  const long long lead = point == std::string::npos || firstNonZero < point
+                             ? static_cast<long long>((point == std::string::npos ? mantissaEnd : point) -
+                                                      firstNonZero) - 1
+                             : -static_cast<long long>(firstNonZero - point);
+  if (lead + exponent < 0) {
+    value = 0;
+    return;
+  }
+  // Too large for a double: the exponent is to blame, or the digits when there is none.
+  value = 0;
+  fail(exponentStart != std::string::npos ? exponentStart : mantissa);
+}
+
+bool FileExists(const std::string& name) {
+  if (name.empty()) return false;
+  // Non-blocking, so that a pipe without a writer cannot stall the caller.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool readable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  return readable;
+}
+
+}  // namespace kernel
+
