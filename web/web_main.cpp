@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "base/cp1252.h"
-#include "kernel/drawing/world.h"
-#include "simulation/physics/model.h"
+#include "base/numbers.h"
+#include "kernel/window/fenstergraf.h"
 #include "simulation/app/setup.h"
+#include "simulation/run/simulation.h"
 #include "web/web_backend.h"
 
 // Module.ioPar, set by index.html: null, or {name, bytes (null when the fetch failed), error}.
@@ -34,6 +35,9 @@ EM_JS(void, io_failed, (const char* why), {
 });
 
 namespace {
+
+// The page's one program; the tests read its clock while it waits.
+sim::Simulation simulation;
 
 std::string ParText(int which) {
   char buf[1024];
@@ -71,7 +75,8 @@ int main() {
   try {
     kernel::WebBackend backend;
     const std::vector<std::string> args = ParameterArgs(backend);
-    status = sim::RunProgram(backend, args);
+    kernel::Kernel kernel;
+    status = sim::RunProgram(simulation, kernel, backend, args);
   } catch (const std::exception& e) {
     const std::string what = kernel::IsValidUtf8(e.what()) ? std::string(e.what())
                                                            : kernel::Cp1252ToUtf8(e.what());
@@ -85,5 +90,5 @@ int main() {
 
 // For the tests and the benchmark (tests/web/): the simulated time and its step, read while
 // the program waits.
-extern "C" EMSCRIPTEN_KEEPALIVE double io_sim_time() { return sim::model.SimTime; }
-extern "C" EMSCRIPTEN_KEEPALIVE double io_time_step() { return sim::model.TimeStep; }
+extern "C" EMSCRIPTEN_KEEPALIVE double io_sim_time() { return simulation.model.SimTime; }
+extern "C" EMSCRIPTEN_KEEPALIVE double io_time_step() { return simulation.model.TimeStep; }

@@ -10,13 +10,14 @@
 #include <cstdio>
 #include <limits>
 
-#include "kernel/window/fenstergraf.h"
+#include "base/cp1252.h"
 #include "kernel/backend/headless_backend.h"
-#include "kernel/drawing/recorder.h"
-#include "simulation/presentation/measure.h"
-#include "simulation/physics/model.h"
-#include "simulation/run/runcontrol.h"
+#include "kernel/drawing/snapshot.h"
+#include "kernel/window/fenstergraf.h"
 #include "simulation/app/setup.h"
+#include "simulation/presentation/measure.h"
+#include "simulation/run/eventlog.h"
+#include "simulation/run/runcontrol.h"
 
 namespace sim {
 
@@ -61,32 +62,53 @@ class InterruptionHandlers {
   std::array<struct sigaction, 3> previous_{};
 };
 
-void BatchStep() {
+void BatchStep(Simulation& s, kernel::Kernel& k) {
   if (interruption) kernel::TerminateProgram();
-  RunStep();
+  RunStep(s, k);
   // Half a step of slack: the sum of many steps may fall a rounding error short.
-  if (kernel::kernelState.Started &&
-      std::fabs(model.SimTime) >= options.days - 0.5 * std::fabs(model.TimeStep))
+  if (k.Started &&
+      std::fabs(s.model.SimTime) >= s.options.days - 0.5 * std::fabs(s.model.TimeStep))
     kernel::TerminateProgram();
 }
 
 }  // namespace
 
-int RunBatch(const Options& batchOptions, const std::string& exePath) {
+int ReportMeasurement(const Simulation& s, const kernel::Kernel& k, const std::string& plotFile) {
+  const std::string line = kernel::Cp1252ToUtf8(ResultLine(s.measure, s.setup.FactorText)) + "\n";
+  std::fputs(line.c_str(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "Io: Das Ergebnis kann nicht ausgegeben werden\n");
+    return 1;
+  }
+  if (plotFile.empty()) return 0;
+  try {
+    const kernel::Surface picture = MeasurementPicture(s, k, false);
+    kernel::SaveScreenGif(picture, plotFile, 0, 0, picture.MaxX(), picture.MaxY());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Io: %s\n", kernel::Cp1252ToUtf8(e.what()).c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int RunBatch(Simulation& s, const Options& batchOptions, const std::string& exePath) {
   BatchBackend backend(batchOptions.width, batchOptions.height);
   backend.exePath = exePath;
   backend.quitWhenScriptDone = false;
   backend.timeLimitMicros = std::numeric_limits<std::int64_t>::max() / 4;
-  ResetSimulationState({batchOptions.parameterFile});
-  options = batchOptions;
+  ResetSimulationState(s, {batchOptions.parameterFile});
+  s.options = batchOptions;
+  const Options& options = s.options;
+  kernel::Kernel k;
   int status = 0;
   {
     InterruptionHandlers handlers;
-    status = kernel::RunApplication(backend, StartRun, BatchStep);
+    status = kernel::RunApplication(k, backend, [&s, &k] { StartRun(s, k); },
+                                    [&s, &k] { BatchStep(s, k); });
   }
   if (interruption) {
     const bool filmKept =
-        !options.recordFile.empty() && kernel::recorderState.finished == options.recordFile;
+        !options.recordFile.empty() && k.recorder.finished == options.recordFile;
     std::fprintf(stderr, "Io: Stapellauf abgebrochen%s\n",
                  filmKept ? "; die Aufnahme ist bis hierher gespeichert" : "");
     return 128 + interruption;
@@ -99,11 +121,11 @@ int RunBatch(const Options& batchOptions, const std::string& exePath) {
   }
   // --record: the run is not a success without its film (the error is on stderr already).
   if (status == kExitOk && !options.recordFile.empty() &&
-      kernel::recorderState.finished != options.recordFile)
+      k.recorder.finished != options.recordFile)
     return kExitFailure;
-  if (status == kExitOk) status = ReportMeasurement(batchOptions.plotFile);
+  if (status == kExitOk) status = ReportMeasurement(s, k, batchOptions.plotFile);
   // The log lost rows: the run is no success (the error is on stderr already).
-  if (status == kExitOk && EventLogFailed()) status = kExitFailure;
+  if (status == kExitOk && EventLogFailed(s.log)) status = kExitFailure;
   return status;
 }
 

@@ -4,15 +4,13 @@
 #include <cmath>
 #include <cstdint>
 
-#include "kernel/drawing/world.h"
+#include "base/numbers.h"
 
 #ifndef IO_VERSION
 #define IO_VERSION "0"
 #endif
 
 namespace sim {
-
-Options options;
 
 namespace {
 

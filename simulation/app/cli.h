@@ -4,20 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "simulation/run/simulation.h"
+
 namespace sim {
-
-struct Options {
-  std::string parameterFile;        // the first argument not starting with '-'; empty: none
-  bool batch = false;               // --batch: no window, a run of --days days
-  double days = 0;                  // --days N, > 0
-  int width = 1280, height = 1024;  // --size WxH of the batch run's screen
-  std::string logFile;              // --log FILE.csv: every event as a CSV row
-  std::string plotFile;             // --plot FILE.gif: the measurement screen after a batch run
-  std::string recordFile;           // --record FILE.gif: a batch run as an animated GIF
-};
-
-// The options of the program run under way (reset with the simulation's state).
-extern Options options;
 
 struct ParsedCommandLine {
   enum class Action { Run, Help, Version, Error };

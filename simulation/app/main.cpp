@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "kernel/backend/backend.h"
 #include "base/cp1252.h"
+#include "kernel/backend/backend.h"
 #include "kernel/backend/sdl_backend.h"
+#include "kernel/window/fenstergraf.h"
 #include "simulation/app/batch.h"
 #include "simulation/app/cli.h"
-#include "simulation/presentation/measure.h"
 #include "simulation/app/setup.h"
+#include "simulation/run/eventlog.h"
+#include "simulation/run/simulation.h"
 
 namespace {
 
@@ -46,6 +48,7 @@ int main(int argc, char** argv) {
       break;
   }
   const std::string exe = OwnPath(argc > 0 ? argv[0] : nullptr);
+  sim::Simulation simulation;
   // The log is created before anything else, so a bad name costs no window and no run.
   if (!cmd.options.logFile.empty()) {
     // Creating the log empties its file: never the parameter file the run is to read.
@@ -59,13 +62,13 @@ int main(int argc, char** argv) {
       return sim::kExitUsage;
     }
     std::string error;
-    if (!sim::OpenEventLog(cmd.options.logFile, error)) {
+    if (!sim::OpenEventLog(simulation.log, cmd.options.logFile, error)) {
       std::fprintf(stderr, "Io: %s\n", kernel::Cp1252ToUtf8(error).c_str());
       return sim::kExitUsage;
     }
   }
   try {
-    if (cmd.options.batch) return sim::RunBatch(cmd.options, exe);
+    if (cmd.options.batch) return sim::RunBatch(simulation, cmd.options, exe);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Io: %s\n", Utf8(e.what()).c_str());
     return sim::kExitFailure;
@@ -79,7 +82,8 @@ int main(int argc, char** argv) {
     return sim::kExitFailure;
   }
   try {
-    return sim::RunProgramWithOptions(*backend, cmd.options);
+    kernel::Kernel kernel;
+    return sim::RunProgramWithOptions(simulation, kernel, *backend, cmd.options);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Io: %s\n", Utf8(e.what()).c_str());
     return sim::kExitFailure;

@@ -5,21 +5,17 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "kernel/window/eingabe.h"
-#include "kernel/window/fenstergraf.h"
 #include "base/ioerror.h"
+#include "base/numbers.h"
+#include "base/textfile.h"
 #include "kernel/drawing/palette.h"
 #include "kernel/drawing/text.h"
-#include "base/textfile.h"
-#include "kernel/drawing/world.h"
-#include "simulation/presentation/measure.h"
+#include "kernel/window/eingabe.h"
 #include "simulation/physics/model.h"
-#include "simulation/run/runcontrol.h"
 #include "simulation/presentation/scene.h"
+#include "simulation/run/runcontrol.h"
 
 namespace sim {
-
-SetupState setup;
 
 namespace {
 
@@ -38,12 +34,9 @@ bool LightSpeedFor(double factor, double& lightSpeed) {
 std::string InstalledDataFolder(const std::string& programFolder) {
   return programFolder + "../share/io/";
 }
-std::string InstalledDataFolder() { return InstalledDataFolder(setup.ProgramFolder); }
-
-std::string ExecutablePath() {
-  const auto& ks = kernel::kernelState;
-  if (!ks.exePath.empty()) return ks.exePath;
-  return ks.backend ? ks.backend->ExecutablePath() : std::string();
+std::string ExecutablePath(const kernel::Kernel& k) {
+  if (!k.exePath.empty()) return k.exePath;
+  return k.backend ? k.backend->ExecutablePath() : std::string();
 }
 
 // The factor rounded to a whole number, halves away from zero, without decimals. A factor
@@ -127,8 +120,8 @@ class ParameterReader {
 
 }  // namespace
 
-std::string FindParameterFile(const std::string& name) {
-  return FindParameterFileFrom(setup.ProgramFolder, name);
+std::string FindParameterFile(const Simulation& s, const std::string& name) {
+  return FindParameterFileFrom(s.setup.ProgramFolder, name);
 }
 
 std::string FindParameterFileFrom(const std::string& programFolder, const std::string& name) {
@@ -140,8 +133,10 @@ std::string FindParameterFileFrom(const std::string& programFolder, const std::s
   return {};
 }
 
-void ReadParameterFile() {
-  std::string name = FindParameterFile(setup.args.at(0));
+void ReadParameterFile(Simulation& s) {
+  SetupState& setup = s.setup;
+  ModelState& model = s.model;
+  std::string name = FindParameterFile(s, setup.args.at(0));
   if (name.empty()) name = setup.ProgramFolder + setup.args[0];  // reading it names the error
   ParameterReader in(kernel::ReadTextLines(name), kernel::FileNameText(name));
   in.SkipLine();
@@ -166,20 +161,21 @@ void ReadParameterFile() {
   setup.ParamsFromFile = true;
 }
 
-void ShowInfoFile() {
+void ShowInfoFile(Simulation& s, kernel::Kernel& k) {
   // The working folder's text first; an installed program brings its own.
   std::string name = "Io.inf";
   if (!kernel::FileExists(name)) {
-    name = InstalledDataFolder() + "Io.inf";
-    if (setup.ProgramFolder.empty() || !kernel::FileExists(name)) return;
+    name = InstalledDataFolder(s.setup.ProgramFolder) + "Io.inf";
+    if (s.setup.ProgramFolder.empty() || !kernel::FileExists(name)) return;
   }
   const std::vector<std::string> lines = kernel::ReadTextLines(name);
-  auto& pal = kernel::paletteState;
+  kernel::Surface& surface = k.surface;
+  auto& pal = surface.palette;
   const int black = pal.Black;
   pal.Black = pal.White;  // WriteLine writes in the colour Black holds
   try {
-    kernel::SetTextCursor(0, 0);
-    for (const std::string& line : lines) kernel::WriteLine(line);
+    kernel::SetTextCursor(surface, 0, 0);
+    for (const std::string& line : lines) kernel::WriteLine(surface, line);
   } catch (...) {
     pal.Black = black;
     throw;
@@ -187,8 +183,9 @@ void ShowInfoFile() {
   pal.Black = black;
 }
 
-void InitProgram() {
-  const std::string path = ExecutablePath();
+void InitProgram(Simulation& s, kernel::Kernel& k) {
+  SetupState& setup = s.setup;
+  const std::string path = ExecutablePath(k);
   const std::size_t slash = path.rfind('/');
   setup.ProgramFolder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -197,64 +194,67 @@ void InitProgram() {
   setup.ProgramBaseName =
       dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
 
-  kernel::InitPalette();
+  kernel::InitPalette(k.surface);
   setup.ProgramInitialised = true;
-  run.SnapshotCount = 0;
-  SetModelConstants();
+  s.run.SnapshotCount = 0;
+  SetModelConstants(s.model);
   setup.FactorText = "1";
   setup.AnswerTelescopeOnly = 'n';
   setup.AnswerShowTrue = 'j';
   setup.AnswerShowPerceived = 'j';
   setup.AnswerInertial = 'n';
-  kernel::SetTextBackground(0);
-  const auto& pal = kernel::paletteState;
-  scene.ShadowColor = pal.DarkGray;
-  scene.Background = pal.Black;
-  scene.IoColor = pal.White;
+  kernel::SetTextBackground(k.surface, 0);
+  const auto& pal = k.surface.palette;
+  s.scene.ShadowColor = pal.DarkGray;
+  s.scene.Background = pal.Black;
+  s.scene.IoColor = pal.White;
   setup.ParamsFromFile = false;
   if (!setup.args.empty() && !setup.args[0].empty()) {
-    if (!FindParameterFile(setup.args[0]).empty()) {
-      ReadParameterFile();
+    if (!FindParameterFile(s, setup.args[0]).empty()) {
+      ReadParameterFile(s);
     } else {
       // Not an error box: the questions that follow are the way on.
       std::fprintf(stderr, "%s\n",
-                   kernel::ErrorLine("Parameterdatei nicht gefunden: " +
+                   kernel::ErrorLine(k, "Parameterdatei nicht gefunden: " +
                                      kernel::FileNameText(setup.args[0]))
                        .c_str());
     }
   }
-  model.FirstStep = true;
+  s.model.FirstStep = true;
 }
 
-void StartRun() {
-  if (!kernel::MainWindowActive()) return;
-  if (!setup.ProgramInitialised) InitProgram();
-  ClearToBlack();
+void StartRun(Simulation& s, kernel::Kernel& k) {
+  SetupState& setup = s.setup;
+  ModelState& model = s.model;
+  if (!kernel::MainWindowActive(k)) return;
+  if (!setup.ProgramInitialised) InitProgram(s, k);
+  ClearToBlack(k.surface);
   if (!setup.ParamsFromFile) {
     model.TimeStep = 1.0 / 10;
     // The text is a help only: a broken "Io.inf" must not keep every start from asking.
     try {
-      ShowInfoFile();
+      ShowInfoFile(s, k);
     } catch (const std::exception& e) {
-      kernel::ReportError(e.what());
+      kernel::ReportError(k, e.what());
     }
     double factor = 0, lightSpeed = 0;
     for (;;) {
-      kernel::AskReal(" Verkleinerung der Lichtgeschwindigkeit um den Faktor ", setup.FactorText,
-                      factor);
+      kernel::AskReal(k.dialog, " Verkleinerung der Lichtgeschwindigkeit um den Faktor ",
+                      setup.FactorText, factor);
       if (LightSpeedFor(factor, lightSpeed)) break;
-      kernel::WriteText(std::string(1, '\x07'));  // the dialog's sign for a rejected number
+      // the dialog's sign for a rejected number
+      kernel::WriteText(k.surface, std::string(1, '\x07'));
     }
     model.LightSpeed = lightSpeed;
-    kernel::AskChar("nur Fernrohransicht (j/n) ?", setup.AnswerTelescopeOnly);
+    kernel::AskChar(k.dialog, "nur Fernrohransicht (j/n) ?", setup.AnswerTelescopeOnly);
     model.TelescopeOnly = IsYes(setup.AnswerTelescopeOnly);
     if (model.TelescopeOnly) {
-      kernel::AskChar("wahre Stellung (j/n) ?", setup.AnswerShowTrue);
+      kernel::AskChar(k.dialog, "wahre Stellung (j/n) ?", setup.AnswerShowTrue);
       model.ShowTrue = IsYes(setup.AnswerShowTrue);
-      kernel::AskChar("scheinbare Stellung (j/n) ?", setup.AnswerShowPerceived);
+      kernel::AskChar(k.dialog, "scheinbare Stellung (j/n) ?", setup.AnswerShowPerceived);
       model.ShowPerceived = IsYes(setup.AnswerShowPerceived);
     } else {
-      kernel::AskChar(" Soll Bewegung im Inertialsystem dargestellt werden (j/n) ? ",
+      kernel::AskChar(k.dialog, " Soll Bewegung im Inertialsystem dargestellt werden (j/n) ? ",
                       setup.AnswerInertial);
       model.CoRotating = !IsYes(setup.AnswerInertial);
       model.ShowTrue = true;
@@ -262,37 +262,47 @@ void StartRun() {
     }
   }
   setup.ParamsFromFile = false;
-  run.FrameDelay = 32;
+  s.run.FrameDelay = 32;
   model.SimTime = 0;
-  DrawFrame();
-  kernel::kernelState.Started = true;
-  run.Aborted = false;
-  run.Paused = false;
-  kernel::kernelState.StatusText = kKeyHelp;
+  BeginRun(s, k);
+  k.Started = true;
+  s.run.Aborted = false;
+  s.run.Paused = false;
+  k.StatusText = kKeyHelp;
 }
 
-void ResetSimulationState(const std::vector<std::string>& args) {
-  model = {};
-  scene = {};
-  run = {};
-  measure = {};
-  setup = {};
-  options = {};
-  setup.args = args;
-  setup.ProgramInitialised = false;
+void ResetSimulationState(Simulation& s, const std::vector<std::string>& args) {
+  s.model = {};
+  s.scene = {};
+  s.run = {};
+  s.measure = {};
+  s.setup = {};
+  s.options = {};
+  s.setup.args = args;
+  s.setup.ProgramInitialised = false;
+}
+
+int RunProgram(Simulation& s, kernel::Kernel& k, kernel::Backend& backend,
+               const std::vector<std::string>& args) {
+  ResetSimulationState(s, args);
+  return kernel::RunApplication(k, backend, [&s, &k] { StartRun(s, k); },
+                                [&s, &k] { RunStep(s, k); });
+}
+
+int RunProgramWithOptions(Simulation& s, kernel::Kernel& k, kernel::Backend& backend,
+                          const Options& programOptions) {
+  std::vector<std::string> args;
+  if (!programOptions.parameterFile.empty()) args.push_back(programOptions.parameterFile);
+  ResetSimulationState(s, args);
+  s.options = programOptions;
+  return kernel::RunApplication(k, backend, [&s, &k] { StartRun(s, k); },
+                                [&s, &k] { RunStep(s, k); });
 }
 
 int RunProgram(kernel::Backend& backend, const std::vector<std::string>& args) {
-  ResetSimulationState(args);
-  return kernel::RunApplication(backend, StartRun, RunStep);
-}
-
-int RunProgramWithOptions(kernel::Backend& backend, const Options& programOptions) {
-  std::vector<std::string> args;
-  if (!programOptions.parameterFile.empty()) args.push_back(programOptions.parameterFile);
-  ResetSimulationState(args);
-  options = programOptions;
-  return kernel::RunApplication(backend, StartRun, RunStep);
+  Simulation s;
+  kernel::Kernel k;
+  return RunProgram(s, k, backend, args);
 }
 
 }  // namespace sim

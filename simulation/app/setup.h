@@ -5,43 +5,34 @@
 #include <vector>
 
 #include "kernel/backend/backend.h"
-#include "simulation/app/cli.h"
+#include "kernel/window/fenstergraf.h"
+#include "simulation/run/simulation.h"
 
 namespace sim {
 
-struct SetupState {
-  bool ProgramInitialised = false;
-  bool ParamsFromFile = false;
-  std::string ProgramFolder;
-  std::string ProgramBaseName;
-  std::string FactorText = "1";
-  char AnswerTelescopeOnly = 'n';
-  char AnswerShowTrue = 'j';
-  char AnswerShowPerceived = 'j';
-  char AnswerInertial = 'n';
-  std::vector<std::string> args;  // command-line arguments after the program path
-};
 
-extern SetupState setup;
-
-void StartRun();
-void InitProgram();
+void StartRun(Simulation& s, kernel::Kernel& k);
+void InitProgram(Simulation& s, kernel::Kernel& k);
 // The parameter file: in the program's folder, as given, then in the installed data folder.
 // Empty when it is in none of them.
-std::string FindParameterFile(const std::string& name);
+std::string FindParameterFile(const Simulation& s, const std::string& name);
 // The same for a program in programFolder (with its trailing "/").
 std::string FindParameterFileFrom(const std::string& programFolder, const std::string& name);
-void ReadParameterFile();
-void ShowInfoFile();
+void ReadParameterFile(Simulation& s);
+void ShowInfoFile(Simulation& s, kernel::Kernel& k);
 
-// Resets the simulation's state (model, scene, run, set-up) for a fresh program run with
-// these command-line arguments.
-void ResetSimulationState(const std::vector<std::string>& args);
+// Resets the simulation's state (model, scene, run, measurement, set-up, options) for a fresh
+// program run with these command-line arguments. The event log stays open.
+void ResetSimulationState(Simulation& s, const std::vector<std::string>& args);
 
-// The whole program on a backend: module start, windows, graphics, hooks, message loop.
-// Returns the exit status.
-int RunProgram(kernel::Backend& backend, const std::vector<std::string>& args);
+// The whole program on a backend: module start, windows, graphics, hooks, message loop, with
+// s and k as its simulation and kernel. Returns the exit status.
+int RunProgram(Simulation& s, kernel::Kernel& k, kernel::Backend& backend,
+               const std::vector<std::string>& args);
 // The same with the parsed command line (its parameter file and options).
-int RunProgramWithOptions(kernel::Backend& backend, const Options& programOptions);
+int RunProgramWithOptions(Simulation& s, kernel::Kernel& k, kernel::Backend& backend,
+                          const Options& programOptions);
+// A whole program with a simulation and a kernel of its own.
+int RunProgram(kernel::Backend& backend, const std::vector<std::string>& args);
 
 }  // namespace sim

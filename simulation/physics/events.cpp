@@ -40,9 +40,8 @@ struct Constants {
   double omegaEarth, omegaJupiter, omegaIo, halfAngle, lightSpeed;
 };
 
-Constants Current() {
-  return {model.OmegaEarth, model.OmegaJupiter, model.OmegaIo, model.ShadowHalfAngle,
-          model.LightSpeed};
+Constants Of(const ModelConstants& c, double lightSpeed) {
+  return {c.OmegaEarth, c.OmegaJupiter, c.OmegaIo, c.ShadowHalfAngle, lightSpeed};
 }
 
 Sight See(const Constants& k, double t) {
@@ -246,11 +245,15 @@ bool IsEclipse(EventKind kind) {
   return kind == EventKind::EclipseStart || kind == EventKind::EclipseEnd;
 }
 
-double EarthJupiterDistance(double t) { return See(Current(), t).distance; }
+double EarthJupiterDistance(const ModelConstants& c, double t) {
+  // The light speed plays no part in the distance.
+  return See(Of(c, 1.0), t).distance;
+}
 
-std::vector<IoEvent> FindEvents(double tFrom, double tTo) {
+std::vector<IoEvent> FindEvents(const ModelConstants& c, double lightSpeed, double tFrom,
+                                 double tTo) {
   std::vector<IoEvent> events;
-  const Constants k = Current();
+  const Constants k = Of(c, lightSpeed);
   if (!(tFrom != tTo) || !std::isfinite(tFrom) || !std::isfinite(tTo)) return events;
   if (std::fabs(tFrom) > kMaxSearchTime || std::fabs(tTo) > kMaxSearchTime) return events;
   if (!(k.omegaIo > 0) || !std::isfinite(k.lightSpeed) || k.lightSpeed == 0) return events;

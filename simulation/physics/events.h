@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "simulation/physics/model.h"
+
 namespace sim {
 
 // Eclipses: the perceived Io's angle from the anti-Sun direction crosses -/+ShadowHalfAngle.
@@ -26,14 +28,15 @@ struct IoEvent {
 };
 
 // The Earth-Jupiter distance at time t (both bodies at t), in AU.
-double EarthJupiterDistance(double t);
+double EarthJupiterDistance(const ModelConstants& c, double t);
 
 // Events observed between tFrom (included) and tTo (excluded), in the order a run from tFrom to
-// tTo meets them (descending times when tTo < tFrom). Uses model.LightSpeed and the model's
-// constants. A span that would take more than kMaxSearchSamples samples, or times beyond
+// tTo meets them (descending times when tTo < tFrom), for the model's constants and the
+// reduced light speed. A span that would take more than kMaxSearchSamples samples, or times beyond
 // kMaxSearchTime, give no events: such steps jump over so many revolutions that no one could
 // follow them, and the search would stall the run.
-std::vector<IoEvent> FindEvents(double tFrom, double tTo);
+std::vector<IoEvent> FindEvents(const ModelConstants& c, double lightSpeed, double tFrom,
+                                 double tTo);
 constexpr double kMaxSearchSamples = 1 << 13;
 constexpr double kMaxSearchTime = 1e9;  // days
 

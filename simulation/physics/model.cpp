@@ -4,13 +4,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "kernel/drawing/world.h"
-#include "simulation/run/runcontrol.h"
-#include "simulation/presentation/scene.h"
+#include "base/numbers.h"
 
 namespace sim {
-
-ModelState model;
 
 namespace {
 
@@ -43,20 +39,23 @@ int ScaleFor(double distance) {
 
 }  // namespace
 
-void SetModelConstants() {
-  model.OmegaEarth = 0.017202423838958484;
-  model.OmegaJupiter = 0.0014467976315356169;
-  model.OmegaIo = 3.549822207446094;
-  model.ShadowHalfAngle = kernel::ArcSin(0.1692047377326565);
+ModelConstants StandardConstants() {
+  ModelConstants c;
+  c.OmegaEarth = 0.017202423838958484;
+  c.OmegaJupiter = 0.0014467976315356169;
+  c.OmegaIo = 3.549822207446094;
+  c.ShadowHalfAngle = kernel::ArcSin(0.1692047377326565);
+  return c;
 }
+
+void SetModelConstants(ModelState& m) { static_cast<ModelConstants&>(m) = StandardConstants(); }
 
 void RotatePoint(double sine, double cosine, double x, double y, double& outX, double& outY) {
   outX = cosine * x - sine * y;
   outY = sine * x + cosine * y;
 }
 
-Evaluation ComputeBodies(bool perceived) {
-  ModelState& m = model;
+Evaluation ComputeBodies(const ModelState& m, bool perceived) {
   Evaluation e;
   double thetaEarth = m.OmegaEarth * m.SimTime;
   const double t = perceived ? m.SimTime - m.LightDelay : m.SimTime;
@@ -72,15 +71,15 @@ Evaluation ComputeBodies(bool perceived) {
     e.JupiterAngle = 0;
   }
 
-  m.EarthX = std::cos(thetaEarth) * 1.0;
-  m.EarthY = std::sin(thetaEarth) * 1.0;
-  m.JupiterX = std::cos(e.JupiterAngle) * 5.2;
-  m.JupiterY = std::sin(e.JupiterAngle) * 5.2;
-  m.IoX = std::cos(thetaIo) * m.IoOrbitRadius + m.JupiterX;
-  m.IoY = std::sin(thetaIo) * m.IoOrbitRadius + m.JupiterY;
+  e.EarthX = std::cos(thetaEarth) * 1.0;
+  e.EarthY = std::sin(thetaEarth) * 1.0;
+  e.JupiterX = std::cos(e.JupiterAngle) * 5.2;
+  e.JupiterY = std::sin(e.JupiterAngle) * 5.2;
+  e.IoX = std::cos(thetaIo) * m.IoOrbitRadius + e.JupiterX;
+  e.IoY = std::sin(thetaIo) * m.IoOrbitRadius + e.JupiterY;
 
-  const double dx = m.JupiterX - m.EarthX;
-  const double dy = m.JupiterY - m.EarthY;
+  const double dx = e.JupiterX - e.EarthX;
+  const double dy = e.JupiterY - e.EarthY;
   e.Distance = std::sqrt(dx * dx + dy * dy);
   e.DiscScale = ScaleFor(e.Distance);
 
@@ -88,60 +87,20 @@ Evaluation ComputeBodies(bool perceived) {
   e.OccultAngle = Normalise(thetaIo - sight);
   e.Visible = std::fabs(e.OccultAngle) > m.ShadowHalfAngle && !e.InShadow;
 
-  m.LightDelay = e.Distance / m.LightSpeed;
+  e.LightDelay = e.Distance / m.LightSpeed;
   if (!perceived && !m.FirstStep) e.RelVelocity = (e.Distance - m.PrevDistance) / m.TimeStep;
-  if (!perceived) m.PrevDistance = e.Distance;
   return e;
 }
 
-void SimulationStep() {
-  ModelState& m = model;
-  const Evaluation real = ComputeBodies(false);
-  m.InShadowTrue = real.InShadow;
-  m.VisibleTrue = real.Visible;
-
-  if (!m.FirstStep) ShowVelocityRatio(real.RelVelocity / m.LightSpeed);
-
-  m.EarthScreen = {kernel::WorldToScreenX(m.EarthX), kernel::WorldToScreenY(m.EarthY)};
-  m.IoScreen = {kernel::WorldToScreenX(m.IoX), kernel::WorldToScreenY(m.IoY)};
-
-  if (!m.CoRotating) {
-    m.JupiterScreen = {kernel::WorldToScreenX(m.JupiterX), kernel::WorldToScreenY(m.JupiterY)};
-    const double sine = std::sin(real.JupiterAngle);
-    const double cosine = std::cos(real.JupiterAngle);
-    for (int i = 0; i < 4; ++i) {
-      double x = 0, y = 0;
-      RotatePoint(sine, cosine, m.ShadowWorld[i].x, m.ShadowWorld[i].y, x, y);
-      m.ShadowScreen[i] = {kernel::WorldToScreenX(x), kernel::WorldToScreenY(y)};
-    }
-  }
-
-  if (!m.TelescopeOnly) UpdateScene();
-
-  if (m.ShowTrue) {
-    DrawTelescopeStrip(0, scene.PrevDiscScaleTrue, real.DiscScale, scene.PrevVisibleTrue,
-                       m.VisibleTrue, scene.TelescopeIoXTrue, real.OccultAngle);
-    scene.PrevInShadowTrue = m.InShadowTrue;
-    scene.PrevVisibleTrue = m.VisibleTrue;
-    scene.PrevDiscScaleTrue = real.DiscScale;
-  }
-
-  // Overwrites the positions, so it comes after the scene is drawn.
-  const Evaluation seen = ComputeBodies(true);
-  m.InShadowPerceived = seen.InShadow;
-  m.VisiblePerceived = seen.Visible;
-
-  if (m.ShowPerceived) {
-    DrawTelescopeStrip(64, scene.PrevDiscScalePerceived, seen.DiscScale,
-                       scene.PrevVisiblePerceived, m.VisiblePerceived, scene.TelescopeIoXPerceived,
-                       seen.OccultAngle);
-    scene.PrevVisiblePerceived = m.VisiblePerceived;
-    scene.PrevDiscScalePerceived = seen.DiscScale;
-  }
-
-  m.FirstStep = false;
-  run.CurrentKey = 0;
-  m.SimTime = m.Direction * m.TimeStep + m.SimTime;
+void ApplyEvaluation(ModelState& m, const Evaluation& e, bool perceived) {
+  m.EarthX = e.EarthX;
+  m.EarthY = e.EarthY;
+  m.JupiterX = e.JupiterX;
+  m.JupiterY = e.JupiterY;
+  m.IoX = e.IoX;
+  m.IoY = e.IoY;
+  m.LightDelay = e.LightDelay;
+  if (!perceived) m.PrevDistance = e.Distance;
 }
 
 }  // namespace sim

@@ -1,15 +1,13 @@
-// The eclipse series of a run, the event log and the measurement screen (key "m").
+// The eclipse series of a run and the measurement screen (key "m") drawn from it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "kernel/drawing/canvas.h"
-#include "kernel/drawing/palette.h"
-#include "kernel/drawing/text.h"
-#include "kernel/drawing/world.h"
+#include "kernel/drawing/surface.h"
 #include "simulation/physics/events.h"
+#include "simulation/physics/model.h"
 
 namespace sim {
 
@@ -29,51 +27,21 @@ struct MeasureState {
   std::size_t eclipsesSeen = 0;
   std::vector<IoEvent> recent;    // the last events of every kind, oldest first
   bool screenShown = false;
-  // What the measurement screen covers, put back when it closes.
+  // The picture the measurement screen covers, put back when it closes.
   kernel::Canvas savedCanvas;
-  kernel::WorldState savedWorld;
-  kernel::TextState savedText;
-  kernel::Color savedFillColor = 0;
-  int savedOutlineColor = 0;
-  bool savedOutlineStyle = true;
 };
-
-extern MeasureState measure;
 
 constexpr std::size_t kRecentEvents = 8;
 constexpr std::size_t kMaxPlotPoints = 2048;
 
-// The event log of a program run: created before the program starts, written on across
-// restarts, each row flushed at once. False with a German error (Windows-1252) when the file
-// cannot be created.
-bool OpenEventLog(const std::string& path, std::string& error);
-void CloseEventLog();
-// A write to the log failed during the run (reported then; the log is closed).
-bool EventLogFailed();
-inline constexpr const char* kEventLogHeader =
-    "event,n,t_observed,t_emitted,distance_au,delay_days";
-// One CSV row, without the line end.
-std::string EventLogRow(const IoEvent& e);
-
-// After a step from time `from` to model.SimTime: the events between them join the series (a
-// new one when the step began a new run) and the log.
-void CollectStepEvents(double from, bool newRun);
-
-Measurement CurrentMeasurement();
+Measurement CurrentMeasurement(const MeasureState& measure);
 // "Gemessen aus N Verfinsterungen: cSim = c/F (eingestellt: c/G)", or why there is no result.
-std::string ResultLine();
+std::string ResultLine(const MeasureState& measure, const std::string& factorText);
 
-// Draws the measurement screen over the whole client area. `prompt`: with the hint that any
-// key returns.
-void DrawMeasurementScreen(bool prompt);
-// Key "m": keeps the picture and the drawing settings, then draws the screen.
-void ShowMeasurementScreen();
-// Puts the picture and the drawing settings back as they were.
-void CloseMeasurementScreen();
-
-// The end of a batch run: the result line (or why there is none) on stdout, the measurement
-// screen saved to plotFile when one is named. Returns the exit status (1: the plot could not be
-// written, with a German line on stderr).
-int ReportMeasurement(const std::string& plotFile);
+// Draws the measurement screen over the whole surface. `prompt`: with the hint that any key
+// returns.
+void DrawMeasurementScreen(kernel::Surface& s, const MeasureState& measure,
+                           const ModelConstants& constants, const std::string& factorText,
+                           bool prompt);
 
 }  // namespace sim

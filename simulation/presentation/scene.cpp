@@ -3,21 +3,17 @@
 #include <climits>
 #include <cmath>
 
+#include "base/numbers.h"
 #include "kernel/drawing/draw.h"
-#include "kernel/window/fenstergraf.h"
 #include "kernel/drawing/palette.h"
 #include "kernel/drawing/text.h"
 #include "kernel/drawing/world.h"
-#include "simulation/run/runcontrol.h"
-#include "simulation/app/setup.h"
 
 namespace sim {
 
-SceneState scene;
-
 namespace {
 
-using kernel::paletteState;
+using kernel::Surface;
 
 // Nearest integer, halves to even. A value that is no finite number or lies beyond int
 // (only on a degenerate screen) must not reach an int conversion.
@@ -33,89 +29,88 @@ int RoundToInt(double v) {
 // gives the fallback.
 double FiniteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 
-ScreenPoint ToScreen(double x, double y) {
-  return {kernel::WorldToScreenX(x), kernel::WorldToScreenY(y)};
+ScreenPoint ToScreen(const Surface& s, double x, double y) {
+  return {kernel::WorldToScreenX(s, x), kernel::WorldToScreenY(s, y)};
 }
 
-void Disc(ScreenPoint p, int radius, int color) {
-  kernel::SetFillColor(255, color, color);
-  kernel::DrawEllipse(p.x, p.y, radius, radius);
+void Disc(Surface& s, ScreenPoint p, int radius, int color) {
+  kernel::SetFillColor(s, 255, color, color);
+  kernel::DrawEllipse(s, p.x, p.y, radius, radius);
 }
 
-void Quad(const ScreenPoint (&corners)[4], int color) {
+void Quad(Surface& s, const ScreenPoint (&corners)[4], int color) {
   kernel::Point pts[4];
   for (int i = 0; i < 4; ++i) pts[i] = {corners[i].x, corners[i].y};
-  kernel::SetFillColor(255, color, color);
-  kernel::FillPolygon(4, pts);
+  kernel::SetFillColor(s, 255, color, color);
+  kernel::FillPolygon(s, 4, pts);
 }
 
 constexpr int kSunRadius = 20, kEarthRadius = 4, kJupiterRadius = 8, kIoRadius = 2;
 
-void DrawSun(ScreenPoint p) { Disc(p, kSunRadius, paletteState.Yellow); }
+void DrawSun(Surface& s, ScreenPoint p) { Disc(s, p, kSunRadius, s.palette.Yellow); }
 
-void DrawEarth(ScreenPoint p) {
-  Disc(p, kEarthRadius, paletteState.Blue);
+void DrawEarth(Surface& s, SceneState& scene, ScreenPoint p) {
+  Disc(s, p, kEarthRadius, s.palette.Blue);
   scene.PrevEarthScreen = p;
 }
 
-void EraseEarth() {
-  if (model.FirstStep) return;
-  Disc(scene.PrevEarthScreen, kEarthRadius, scene.Background);
+void EraseEarth(Surface& s, const SceneState& scene, const ModelState& m) {
+  if (m.FirstStep) return;
+  Disc(s, scene.PrevEarthScreen, kEarthRadius, scene.Background);
 }
 
-void DrawJupiter(ScreenPoint p) {
-  Disc(p, kJupiterRadius, paletteState.Brown);
+void DrawJupiter(Surface& s, SceneState& scene, ScreenPoint p) {
+  Disc(s, p, kJupiterRadius, s.palette.Brown);
   scene.PrevJupiterScreen = p;
 }
 
-void EraseJupiter() {
-  if (model.FirstStep || model.CoRotating) return;
-  Disc(scene.PrevJupiterScreen, kJupiterRadius, scene.Background);
+void EraseJupiter(Surface& s, const SceneState& scene, const ModelState& m) {
+  if (m.FirstStep || m.CoRotating) return;
+  Disc(s, scene.PrevJupiterScreen, kJupiterRadius, scene.Background);
 }
 
-void DrawIo(ScreenPoint p) {
-  if (!model.InShadowTrue) Disc(p, kIoRadius, scene.IoColor);
+void DrawIo(Surface& s, SceneState& scene, const ModelState& m, ScreenPoint p) {
+  if (!m.InShadowTrue) Disc(s, p, kIoRadius, scene.IoColor);
   scene.PrevIoScreen = p;
 }
 
-void EraseIo() {
-  if (model.FirstStep || scene.PrevInShadowTrue) return;
-  Disc(scene.PrevIoScreen, kIoRadius, scene.Background);
+void EraseIo(Surface& s, const SceneState& scene, const ModelState& m) {
+  if (m.FirstStep || scene.PrevInShadowTrue) return;
+  Disc(s, scene.PrevIoScreen, kIoRadius, scene.Background);
 }
 
-void DrawShadow() {
-  Quad(model.ShadowScreen, scene.ShadowColor);
-  for (int i = 0; i < 4; ++i) scene.PrevShadowScreen[i] = model.ShadowScreen[i];
+void DrawShadow(Surface& s, SceneState& scene, const ModelState& m) {
+  Quad(s, m.ShadowScreen, scene.ShadowColor);
+  for (int i = 0; i < 4; ++i) scene.PrevShadowScreen[i] = m.ShadowScreen[i];
 }
 
-void EraseShadow() {
-  if (model.FirstStep) return;
-  Quad(scene.PrevShadowScreen, scene.Background);
+void EraseShadow(Surface& s, const SceneState& scene, const ModelState& m) {
+  if (m.FirstStep) return;
+  Quad(s, scene.PrevShadowScreen, scene.Background);
 }
 
-void DrawSightLine() {
-  const int color = model.InShadowTrue ? paletteState.LightGray : scene.IoColor;
-  kernel::DrawLine(model.EarthScreen.x, model.EarthScreen.y, model.IoScreen.x, model.IoScreen.y,
-                   color);
+void DrawSightLine(Surface& s, const SceneState& scene, const ModelState& m) {
+  const int color = m.InShadowTrue ? s.palette.LightGray : scene.IoColor;
+  kernel::DrawLine(s, m.EarthScreen.x, m.EarthScreen.y, m.IoScreen.x, m.IoScreen.y, color);
 }
 
-void EraseSightLine() {
-  if (model.FirstStep) return;
-  kernel::DrawLine(scene.PrevEarthScreen.x, scene.PrevEarthScreen.y, scene.PrevIoScreen.x,
+void EraseSightLine(Surface& s, const SceneState& scene, const ModelState& m) {
+  if (m.FirstStep) return;
+  kernel::DrawLine(s, scene.PrevEarthScreen.x, scene.PrevEarthScreen.y, scene.PrevIoScreen.x,
                    scene.PrevIoScreen.y, scene.Background);
 }
 
 // Io's orbit in a telescope row, relative to Jupiter's disc.
-double IoOrbitOverJupiter() {
-  return FiniteOr(model.IoOrbitRadius / scene.JupiterRadius, 0.0);
+double IoOrbitOverJupiter(const SceneState& scene, double ioOrbitRadius) {
+  return FiniteOr(ioOrbitRadius / scene.JupiterRadius, 0.0);
 }
 
 }  // namespace
 
-void ClearToBlack() {
-  const int black = paletteState.Black;
-  kernel::SetFillColor(255, black, black);
-  kernel::FillBar(0, 0, kernel::MaxX() + 1, kernel::MaxY() + 1);
+void ClearToBlack(Surface& s) {
+  const int black = s.palette.Black;
+  kernel::SetFillColor(s, 255, black, black);
+  kernel::FillBar(s, 0, 0, s.MaxX() + 1, s.MaxY() + 1);
 }
 
 std::string VelocityRatioText(double ratio) {
@@ -128,89 +123,90 @@ std::string VelocityRatioText(double ratio) {
   return text;
 }
 
-int RowLabelX() { return kernel::MaxX() / 2 + RoundToInt(16 * IoOrbitOverJupiter()) + 50; }
+int RowLabelX(const Surface& s, const SceneState& scene, double ioOrbitRadius) {
+  return s.MaxX() / 2 + RoundToInt(16 * IoOrbitOverJupiter(scene, ioOrbitRadius)) + 50;
+}
 
-void DrawFrame() {
-  const int maxX = kernel::MaxX(), maxY = kernel::MaxY();
-  if (model.CoRotating) {
-    kernel::SetViewport(0, maxX, 50, RoundToInt(maxX * 10.0 / 31.0) + 50);
-    kernel::SetWorldWindow(-1.1, 5.72, -1.1, 1.1);
+FrameGeometry DrawFrame(Surface& s, SceneState& scene, const FrameView& view) {
+  const int maxX = s.MaxX(), maxY = s.MaxY();
+  if (view.CoRotating) {
+    kernel::SetViewport(s, 0, maxX, 50, RoundToInt(maxX * 10.0 / 31.0) + 50);
+    kernel::SetWorldWindow(s, -1.1, 5.72, -1.1, 1.1);
   } else {
-    kernel::SetViewport(0, maxY, 0, maxY);
-    kernel::SetWorldWindow(-5.72, 5.72, -5.72, 5.72);
+    kernel::SetViewport(s, 0, maxY, 0, maxY);
+    kernel::SetWorldWindow(s, -5.72, 5.72, -5.72, 5.72);
   }
-  ClearToBlack();
+  ClearToBlack(s);
 
-  scene.SunScreen = ToScreen(0, 0);
-  if (model.CoRotating) {
-    model.JupiterX = 5.2;
-    model.JupiterY = 0;
-    model.JupiterScreen = ToScreen(5.2, 0);
+  FrameGeometry g;
+  scene.SunScreen = ToScreen(s, 0, 0);
+  if (view.CoRotating) {
+    g.JupiterFixed = true;
+    g.JupiterX = 5.2;
+    g.JupiterY = 0;
+    g.JupiterScreen = ToScreen(s, 5.2, 0);
   }
-  scene.JupiterPixels = kernel::WorldToScreenX(5.2) - scene.SunScreen.x;
-  model.IoOrbitRadius = FiniteOr(kernel::ScreenToWorldX(scene.SunScreen.x + 47), 0.0);
+  scene.JupiterPixels = kernel::WorldToScreenX(s, 5.2) - scene.SunScreen.x;
+  g.IoOrbitRadius = FiniteOr(kernel::ScreenToWorldX(s, scene.SunScreen.x + 47), 0.0);
   scene.JupiterRadius = scene.JupiterPixels != 0 ? 41.6 / scene.JupiterPixels : 0.0;
 
   const double r = scene.JupiterRadius;
   const WorldPoint shadow[4] = {{5.2, -r}, {5.2 + 10 * r, -r}, {5.2 + 10 * r, r}, {5.2, r}};
   for (int i = 0; i < 4; ++i) {
-    model.ShadowWorld[i] = shadow[i];
-    model.ShadowScreen[i] = ToScreen(shadow[i].x, shadow[i].y);
+    g.ShadowWorld[i] = shadow[i];
+    g.ShadowScreen[i] = ToScreen(s, shadow[i].x, shadow[i].y);
   }
 
-  run.SingleStep = false;
-
-  kernel::SetTextAlign(0, 0);
-  kernel::SetTextBackground(scene.Background);
-  const int lineHeight = kernel::kernelState.LineHeight;
+  kernel::SetTextAlign(s, 0, 0);
+  kernel::SetTextBackground(s, scene.Background);
+  const int lineHeight = s.LineHeight;
   for (int k = 1; k <= 5; ++k) {
-    kernel::TextAt(0, k * lineHeight, std::string(kLegendLines[k - 1]), paletteState.LightGray);
+    kernel::TextAt(s, 0, k * lineHeight, std::string(kLegendLines[k - 1]), s.palette.LightGray);
   }
-  kernel::TextAt(0, maxY - lineHeight, " cSim = c/" + setup.FactorText, paletteState.LightRed);
+  kernel::TextAt(s, 0, maxY - lineHeight, " cSim = c/" + view.FactorText, s.palette.LightRed);
 
-  kernel::SetTextAlign(0, 1);
-  const int labelX = RowLabelX();
-  if (model.ShowTrue) kernel::TextAt(labelX, maxY - 50, std::string(kTrueRowLabel), scene.IoColor);
-  if (model.ShowPerceived) {
-    kernel::TextAt(labelX, maxY - 114, std::string(kPerceivedRowLabel), scene.IoColor);
+  kernel::SetTextAlign(s, 0, 1);
+  const int labelX = RowLabelX(s, scene, g.IoOrbitRadius);
+  if (view.ShowTrue) kernel::TextAt(s, labelX, maxY - 50, std::string(kTrueRowLabel), scene.IoColor);
+  if (view.ShowPerceived) {
+    kernel::TextAt(s, labelX, maxY - 114, std::string(kPerceivedRowLabel), scene.IoColor);
   }
-
-  model.FirstStep = true;
-  model.Direction = 1;
+  return g;
 }
 
-void ShowVelocityRatio(double ratio) {
-  kernel::TextAt(0, kernel::MaxY() - 3 * kernel::kernelState.LineHeight, VelocityRatioText(ratio),
-                 paletteState.LightRed);
+void ShowVelocityRatio(Surface& s, double ratio) {
+  kernel::TextAt(s, 0, s.MaxY() - 3 * s.LineHeight, VelocityRatioText(ratio), s.palette.LightRed);
 }
 
-void UpdateScene() {
-  EraseSightLine();
-  EraseIo();
-  if (!model.CoRotating) {
-    EraseJupiter();
-    EraseShadow();
+void UpdateScene(Surface& s, SceneState& scene, const ModelState& m) {
+  EraseSightLine(s, scene, m);
+  EraseIo(s, scene, m);
+  if (!m.CoRotating) {
+    EraseJupiter(s, scene, m);
+    EraseShadow(s, scene, m);
   }
-  EraseEarth();
-  DrawSun(scene.SunScreen);
-  DrawEarth(model.EarthScreen);
-  DrawShadow();
-  DrawJupiter(model.JupiterScreen);
-  DrawIo(model.IoScreen);
-  DrawSightLine();
+  EraseEarth(s, scene, m);
+  DrawSun(s, scene.SunScreen);
+  DrawEarth(s, scene, m.EarthScreen);
+  DrawShadow(s, scene, m);
+  DrawJupiter(s, scene, m.JupiterScreen);
+  DrawIo(s, scene, m, m.IoScreen);
+  DrawSightLine(s, scene, m);
 }
 
-void DrawTelescopeStrip(int rowOffset, int prevScale, int scale, bool prevVisible, bool visible,
-                        int& ioX, double occultAngle) {
-  const int cx = kernel::MaxX() / 2;
-  const int y = kernel::MaxY() - 50 - rowOffset;
-  const int newX = cx - RoundToInt(std::sin(occultAngle) * (2 * scale * IoOrbitOverJupiter()));
-  if (!model.FirstStep) {
-    if (prevVisible) Disc({ioX, y}, kIoRadius, scene.Background);
-    if (scale < prevScale) Disc({cx, y}, 2 * prevScale, scene.Background);
+void DrawTelescopeStrip(Surface& s, const SceneState& scene, const ModelState& m, int rowOffset,
+                        int prevScale, int scale, bool prevVisible, bool visible, int& ioX,
+                        double occultAngle) {
+  const int cx = s.MaxX() / 2;
+  const int y = s.MaxY() - 50 - rowOffset;
+  const int newX =
+      cx - RoundToInt(std::sin(occultAngle) * (2 * scale * IoOrbitOverJupiter(scene, m.IoOrbitRadius)));
+  if (!m.FirstStep) {
+    if (prevVisible) Disc(s, {ioX, y}, kIoRadius, scene.Background);
+    if (scale < prevScale) Disc(s, {cx, y}, 2 * prevScale, scene.Background);
   }
-  Disc({cx, y}, 2 * scale, paletteState.Brown);
-  if (visible) Disc({newX, y}, kIoRadius, scene.IoColor);
+  Disc(s, {cx, y}, 2 * scale, s.palette.Brown);
+  if (visible) Disc(s, {newX, y}, kIoRadius, scene.IoColor);
   ioX = newX;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "kernel/drawing/surface.h"
 #include "simulation/physics/model.h"
 
 namespace sim {
@@ -22,13 +23,32 @@ struct SceneState {
   int PrevDiscScaleTrue = 0, PrevDiscScalePerceived = 0;
 };
 
-extern SceneState scene;
+// What the fixed frame of a run shows.
+struct FrameView {
+  bool CoRotating = false, ShowTrue = true, ShowPerceived = true;
+  std::string FactorText;  // after " cSim = c/"
+};
 
-void ClearToBlack();
-void DrawFrame();
-void ShowVelocityRatio(double ratio);
-void UpdateScene();
-void DrawTelescopeStrip(int rowOffset, int prevScale, int scale, bool prevVisible, bool visible,
+// The geometry the frame lays down for the run: where the model's world meets the screen.
+struct FrameGeometry {
+  double IoOrbitRadius = 0;  // Io's orbit in world units: 47 pixels on the screen
+  WorldPoint ShadowWorld[4];
+  ScreenPoint ShadowScreen[4];
+  // Co-rotating: Jupiter stands still on the x axis.
+  bool JupiterFixed = false;
+  double JupiterX = 0, JupiterY = 0;
+  ScreenPoint JupiterScreen;
+};
+
+void ClearToBlack(kernel::Surface& s);
+// Sets the viewport and world window, clears the screen, draws the legend, the speed line
+// and the row labels, and returns the frame's geometry.
+FrameGeometry DrawFrame(kernel::Surface& s, SceneState& scene, const FrameView& view);
+void ShowVelocityRatio(kernel::Surface& s, double ratio);
+// Moves the bodies from their last places to the model's.
+void UpdateScene(kernel::Surface& s, SceneState& scene, const ModelState& m);
+void DrawTelescopeStrip(kernel::Surface& s, const SceneState& scene, const ModelState& m,
+                        int rowOffset, int prevScale, int scale, bool prevVisible, bool visible,
                         int& ioX, double occultAngle);
 
 // The key legend, one text per line; the colons line up in a fixed-width font.
@@ -47,6 +67,6 @@ inline constexpr std::string_view kPerceivedRowLabel = "wahrgenommene Io-Stellun
 // number gives a dashed placeholder instead of a number.
 std::string VelocityRatioText(double ratio);
 // Screen x at which the two row labels start (right of Io's farthest place in a row).
-int RowLabelX();
+int RowLabelX(const kernel::Surface& s, const SceneState& scene, double ioOrbitRadius);
 
 }  // namespace sim

@@ -1,4 +1,4 @@
-// The per-tick procedure: pacing, keys, snapshots, restarts.
+// The run loop: pacing, keys, snapshots, films, restarts and the simulation step.
 #include "simulation/run/runcontrol.h"
 
 #include <unistd.h>
@@ -6,18 +6,14 @@
 #include <cmath>
 #include <limits>
 
-#include "kernel/window/fenstergraf.h"
 #include "base/ioerror.h"
-#include "kernel/drawing/recorder.h"
-#include "kernel/drawing/snapshot.h"
-#include "simulation/app/cli.h"
-#include "simulation/presentation/measure.h"
+#include "kernel/drawing/palette.h"
+#include "kernel/drawing/world.h"
 #include "simulation/physics/model.h"
-#include "simulation/app/setup.h"
+#include "simulation/presentation/measure.h"
+#include "simulation/run/eventlog.h"
 
 namespace sim {
-
-RunState run;
 
 namespace {
 
@@ -29,16 +25,21 @@ enum : int {
 };
 
 // Calls the start hook, never nested: ticks that come while its dialog is open skip it.
-void CallStartProc() {
-  if (run.InStart || kernel::kernelState.StartProc == nullptr) return;
+void CallStartProc(Simulation& s, kernel::Kernel& k) {
+  if (s.run.InStart || !k.StartProc) return;
   struct Guard {
-    Guard() { run.InStart = true; }
+    RunState& run;
+    explicit Guard(RunState& r) : run(r) { run.InStart = true; }
     ~Guard() { run.InStart = false; }
-  } guard;
-  kernel::kernelState.StartProc();
+  } guard(s.run);
+  k.StartProc();
 }
 
-bool RunIsLive() { return kernel::kernelState.Started && !run.Aborted; }
+bool RunIsLive(const Simulation& s, const kernel::Kernel& k) { return k.Started && !s.run.Aborted; }
+
+ScreenPoint ToScreen(const kernel::Surface& surface, double x, double y) {
+  return {kernel::WorldToScreenX(surface, x), kernel::WorldToScreenY(surface, y)};
+}
 
 }  // namespace
 
@@ -53,52 +54,82 @@ std::string SnapshotFileName(const std::string& baseName, std::int32_t n) {
   return baseName + digits + ".gif";
 }
 
-void PauseOn() {
-  kernel::kernelState.StatusText = "Pausenanfang";
-  run.Paused = true;
+void PauseOn(Simulation& s, kernel::Kernel& k) {
+  k.StatusText = "Pausenanfang";
+  s.run.Paused = true;
 }
 
-void PauseOff() {
-  run.Paused = false;
-  kernel::kernelState.StatusText = kKeyHelp;
+void PauseOff(Simulation& s, kernel::Kernel& k) {
+  s.run.Paused = false;
+  k.StatusText = kKeyHelp;
 }
 
-void TakeSnapshot() {
-  if (run.SnapshotCount == std::numeric_limits<std::int32_t>::max())
+void TakeSnapshot(Simulation& s, kernel::Kernel& k) {
+  if (s.run.SnapshotCount == std::numeric_limits<std::int32_t>::max())
     throw kernel::IoError("Keine weiteren Schnappschuss-Nummern frei");
   // The number is used up even when the file cannot be written.
-  ++run.SnapshotCount;
-  kernel::SaveScreenGif(SnapshotFileName(setup.ProgramBaseName, run.SnapshotCount), 0, 0,
-                        kernel::MaxX(), kernel::MaxY());
+  ++s.run.SnapshotCount;
+  kernel::SaveScreenGif(k, SnapshotFileName(s.setup.ProgramBaseName, s.run.SnapshotCount), 0, 0,
+                        k.surface.MaxX(), k.surface.MaxY());
 }
 
-void ToggleRecording() {
-  if (kernel::Recording()) {
-    kernel::StopRecording();
+void ToggleRecording(Simulation& s, kernel::Kernel& k) {
+  if (kernel::Recording(k)) {
+    kernel::StopRecording(k);
     return;
   }
   // The next number whose file is not there yet: films are not overwritten.
-  std::int32_t n = run.FilmCount;
+  std::int32_t n = s.run.FilmCount;
   std::string path;
   do {
     if (n == std::numeric_limits<std::int32_t>::max())
       throw kernel::IoError("Keine weiteren Film-Nummern frei");
     ++n;
-    path = SnapshotFileName(setup.ProgramBaseName + "Film", n);
+    path = SnapshotFileName(s.setup.ProgramBaseName + "Film", n);
   } while (::access(path.c_str(), F_OK) == 0);
-  run.FilmCount = n;
-  kernel::StartRecording(path);
+  s.run.FilmCount = n;
+  kernel::StartRecording(k, path);
 }
 
-void FinishRecording() {
+void FinishRecording(kernel::Kernel& k) {
   try {
-    kernel::StopRecording();
+    kernel::StopRecording(k);
   } catch (const std::exception& e) {
-    kernel::ReportError(e.what());
+    kernel::ReportError(k, e.what());
   }
 }
 
-bool ApplyKey(int key) {
+kernel::Surface MeasurementPicture(const Simulation& s, const kernel::Kernel& k, bool prompt) {
+  // The main window's size, palette and fonts; its drawing settings stay its own.
+  kernel::Surface picture = k.surface;
+  DrawMeasurementScreen(picture, s.measure, s.model, s.setup.FactorText, prompt);
+  return picture;
+}
+
+void ShowMeasurementScreen(Simulation& s, kernel::Kernel& k) {
+  kernel::Surface picture = MeasurementPicture(s, k, true);
+  s.measure.savedCanvas = std::move(k.surface.canvas);
+  k.surface.canvas = std::move(picture.canvas);
+  k.surface.canvas.MarkAllDirty();
+  s.measure.screenShown = true;
+}
+
+void CloseMeasurementScreen(Simulation& s, kernel::Kernel& k) {
+  kernel::Canvas& canvas = k.surface.canvas;
+  kernel::Canvas& saved = s.measure.savedCanvas;
+  // A client area that changed size meanwhile keeps what overlaps.
+  if (saved.width != canvas.width || saved.height != canvas.height)
+    saved.Resize(canvas.width, canvas.height,
+                 kernel::PaletteColor(k.surface, k.surface.palette.Black));
+  canvas = std::move(saved);
+  saved = {};
+  canvas.MarkAllDirty();
+  s.measure.screenShown = false;
+}
+
+bool ApplyKey(Simulation& s, kernel::Kernel& k, int key) {
+  RunState& run = s.run;
+  ModelState& model = s.model;
   switch (key) {
     case kKeyLeft:
       if (run.FrameDelay <= kMaxFrameDelay / 2) run.FrameDelay *= 2;
@@ -113,12 +144,12 @@ bool ApplyKey(int key) {
       if (TimeStepInBounds(model.TimeStep * 2)) model.TimeStep *= 2;
       break;
     case kKeyEsc:
-      FinishRecording();
+      FinishRecording(k);
       run.Aborted = true;
-      kernel::kernelState.StatusText = "Abbruch";
-      CallStartProc();
+      k.StatusText = "Abbruch";
+      CallStartProc(s, k);
       // A start that did not complete is retried by the next tick.
-      return RunIsLive();
+      return RunIsLive(s, k);
     case kKeyPlus:
       model.Direction = 1;
       break;
@@ -129,17 +160,17 @@ bool ApplyKey(int key) {
       run.SingleStep = !run.SingleStep;
       break;
     case kKeyP:
-      PauseOn();
+      PauseOn(s, k);
       break;
     case kKeyS:
-      TakeSnapshot();
+      TakeSnapshot(s, k);
       break;
     case kKeyA:
-      ToggleRecording();
+      ToggleRecording(s, k);
       break;
     case kKeyM:
       // The run stands still behind the screen until a key closes it.
-      ShowMeasurementScreen();
+      ShowMeasurementScreen(s, k);
       run.CurrentKey = 0;
       return false;
     default:
@@ -148,37 +179,112 @@ bool ApplyKey(int key) {
   return true;
 }
 
-void RunStep() {
+void BeginRun(Simulation& s, kernel::Kernel& k) {
+  ModelState& m = s.model;
+  const FrameView view{m.CoRotating, m.ShowTrue, m.ShowPerceived, s.setup.FactorText};
+  const FrameGeometry g = DrawFrame(k.surface, s.scene, view);
+  if (g.JupiterFixed) {
+    m.JupiterX = g.JupiterX;
+    m.JupiterY = g.JupiterY;
+    m.JupiterScreen = g.JupiterScreen;
+  }
+  m.IoOrbitRadius = g.IoOrbitRadius;
+  for (int i = 0; i < 4; ++i) {
+    m.ShadowWorld[i] = g.ShadowWorld[i];
+    m.ShadowScreen[i] = g.ShadowScreen[i];
+  }
+  s.run.SingleStep = false;
+  m.FirstStep = true;
+  m.Direction = 1;
+}
+
+void SimulationStep(Simulation& s, kernel::Kernel& k) {
+  ModelState& m = s.model;
+  SceneState& scene = s.scene;
+  kernel::Surface& surface = k.surface;
+  const Evaluation real = ComputeBodies(m, false);
+  ApplyEvaluation(m, real, false);
+  m.InShadowTrue = real.InShadow;
+  m.VisibleTrue = real.Visible;
+
+  if (!m.FirstStep) ShowVelocityRatio(surface, real.RelVelocity / m.LightSpeed);
+
+  m.EarthScreen = ToScreen(surface, m.EarthX, m.EarthY);
+  m.IoScreen = ToScreen(surface, m.IoX, m.IoY);
+
+  if (!m.CoRotating) {
+    m.JupiterScreen = ToScreen(surface, m.JupiterX, m.JupiterY);
+    const double sine = std::sin(real.JupiterAngle);
+    const double cosine = std::cos(real.JupiterAngle);
+    for (int i = 0; i < 4; ++i) {
+      double x = 0, y = 0;
+      RotatePoint(sine, cosine, m.ShadowWorld[i].x, m.ShadowWorld[i].y, x, y);
+      m.ShadowScreen[i] = ToScreen(surface, x, y);
+    }
+  }
+
+  if (!m.TelescopeOnly) UpdateScene(surface, scene, m);
+
+  if (m.ShowTrue) {
+    DrawTelescopeStrip(surface, scene, m, 0, scene.PrevDiscScaleTrue, real.DiscScale,
+                       scene.PrevVisibleTrue, m.VisibleTrue, scene.TelescopeIoXTrue,
+                       real.OccultAngle);
+    scene.PrevInShadowTrue = m.InShadowTrue;
+    scene.PrevVisibleTrue = m.VisibleTrue;
+    scene.PrevDiscScaleTrue = real.DiscScale;
+  }
+
+  // Overwrites the positions, so it comes after the scene is drawn.
+  const Evaluation seen = ComputeBodies(m, true);
+  ApplyEvaluation(m, seen, true);
+  m.InShadowPerceived = seen.InShadow;
+  m.VisiblePerceived = seen.Visible;
+
+  if (m.ShowPerceived) {
+    DrawTelescopeStrip(surface, scene, m, 64, scene.PrevDiscScalePerceived, seen.DiscScale,
+                       scene.PrevVisiblePerceived, m.VisiblePerceived,
+                       scene.TelescopeIoXPerceived, seen.OccultAngle);
+    scene.PrevVisiblePerceived = m.VisiblePerceived;
+    scene.PrevDiscScalePerceived = seen.DiscScale;
+  }
+
+  m.FirstStep = false;
+  s.run.CurrentKey = 0;
+  m.SimTime = m.Direction * m.TimeStep + m.SimTime;
+}
+
+void RunStep(Simulation& s, kernel::Kernel& k) {
+  RunState& run = s.run;
   // A restart whose start returned without completing is taken up again here.
-  if (!kernel::kernelState.Started || run.Aborted) CallStartProc();
-  if (!RunIsLive()) return;
-  if (measure.screenShown) {
-    if (kernel::KeyWaiting()) {
-      kernel::TakeKey();
-      CloseMeasurementScreen();
+  if (!k.Started || run.Aborted) CallStartProc(s, k);
+  if (!RunIsLive(s, k)) return;
+  if (s.measure.screenShown) {
+    if (kernel::KeyWaiting(k)) {
+      kernel::TakeKey(k);
+      CloseMeasurementScreen(s, k);
     }
     return;
   }
-  if (kernel::KeyWaiting() && run.Paused) {
-    PauseOff();
-    kernel::TakeKey();
+  if (kernel::KeyWaiting(k) && run.Paused) {
+    PauseOff(s, k);
+    kernel::TakeKey(k);
   }
   if (run.Paused) return;
-  if (run.SingleStep && !kernel::KeyWaiting()) return;
-  run.CurrentKey = kernel::TakeKey();
+  if (run.SingleStep && !kernel::KeyWaiting(k)) return;
+  run.CurrentKey = kernel::TakeKey(k);
   const std::int32_t waited = run.FrameDelay;
-  kernel::WaitMilliseconds(run.FrameDelay);
-  if (!ApplyKey(run.CurrentKey)) return;
-  const double stepFrom = model.SimTime;
-  const bool newRun = model.FirstStep;
-  SimulationStep();
-  CollectStepEvents(stepFrom, newRun);
+  kernel::WaitMilliseconds(k, run.FrameDelay);
+  if (!ApplyKey(s, k, run.CurrentKey)) return;
+  const double stepFrom = s.model.SimTime;
+  const bool newRun = s.model.FirstStep;
+  SimulationStep(s, k);
+  CollectStepEvents(s.measure, s.log, k, s.model, stepFrom, newRun);
   // A batch run with --record films from its first step on.
-  if (options.batch && !options.recordFile.empty() && !run.BatchRecordingStarted) {
+  if (s.options.batch && !s.options.recordFile.empty() && !run.BatchRecordingStarted) {
     run.BatchRecordingStarted = true;
-    kernel::StartRecording(options.recordFile);
+    kernel::StartRecording(k, s.options.recordFile);
   }
-  kernel::RecordStep(waited);
+  kernel::RecordStep(k, waited);
 }
 
 }  // namespace sim

@@ -1,22 +1,15 @@
-// The per-tick procedure: pacing, keys, snapshots, restarts.
+// The run loop: one step in one place (keys, pacing, time, events, scene, telescope rows,
+// recording), and what a key does to the run.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-namespace sim {
+#include "kernel/window/fenstergraf.h"
+#include "simulation/presentation/scene.h"
+#include "simulation/run/simulation.h"
 
-struct RunState {
-  std::int32_t FrameDelay = 32;
-  int CurrentKey = 0;
-  bool SingleStep = false;
-  bool Paused = false;
-  bool Aborted = false;
-  std::int32_t SnapshotCount = 0;
-  std::int32_t FilmCount = 0;  // the number of the last film started
-  bool BatchRecordingStarted = false;  // --record: tried once, at the batch run's first step
-  bool InStart = false;  // a StartProc call of RunStep is under way (nested ticks skip it)
-};
+namespace sim {
 
 // Bounds that keep halving, doubling and dividing away from zero, infinity and overflow.
 // A key that would leave them does nothing.
@@ -31,25 +24,39 @@ bool TimeStepInBounds(double timeStep);
 // The key help kept in the kernel's StatusText.
 inline constexpr const char* kKeyHelp = " \"p\": Pause, \"Esc\": Abbruch";
 
-extern RunState run;
-
-void RunStep();
-void PauseOn();
-void PauseOff();
+// The tick's procedure: pacing, the key, one simulation step with its events and recording.
+void RunStep(Simulation& s, kernel::Kernel& k);
+void PauseOn(Simulation& s, kernel::Kernel& k);
+void PauseOff(Simulation& s, kernel::Kernel& k);
 
 // Acts on one key code of the run (step 8 of RunStep). Returns false when the tick must end
 // without a step: an Esc restart that did not complete, or the measurement screen ("m").
-bool ApplyKey(int key);
+bool ApplyKey(Simulation& s, kernel::Kernel& k, int key);
 // Saves the next numbered snapshot of the client area.
-void TakeSnapshot();
+void TakeSnapshot(Simulation& s, kernel::Kernel& k);
 
 // The file name of snapshot number n: base name, the number with at least two digits, ".gif".
 std::string SnapshotFileName(const std::string& baseName, std::int32_t n);
 
 // Key "a": starts recording into the next free film name (base name + "Film" + number), or
 // stops the recording under way.
-void ToggleRecording();
+void ToggleRecording(Simulation& s, kernel::Kernel& k);
 // Finishes a recording under way; a failure is reported, never thrown.
-void FinishRecording();
+void FinishRecording(kernel::Kernel& k);
+
+// One step of the model: the bodies now and as seen, drawn on the main window, then the
+// time moves on.
+void SimulationStep(Simulation& s, kernel::Kernel& k);
+
+// A new run on the main window: draws the fixed frame and takes its geometry into the model.
+void BeginRun(Simulation& s, kernel::Kernel& k);
+
+// Key "m": the measurement screen over the picture; CloseMeasurementScreen puts the picture
+// back as it was.
+void ShowMeasurementScreen(Simulation& s, kernel::Kernel& k);
+void CloseMeasurementScreen(Simulation& s, kernel::Kernel& k);
+
+// The measurement screen drawn on a surface of its own, made like the main window's.
+kernel::Surface MeasurementPicture(const Simulation& s, const kernel::Kernel& k, bool prompt);
 
 }  // namespace sim

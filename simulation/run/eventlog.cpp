@@ -1,0 +1,111 @@
+// The eclipse series of a run and the event log: what each step adds to them.
+#include "simulation/run/eventlog.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "base/ioerror.h"
+#include "base/numbers.h"
+
+namespace sim {
+
+namespace {
+
+// Numbers in text: "." as decimal point, the last decimal rounded half away from zero.
+std::string Fixed(double v, int decimals) {
+  return kernel::FormatReal(v, decimals / 10.0);
+}
+
+void WriteLogRow(EventLog& eventLog, kernel::Kernel& k, const IoEvent& e) {
+  if (!eventLog.file) return;
+  const std::string row = EventLogRow(e) + "\n";
+  if (std::fwrite(row.data(), 1, row.size(), eventLog.file) != row.size() ||
+      std::fflush(eventLog.file) != 0) {
+    const int err = errno;
+    // The file keeps only whole rows.
+    if (ftruncate(fileno(eventLog.file), eventLog.complete) != 0) {
+      // Nothing more to do: the error below is reported either way.
+    }
+    const std::string path = eventLog.path;
+    CloseEventLog(eventLog);
+    eventLog.failed = true;
+    // Reported once; the run and the measurement go on without the log.
+    kernel::ReportError(k, kernel::IoErrorMessage(err, path));
+    return;
+  }
+  eventLog.complete += static_cast<long>(row.size());
+}
+
+}  // namespace
+
+bool OpenEventLog(EventLog& eventLog, const std::string& path, std::string& error) {
+  CloseEventLog(eventLog);
+  struct stat before {};
+  const bool existed = lstat(path.c_str(), &before) == 0;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    error = "Protokolldatei kann nicht angelegt werden: " + kernel::IoErrorMessage(errno, path);
+    return false;
+  }
+  const std::string header = std::string(kEventLogHeader) + "\n";
+  if (std::fwrite(header.data(), 1, header.size(), f) != header.size() || std::fflush(f) != 0) {
+    error = "Protokolldatei kann nicht geschrieben werden: " + kernel::IoErrorMessage(errno, path);
+    std::fclose(f);
+    if (!existed) std::remove(path.c_str());  // never a file (or device) that was there before
+    return false;
+  }
+  eventLog.file = f;
+  eventLog.path = path;
+  eventLog.complete = static_cast<long>(header.size());
+  return true;
+}
+
+void CloseEventLog(EventLog& eventLog) {
+  if (eventLog.file) std::fclose(eventLog.file);
+  eventLog = {};
+}
+
+bool EventLogFailed(const EventLog& eventLog) { return eventLog.failed; }
+
+std::string EventLogRow(const IoEvent& e) {
+  return std::string(EventKindName(e.kind)) + "," + std::to_string(e.n) + "," +
+         Fixed(e.tObserved, 9) + "," + Fixed(e.tEmitted, 9) + "," + Fixed(e.distance, 9) + "," +
+         Fixed(e.delay, 9);
+}
+
+void CollectStepEvents(MeasureState& measure, EventLog& eventLog, kernel::Kernel& k,
+                       const ModelState& model, double from, bool newRun) {
+  if (newRun) {
+    measure.fit = {};
+    measure.points.clear();
+    measure.pointStride = 1;
+    measure.eclipsesSeen = 0;
+    measure.recent.clear();
+  }
+  for (const IoEvent& e : FindEvents(model, model.LightSpeed, from, model.SimTime)) {
+    if (IsEclipse(e.kind)) {
+      measure.fit.Add(e);
+      const std::size_t index = measure.eclipsesSeen++;
+      if (index % measure.pointStride == 0) {
+        if (measure.points.size() == kMaxPlotPoints) {
+          std::size_t kept = 0;
+          for (std::size_t i = 0; i < measure.points.size(); i += 2)
+            measure.points[kept++] = measure.points[i];
+          measure.points.resize(kept);
+          measure.pointStride *= 2;
+        }
+        if (index % measure.pointStride == 0)
+          measure.points.push_back({e.tObserved, static_cast<std::int32_t>(e.n),
+                                    e.kind == EventKind::EclipseStart});
+      }
+    }
+    if (measure.recent.size() == kRecentEvents) measure.recent.erase(measure.recent.begin());
+    measure.recent.push_back(e);
+    WriteLogRow(eventLog, k, e);
+  }
+}
+
+}  // namespace sim

@@ -1,0 +1,69 @@
+// The simulation's state, one object per program run: the program creates it and hands it
+// (or the parts a function needs) down.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "simulation/physics/model.h"
+#include "simulation/presentation/measure.h"
+#include "simulation/presentation/scene.h"
+#include "simulation/run/eventlog.h"
+
+namespace sim {
+
+// The command line's options (parsed by ParseCommandLine).
+struct Options {
+  std::string parameterFile;        // the first argument not starting with '-'; empty: none
+  bool batch = false;               // --batch: no window, a run of --days days
+  double days = 0;                  // --days N, > 0
+  int width = 1280, height = 1024;  // --size WxH of the batch run's screen
+  std::string logFile;              // --log FILE.csv: every event as a CSV row
+  std::string plotFile;             // --plot FILE.gif: the measurement screen after a batch run
+  std::string recordFile;           // --record FILE.gif: a batch run as an animated GIF
+};
+
+// Pacing, keys and numbering of a run.
+struct RunState {
+  std::int32_t FrameDelay = 32;
+  int CurrentKey = 0;
+  bool SingleStep = false;
+  bool Paused = false;
+  bool Aborted = false;
+  std::int32_t SnapshotCount = 0;
+  std::int32_t FilmCount = 0;  // the number of the last film started
+  bool BatchRecordingStarted = false;  // --record: tried once, at the batch run's first step
+  bool InStart = false;  // a StartProc call of RunStep is under way (nested ticks skip it)
+};
+
+// The answers and names that set-up keeps from run to run.
+struct SetupState {
+  bool ProgramInitialised = false;
+  bool ParamsFromFile = false;
+  std::string ProgramFolder;
+  std::string ProgramBaseName;
+  std::string FactorText = "1";
+  char AnswerTelescopeOnly = 'n';
+  char AnswerShowTrue = 'j';
+  char AnswerShowPerceived = 'j';
+  char AnswerInertial = 'n';
+  std::vector<std::string> args;  // command-line arguments after the program path
+};
+
+struct Simulation {
+  Simulation() = default;
+  ~Simulation() { CloseEventLog(log); }
+  Simulation(const Simulation&) = delete;
+  Simulation& operator=(const Simulation&) = delete;
+
+  ModelState model;
+  SceneState scene;
+  RunState run;
+  MeasureState measure;
+  SetupState setup;
+  Options options;
+  EventLog log;  // opened before the program starts, kept across restarts
+};
+
+}  // namespace sim
