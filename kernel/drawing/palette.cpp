@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "kernel/drawing/text.h"
 
 namespace kernel {
 
@@ -66,7 +65,7 @@ void InitPalette(Surface& s) {
   p.LightGray = 7; p.DarkGray = 8; p.LightBlue = 9; p.LightGreen = 10; p.LightCyan = 11;
   p.LightRed = 12; p.LightMagenta = 13; p.Yellow = 14; p.White = 15;
   SetPaletteEntry(s, 15, 1, 255, 255, 255);
-  SetTextBackground(s, p.White);
+  s.text.TextBackground = p.White;  // text on the new white
 }
 
 void ResetBaseColors(Surface& s) {

@@ -115,40 +115,37 @@ void Program::Char(char c) {
 
 int Program::Run(const std::vector<std::string>& args) {
   WorkingDir cwd(workDir.path());
-  return sim::RunProgram(backend, args);
+  return sim::RunProgram(sim, kernel, backend, args);
 }
 
 namespace {
 
-std::vector<StepRecord>* activeLog = nullptr;
-std::vector<kernel::Color>* activeDialogScreen = nullptr;
-
-void LoggingStep() {
-  const auto& k = kernel::kernelState;
+void LoggingStep(sim::Simulation& s, kernel::Kernel& k, std::vector<StepRecord>& log,
+                 std::vector<kernel::Color>& dialogScreen) {
   StepRecord r;
   r.keysBefore = k.KeyBuffer;
-  r.simTimeBefore = sim::model.SimTime;
+  r.simTimeBefore = s.model.SimTime;
   r.microsBefore = k.backend->NowMicros();
   r.startedBefore = k.Started;
   if (k.dialogOpen) {
-    r.prompt = kernel::eingabeState.prompt;
-    if (activeDialogScreen->empty()) *activeDialogScreen = ScreenPixels();
+    r.prompt = k.dialog.prompt;
+    if (dialogScreen.empty()) dialogScreen = k.surface.canvas.pixels;
   }
   if (!k.KeyBuffer.empty() && static_cast<unsigned char>(k.KeyBuffer.front()) == 115)
-    r.screenBefore = ScreenPixels();
-  sim::RunStep();
-  r.simTimeAfter = sim::model.SimTime;
-  r.timeStep = sim::model.TimeStep;
-  r.direction = sim::model.Direction;
-  r.frameDelay = sim::run.FrameDelay;
+    r.screenBefore = k.surface.canvas.pixels;
+  sim::RunStep(s, k);
+  r.simTimeAfter = s.model.SimTime;
+  r.timeStep = s.model.TimeStep;
+  r.direction = s.model.Direction;
+  r.frameDelay = s.run.FrameDelay;
   r.microsAfter = k.backend->NowMicros();
   r.startedAfter = k.Started;
-  r.firstStepAfter = sim::model.FirstStep;
-  r.singleStep = sim::run.SingleStep;
-  r.paused = sim::run.Paused;
-  r.aborted = sim::run.Aborted;
-  r.snapshotCount = sim::run.SnapshotCount;
-  activeLog->push_back(std::move(r));
+  r.firstStepAfter = s.model.FirstStep;
+  r.singleStep = s.run.SingleStep;
+  r.paused = s.run.Paused;
+  r.aborted = s.run.Aborted;
+  r.snapshotCount = s.run.SnapshotCount;
+  log.push_back(std::move(r));
 }
 
 }  // namespace
@@ -157,13 +154,10 @@ int Program::RunLogged(const std::vector<std::string>& args) {
   WorkingDir cwd(workDir.path());
   log.clear();
   firstDialogScreen.clear();
-  activeLog = &log;
-  activeDialogScreen = &firstDialogScreen;
-  sim::ResetSimulationState(args);
-  const int status = kernel::RunApplication(backend, sim::StartRun, LoggingStep);
-  activeLog = nullptr;
-  activeDialogScreen = nullptr;
-  return status;
+  sim::ResetSimulationState(sim, args);
+  return kernel::RunApplication(
+      kernel, backend, [this] { sim::StartRun(sim, kernel); },
+      [this] { LoggingStep(sim, kernel, log, firstDialogScreen); });
 }
 
 std::vector<std::string> Program::Prompts() const {
@@ -219,6 +213,6 @@ DecodedGif DecodeGif(const fs::path& p) {
   return out;
 }
 
-std::vector<kernel::Color> ScreenPixels() { return kernel::kernelState.canvas.pixels; }
+std::vector<kernel::Color> ScreenPixels() { return kernel::Screen().canvas.pixels; }
 
 }  // namespace iotest

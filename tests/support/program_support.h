@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "kernel/drawing/canvas.h"
 #include "kernel/backend/headless_backend.h"
+#include "kernel/drawing/canvas.h"
+#include "kernel/window/fenstergraf.h"
+#include "simulation/run/simulation.h"
 
 namespace iotest {
 
@@ -86,6 +88,9 @@ class Program {
   Program();
 
   kernel::HeadlessBackend backend;
+  // The program's own kernel and simulation, kept after a run for the test to look at.
+  kernel::Kernel kernel;
+  sim::Simulation sim;
   TempDir exeDir, workDir;
 
   // Scripted input.
@@ -96,7 +101,7 @@ class Program {
   void Key(int vk, std::uint8_t modifiers = 0);  // key-down in the main window
   void Char(char c);                             // a character key in the main window
 
-  // Runs sim::RunProgram in the working folder.
+  // Runs the whole program (sim::RunProgram) in the working folder.
   int Run(const std::vector<std::string>& args = {});
   // The same program entry with a step hook that calls RunStep and logs every call.
   int RunLogged(const std::vector<std::string>& args = {});
@@ -119,7 +124,7 @@ struct DecodedGif {
 };
 DecodedGif DecodeGif(const std::filesystem::path& p);
 
-// The kernel's screen (framebuffer) as it is now.
+// The running kernel's screen (framebuffer) as it is now.
 std::vector<kernel::Color> ScreenPixels();
 
 }  // namespace iotest
