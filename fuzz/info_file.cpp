@@ -7,6 +7,7 @@
 #include "kernel/backend/backend.h"
 #include "kernel/window/fenstergraf.h"
 #include "simulation/app/setup.h"
+#include "simulation/run/simulation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace fuzzrun;
@@ -20,13 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < 3; ++i)
     backend.PushKey(kernel::kVkReturn, 0, kernel::WindowId::Dialog, t + i * 50'000);
 
-  sim::RunProgram(backend, {});
+  kernel::Kernel kernel;
+  sim::Simulation simulation;
+  sim::RunProgram(simulation, kernel, backend, {});
 
-  Check(kernel::kernelState.Started);
+  Check(kernel.Started);
   Check(!backend.timedOut && !backend.stalled && backend.Pending() == 0);
   // Every byte is text: nothing to report.
   Check(backend.errors.empty());
-  Check(sim::model.SimTime > 0);
-  CheckModelAfterRun();
+  Check(simulation.model.SimTime > 0);
+  CheckModelAfterRun(simulation.model);
   return 0;
 }

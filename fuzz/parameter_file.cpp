@@ -9,6 +9,7 @@
 #include "kernel/backend/backend.h"
 #include "kernel/window/fenstergraf.h"
 #include "simulation/app/setup.h"
+#include "simulation/run/simulation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace fuzzrun;
@@ -30,9 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   backend.PushText("j", kernel::WindowId::Dialog, t + 100'000);
   backend.PushKey(kernel::kVkReturn, 0, kernel::WindowId::Dialog, t + 100'000);
 
-  sim::RunProgram(backend, {kFileName});
+  kernel::Kernel kernel;
+  sim::Simulation simulation;
+  sim::RunProgram(simulation, kernel, backend, {kFileName});
 
-  Check(kernel::kernelState.Started);
+  Check(kernel.Started);
   Check(!backend.timedOut);
   // Either the file answered (no message, no question) or one message and the questions.
   if (backend.errors.empty()) {
@@ -41,6 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(backend.errors.size() == 1 && !backend.errors[0].empty());
     Check(backend.dialogShows > 0 && backend.Pending() == 0);
   }
-  CheckModelAfterRun();
+  CheckModelAfterRun(simulation.model);
   return 0;
 }

@@ -57,8 +57,7 @@ inline void SetUpShortRun(kernel::HeadlessBackend& backend, const Folders& folde
 }
 
 // The run made steps and left finite numbers and no NaN pixel.
-inline void CheckModelAfterRun() {
-  const auto& m = sim::model;
+inline void CheckModelAfterRun(const sim::ModelState& m) {
   const auto finite = [](double v) { return std::isfinite(v); };
   const auto onScreen = [](const sim::ScreenPoint& p) {
     return p.x != kNotANumber && p.y != kNotANumber;
