@@ -19,11 +19,12 @@
 #include <vector>
 
 // The program's internals, for the adapter only.
-#include "kernel/fenstergraf.h"
-#include "kernel/headless_backend.h"
-#include "simulation/measure.h"
-#include "simulation/runcontrol.h"
-#include "simulation/setup.h"
+#include "kernel/backend/headless_backend.h"
+#include "kernel/window/fenstergraf.h"
+#include "simulation/app/setup.h"
+#include "simulation/run/eventlog.h"
+#include "simulation/run/runcontrol.h"
+#include "simulation/run/simulation.h"
 
 #include "tests/support/program_support.h"
 
@@ -58,10 +59,11 @@ class Observer {
 // ======================================================================================
 // Adapter: the only contact with the program's internals.
 //   kernel::HeadlessBackend   scripted input, virtual clock, the present calls overridden
+//   kernel::Kernel, sim::Simulation   the program's state, made here
 //   kernel::RunApplication    the program entry with our own step hook
 //   sim::ResetSimulationState, sim::StartRun, sim::RunStep   the program's hooks
 //   sim::OpenEventLog / CloseEventLog   --log of an interactive run
-//   kernel::kernelState.canvas   the framebuffer
+//   kernel::Kernel::surface.canvas   the framebuffer
 // ======================================================================================
 namespace adapter {
 
@@ -113,16 +115,14 @@ class RecordingBackend : public kernel::HeadlessBackend {
   Observer& o_;
 };
 
-Observer* stepObserver = nullptr;
-
-void ObservedStep() {
+void ObservedStep(sim::Simulation& s, kernel::Kernel& k, Observer& observer) {
   try {
-    sim::RunStep();
+    sim::RunStep(s, k);
   } catch (...) {
-    stepObserver->AfterStep(ViewOf(kernel::kernelState.canvas), true);
+    observer.AfterStep(ViewOf(k.surface.canvas), true);
     throw;
   }
-  stepObserver->AfterStep(ViewOf(kernel::kernelState.canvas), false);
+  observer.AfterStep(ViewOf(k.surface.canvas), false);
 }
 
 // One program run on the headless backend: the executable's folder root/bin (parameter files),
@@ -172,18 +172,20 @@ class Session {
   // The whole program with these command-line arguments; logFile: --log into the working folder.
   int Run(const std::vector<std::string>& args, const std::string& logFile) {
     iotest::WorkingDir cwd(WorkDir());
+    sim::Simulation s;
+    kernel::Kernel k;
     if (!logFile.empty()) {
       std::string error;
-      if (!sim::OpenEventLog((WorkDir() / logFile).string(), error)) {
+      if (!sim::OpenEventLog(s.log, (WorkDir() / logFile).string(), error)) {
         ADD_FAILURE() << "log: " << error;
         return -1;
       }
     }
-    stepObserver = &observer_;
-    sim::ResetSimulationState(args);
-    const int status = kernel::RunApplication(backend_, sim::StartRun, ObservedStep);
-    stepObserver = nullptr;
-    if (!logFile.empty()) sim::CloseEventLog();
+    sim::ResetSimulationState(s, args);
+    const int status = kernel::RunApplication(
+        k, backend_, [&s, &k] { sim::StartRun(s, k); },
+        [&s, &k, this] { ObservedStep(s, k, observer_); });
+    if (!logFile.empty()) sim::CloseEventLog(s.log);
     return status;
   }
 
