@@ -31,6 +31,11 @@ constexpr int kStartWidth = 9;
 constexpr int kLargestWidth = 12;
 constexpr int kLargestCode = 4095;
 constexpr int kSubBlockSize = 255;
+// At most 3838 strings are stored between resets: the table stays under an eighth full,
+// and most lookups need one probe.
+constexpr int kStringSlots = 32768;
+constexpr int kStringSlotBits = 15;
+static_assert(kStringSlots == 1 << kStringSlotBits);
 constexpr std::size_t kOutBufferSize = 1 << 16;
 // Image data gathers here before it is cut into sub-blocks; a code adds at most 2 bytes,
 // and the bit packer stores 8 at a time.
@@ -46,17 +51,20 @@ constexpr std::uint8_t BaseColorTable[16][3] = {
 }  // namespace
 
 struct GifState {
-  // String table: next[prefix][byte] is the code of the string prefix + byte, 0 while it is
-  // not stored (stored codes start at 258). One load answers a lookup; `stored` remembers
-  // the entries made since the last reset, so that emptying the table clears only those.
-  // Strings that repeat one byte are kept in `runs` instead.
-  std::int16_t next[kLargestCode + 1][256];
-  std::int32_t stored[kLargestCode + 1];
+  // String table: the code of the string prefix + byte, hashed by the key prefix << 8 | byte
+  // and probed linearly; an entry holds the key above the code, 0 when free (stored codes
+  // start at 258). Its 128 KiB stay in the cache, where a table indexed by prefix and byte
+  // would spread over megabytes. `stored` remembers the entries made since the last reset,
+  // so that emptying the table clears only those. Strings that repeat one byte are kept in
+  // `runs` instead.
+  std::uint32_t strings[kStringSlots];
+  std::uint16_t stored[kLargestCode + 1];
   int storedCount = 0;
 
-  // runs[b][k - 1] is the code of b repeated k times, for k = 1 .. runCount[b]; the longer
-  // ones are not stored yet. A flat stretch of pixels then costs a code, not a lookup per
-  // pixel.
+  // runs[b][k - 1] is the code of b repeated k times, for k = 2 .. runCount[b] (for k = 1
+  // it is b, and runs[b][0] is never read); the longer ones are not stored yet. A flat
+  // stretch of pixels then costs a code, not a lookup per pixel. Only what runCount covers
+  // is ever read, so a reset touches no more than runCount.
   std::int16_t runs[256][kLargestCode + 1];
   std::uint16_t runCount[256];
 
@@ -163,13 +171,9 @@ inline void PackCode(GifState& s, std::uint64_t& bits, int& bitCount, int code, 
 }
 
 void ResetTables(GifState& s) {
-  std::int16_t* const next = &s.next[0][0];
-  for (int i = 0; i < s.storedCount; ++i) next[s.stored[i]] = 0;
+  for (int i = 0; i < s.storedCount; ++i) s.strings[s.stored[i]] = 0;
   s.storedCount = 0;
-  for (int b = 0; b < 256; ++b) {
-    s.runs[b][0] = static_cast<std::int16_t>(b);
-    s.runCount[b] = 1;
-  }
+  for (int b = 0; b < 256; ++b) s.runCount[b] = 1;
   s.codeWidth = kStartWidth;
   s.codeSizeCounter = kStartWidth;
   s.nextCode = kFirstFreeCode;
@@ -218,9 +222,9 @@ void CompressTo(GifState& s, const std::uint8_t* bytes, int count) {
   int bitCount = s.bitCount;
   std::uint8_t* const data = s.data;
   int dataCount = s.dataCount;
+  std::uint32_t* const strings = s.strings;
+  std::uint16_t* const stored = s.stored;
   int storedCount = s.storedCount;
-  std::int16_t* const next = &s.next[0][0];
-  std::int32_t* const stored = s.stored;
   const CodeObserverFn observer = s.observer;
   // The bit packer stores the whole accumulator and moves on by the bytes completed, so no
   // branch decides when a byte is full.
@@ -275,7 +279,7 @@ void CompressTo(GifState& s, const std::uint8_t* bytes, int count) {
         }
         i += known - repeat;
         left -= known - repeat;
-        prefix = s.runs[b][known - 1];
+        prefix = known == 1 ? b : s.runs[b][known - 1];
         s.runs[b][known] = static_cast<std::int16_t>(nextCode);
         s.runCount[b] = static_cast<std::uint16_t>(known + 1);
         pack(prefix);
@@ -289,15 +293,17 @@ void CompressTo(GifState& s, const std::uint8_t* bytes, int count) {
       continue;
     }
     ++i;
-    const int slot = prefix << 8 | b;
-    const int found = next[slot];
-    if (found != 0) {
-      prefix = found;
+    const std::uint32_t key = static_cast<std::uint32_t>(prefix) << 8 | static_cast<std::uint32_t>(b);
+    std::uint32_t slot = (key * 0x9E3779B1u) >> (32 - kStringSlotBits);
+    std::uint32_t entry;
+    while ((entry = strings[slot]) != 0 && entry >> 12 != key) slot = (slot + 1) & (kStringSlots - 1);
+    if (entry != 0) {
+      prefix = static_cast<int>(entry & 0xFFF);
       repeat = 0;
       continue;
     }
-    next[slot] = static_cast<std::int16_t>(nextCode);
-    stored[storedCount++] = slot;
+    strings[slot] = key << 12 | static_cast<std::uint32_t>(nextCode);
+    stored[storedCount++] = static_cast<std::uint16_t>(slot);
     pack(prefix);
     prefix = b;
     repeat = 1;
