@@ -1,26 +1,22 @@
 #include "gif/gif.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
+#include <utility>
 
 #include "gif/lzw.h"
 #include "base/ioerror.h"
 
 namespace gif {
-
-std::uint8_t GifColorTable[768];
-bool GifColorTableSet = false;
-PixelSourceFn PixelSource = nullptr;
 
 namespace {
 
@@ -50,7 +46,7 @@ constexpr std::uint8_t BaseColorTable[16][3] = {
 
 }  // namespace
 
-struct GifState {
+struct Coder {
   // String table: the code of the string prefix + byte, hashed by the key prefix << 8 | byte
   // and probed linearly; an entry holds the key above the code, 0 when free (stored codes
   // start at 258). Its 128 KiB stay in the cache, where a table indexed by prefix and byte
@@ -96,33 +92,32 @@ struct GifState {
   std::uint8_t out[kOutBufferSize];
   std::size_t outCount = 0;
 
-  CodeObserverFn observer = nullptr;
+  CodeObserver observer;
 };
 
-// A coder's megabytes of tables come straight from the system: its pages stay untouched
-// until the tables reach them, and they go back whole when the coder ends.
-void DeleteCoder(GifState* s) {
+// A coder is made for each save and each film, from the heap: a save after another gets the
+// same memory back, so its megabytes cost no fresh pages, and only the string table must
+// start empty.
+void DeleteCoder(Coder* s) {
   if (s == nullptr) return;
   lzw::Discard(*s);
-  s->~GifState();
-  ::munmap(s, sizeof(GifState));
+  delete s;
 }
 
-CoderPtr MakeCoder() {
-  void* p = ::mmap(nullptr, sizeof(GifState), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  return CoderPtr(new (p) GifState);  // the tables are zero as mapped
+CoderPtr MakeCoder(CodeObserver observer) {
+  CoderPtr coder(new Coder);
+  std::memset(coder->strings, 0, sizeof coder->strings);
+  coder->observer = std::move(observer);
+  return coder;
 }
 
 namespace {
 
-GifState state;
-
-[[noreturn]] void Fail(const GifState& s, int err) {
+[[noreturn]] void Fail(const Coder& s, int err) {
   throw kernel::IoError(kernel::IoErrorMessage(err, s.path));
 }
 
-void WriteAll(GifState& s, const std::uint8_t* p, std::size_t n) {
+void WriteAll(Coder& s, const std::uint8_t* p, std::size_t n) {
   while (n > 0) {
     const ssize_t r = ::write(s.fd, p, n);
     if (r < 0) {
@@ -136,7 +131,7 @@ void WriteAll(GifState& s, const std::uint8_t* p, std::size_t n) {
 }
 
 // Moves the whole sub-blocks gathered in `data` to the output.
-void CutSubBlocks(GifState& s) {
+void CutSubBlocks(Coder& s) {
   int pos = 0;
   for (; s.dataCount - pos >= kSubBlockSize; pos += kSubBlockSize) {
     if (s.outCount + 1 + kSubBlockSize > kOutBufferSize) lzw::FlushOut(s);
@@ -158,7 +153,7 @@ inline void StoreLittleEndian64(std::uint8_t* p, std::uint64_t v) {
 
 // Adds a code to the bit packer. The whole accumulator is stored and the count moves on by
 // the bytes completed, so no branch decides when a byte is full.
-inline void PackCode(GifState& s, std::uint64_t& bits, int& bitCount, int code, int width) {
+inline void PackCode(Coder& s, std::uint64_t& bits, int& bitCount, int code, int width) {
   if (s.observer) s.observer(code, width);
   bits |= static_cast<std::uint64_t>(code & ((1 << width) - 1)) << bitCount;
   bitCount += width;
@@ -170,7 +165,7 @@ inline void PackCode(GifState& s, std::uint64_t& bits, int& bitCount, int code, 
   if (s.dataCount >= kDataFlushAt) CutSubBlocks(s);
 }
 
-void ResetTables(GifState& s) {
+void ResetTables(Coder& s) {
   for (int i = 0; i < s.storedCount; ++i) s.strings[s.stored[i]] = 0;
   s.storedCount = 0;
   for (int b = 0; b < 256; ++b) s.runCount[b] = 1;
@@ -200,7 +195,7 @@ inline int RepeatLength(const std::uint8_t* bytes, int i, int count, int b) {
   return j - i;
 }
 
-void CompressTo(GifState& s, const std::uint8_t* bytes, int count) {
+void CompressTo(Coder& s, const std::uint8_t* bytes, int count) {
   int i = 0;
   if (count <= 0) return;
   if (!s.firstTaken) {
@@ -225,11 +220,11 @@ void CompressTo(GifState& s, const std::uint8_t* bytes, int count) {
   std::uint32_t* const strings = s.strings;
   std::uint16_t* const stored = s.stored;
   int storedCount = s.storedCount;
-  const CodeObserverFn observer = s.observer;
+  const CodeObserver* const observer = s.observer ? &s.observer : nullptr;
   // The bit packer stores the whole accumulator and moves on by the bytes completed, so no
   // branch decides when a byte is full.
   auto pack = [&](int code) {
-    if (observer) observer(code, width);
+    if (observer) (*observer)(code, width);
     bits |= static_cast<std::uint64_t>(code & ((1 << width) - 1)) << bitCount;
     bitCount += width;
     StoreLittleEndian64(data + dataCount, bits);
@@ -322,14 +317,14 @@ void CompressTo(GifState& s, const std::uint8_t* bytes, int count) {
   s.storedCount = storedCount;
 }
 
-void PutCodeTo(GifState& s, int code) { PackCode(s, s.bits, s.bitCount, code, s.codeWidth); }
+void PutCodeTo(Coder& s, int code) { PackCode(s, s.bits, s.bitCount, code, s.codeWidth); }
 
-void PutDataByteTo(GifState& s, std::uint8_t byte) {
+void PutDataByteTo(Coder& s, std::uint8_t byte) {
   s.data[s.dataCount++] = byte;
   if (s.dataCount >= kDataFlushAt) CutSubBlocks(s);
 }
 
-void FlushCodesOf(GifState& s) {
+void FlushCodesOf(Coder& s) {
   for (; s.bitCount > 0; s.bitCount -= 8) {  // the last byte's high bits stay zero
     PutDataByteTo(s, static_cast<std::uint8_t>(s.bits & 0xFF));
     s.bits >>= 8;
@@ -346,94 +341,26 @@ void FlushCodesOf(GifState& s) {
 
 }  // namespace
 
-void FillDefaultColorTable() {
-  if (GifColorTableSet) return;
+ColorTable DefaultColorTable() {
+  ColorTable table;
   for (int i = 0; i < 256; ++i) {
     for (int c = 0; c < 3; ++c) {
-      GifColorTable[i * 3 + c] = static_cast<std::uint8_t>(4 * BaseColorTable[i % 16][c]);
+      table[static_cast<std::size_t>(i * 3 + c)] = static_cast<std::uint8_t>(4 * BaseColorTable[i % 16][c]);
     }
   }
-  GifColorTableSet = true;
+  return table;
 }
-
-namespace {
-
-// Where the pixels of a save come from: the row source, or else PixelSource pixel by pixel.
-struct Source {
-  RowSourceFn rows = nullptr;
-  int originX = 0, originY = 0;
-};
-
-void WriteImage(int width, int height, const std::string& path, const Source& src) {
-  if (width > kMaxWidth) width = kMaxWidth;
-  if (height > kMaxHeight) height = kMaxHeight;
-  if (width < 1 || height < 1) {
-    // A GIF of width or height 0 is malformed: refuse before anything is created.
-    throw kernel::IoError("Leerer Bildausschnitt, nichts gespeichert: " +
-                          kernel::FileNameText(path));
-  }
-  if (src.rows == nullptr && PixelSource == nullptr)
-    throw kernel::IoError("Keine Bildquelle gesetzt: " + kernel::FileNameText(path));
-
-  GifState& s = state;
-  struct Cleanup {
-    GifState& s;
-    ~Cleanup() { lzw::Discard(s); }
-  } cleanup{s};
-  lzw::OpenTemp(s, path);
-
-  lzw::OutScreenHeader(s, "GIF87a", width, height);
-
-  lzw::OutByte(s, 0x2C);
-  lzw::OutWord(s, 0);
-  lzw::OutWord(s, 0);
-  lzw::OutWord(s, width);
-  lzw::OutWord(s, height);
-  lzw::OutByte(s, 0);  // no local table, not interlaced
-
-  lzw::BeginImageData(s);
-  if (src.rows != nullptr) {
-    for (int r = 0; r < height; ++r) {
-      src.rows(src.originX, src.originY + r, width, s.row);
-      CompressTo(s, s.row, width);
-    }
-  } else {
-    const PixelSourceFn source = PixelSource;
-    for (int r = 0; r < height; ++r) {
-      const int y = src.originY + r;
-      for (int x = 0; x < width; ++x) s.row[x] = source(src.originX + x, y);
-      CompressTo(s, s.row, width);
-    }
-  }
-  lzw::EndImageData(s);
-  lzw::OutByte(s, 0x3B);
-  lzw::Commit(s);
-}
-
-void SaveRect(const std::string& path, int x1, int y1, int x2, int y2, RowSourceFn rows) {
-  state.dataCount = 0;
-  // In 64 bits: the corners may lie anywhere in int's range.
-  long long width = static_cast<long long>(x2) - x1 + 1;
-  long long height = static_cast<long long>(y2) - y1 + 1;
-  if (width > kMaxWidth) width = kMaxWidth;
-  if (height > kMaxHeight) height = kMaxHeight;
-  if (width < 0) width = 0;
-  if (height < 0) height = 0;
-  WriteImage(static_cast<int>(width), static_cast<int>(height), path, Source{rows, x1, y1});
-}
-
-}  // namespace
 
 // ---- the shared coder ----
 
 namespace lzw {
 
-void FlushOut(GifState& s) {
+void FlushOut(Coder& s) {
   WriteAll(s, s.out, s.outCount);
   s.outCount = 0;
 }
 
-void Out(GifState& s, const std::uint8_t* p, std::size_t n) {
+void Out(Coder& s, const std::uint8_t* p, std::size_t n) {
   if (s.outCount + n > kOutBufferSize) FlushOut(s);
   if (n > kOutBufferSize) {
     WriteAll(s, p, n);
@@ -443,30 +370,31 @@ void Out(GifState& s, const std::uint8_t* p, std::size_t n) {
   s.outCount += n;
 }
 
-void OutByte(GifState& s, std::uint8_t b) {
+void OutByte(Coder& s, std::uint8_t b) {
   if (s.outCount == kOutBufferSize) FlushOut(s);
   s.out[s.outCount++] = b;
 }
 
-void OutWord(GifState& s, int v) {
+void OutWord(Coder& s, int v) {
   OutByte(s, static_cast<std::uint8_t>(v & 0xFF));
   OutByte(s, static_cast<std::uint8_t>((v >> 8) & 0xFF));
 }
 
-void OutScreenHeader(GifState& s, const char (&signature)[7], int width, int height) {
+void OutScreenHeader(Coder& s, const char (&signature)[7], int width, int height, const ColorTable& colors) {
   Out(s, reinterpret_cast<const std::uint8_t*>(signature), 6);
   OutWord(s, width);
   OutWord(s, height);
   OutByte(s, 0xF7);  // global table, 8 bits per primary, 256 entries
   OutByte(s, 0);     // background colour index
   OutByte(s, 0);     // pixel aspect ratio
-  FillDefaultColorTable();
-  Out(s, GifColorTable, sizeof GifColorTable);
+  Out(s, colors.data(), colors.size());
 }
 
-bool IsOpen(const GifState& s) { return s.fd >= 0; }
+bool IsOpen(const Coder& s) { return s.fd >= 0; }
 
-void OpenTemp(GifState& s, const std::string& path) {
+const std::string& Path(const Coder& s) { return s.path; }
+
+void OpenTemp(Coder& s, const std::string& path) {
   Discard(s);
   s.path = path;
   s.outCount = 0;
@@ -487,7 +415,7 @@ void OpenTemp(GifState& s, const std::string& path) {
   if (::fchmod(fd, 0666 & ~mask) != 0) Fail(s, errno);
 }
 
-void Commit(GifState& s) {
+void Commit(Coder& s) {
   FlushOut(s);
   // Only a complete file on disk may replace the old one.
   if (::fsync(s.fd) != 0) Fail(s, errno);
@@ -498,7 +426,7 @@ void Commit(GifState& s) {
   s.tempName.clear();
 }
 
-void Discard(GifState& s) noexcept {
+void Discard(Coder& s) noexcept {
   if (s.fd >= 0) ::close(s.fd);
   s.fd = -1;
   if (!s.tempName.empty()) ::unlink(s.tempName.c_str());
@@ -506,7 +434,7 @@ void Discard(GifState& s) noexcept {
   s.outCount = 0;
 }
 
-void BeginImageData(GifState& s) {
+void BeginImageData(Coder& s) {
   s.bits = 0;
   s.bitCount = 0;
   s.dataCount = 0;
@@ -517,9 +445,9 @@ void BeginImageData(GifState& s) {
   PutCodeTo(s, kClearCode);
 }
 
-void Compress(GifState& s, const std::uint8_t* bytes, int count) { CompressTo(s, bytes, count); }
+void Compress(Coder& s, const std::uint8_t* bytes, int count) { CompressTo(s, bytes, count); }
 
-void EndImageData(GifState& s) {
+void EndImageData(Coder& s) {
   // An image without pixels has no string in progress.
   if (s.firstTaken) PutCodeTo(s, s.prefix);
   PutCodeTo(s, kEndCode);
@@ -527,35 +455,61 @@ void EndImageData(GifState& s) {
   OutByte(s, 0x00);
 }
 
-std::uint8_t* RowBuffer(GifState& s) { return s.row; }
+std::uint8_t* RowBuffer(Coder& s) { return s.row; }
 
 }  // namespace lzw
 
 // ---- the still writer ----
 
-void ResetStringTable() { ResetTables(state); }
+namespace {
 
-void CompressPixels(const std::uint8_t* bytes, int count) { CompressTo(state, bytes, count); }
+// `width` x `height`, at most kMax*, taken from `rows` from (originX, originY) on.
+void WriteImage(Coder& s, int width, int height, const std::string& path, const ColorTable& colors,
+                const RowSource& rows, int originX, int originY) {
+  struct Cleanup {
+    Coder& s;
+    ~Cleanup() { lzw::Discard(s); }
+  } cleanup{s};
+  lzw::OpenTemp(s, path);
 
-void PutCode(int code) { PutCodeTo(state, code); }
+  lzw::OutScreenHeader(s, "GIF87a", width, height, colors);
 
-void PutDataByte(std::uint8_t byte) { PutDataByteTo(state, byte); }
+  lzw::OutByte(s, 0x2C);
+  lzw::OutWord(s, 0);
+  lzw::OutWord(s, 0);
+  lzw::OutWord(s, width);
+  lzw::OutWord(s, height);
+  lzw::OutByte(s, 0);  // no local table, not interlaced
 
-void FlushCodes() { FlushCodesOf(state); }
-
-void SetCodeObserver(CodeObserverFn observer) { state.observer = observer; }
-
-void WriteGifFile(int width, int height, const std::string& path) {
-  WriteImage(width, height, path, Source{});
+  lzw::BeginImageData(s);
+  for (int r = 0; r < height; ++r) {
+    rows(originX, originY + r, width, s.row);
+    CompressTo(s, s.row, width);
+  }
+  lzw::EndImageData(s);
+  lzw::OutByte(s, 0x3B);
+  lzw::Commit(s);
 }
 
-void SaveGifRect(const std::string& path, int x1, int y1, int x2, int y2) {
-  SaveRect(path, x1, y1, x2, y2, nullptr);
+}  // namespace
+
+void SaveGifRect(const std::string& path, int x1, int y1, int x2, int y2, const ColorTable& colors,
+                 const RowSource& rows, const SaveOptions& options) {
+  if (!rows) throw kernel::IoError("Keine Bildquelle gesetzt: " + kernel::FileNameText(path));
+  // In 64 bits: the corners may lie anywhere in int's range.
+  const long long width = std::min<long long>(static_cast<long long>(x2) - x1 + 1, kMaxWidth);
+  const long long height = std::min<long long>(static_cast<long long>(y2) - y1 + 1, kMaxHeight);
+  if (width < 1 || height < 1) {
+    // A GIF of width or height 0 is malformed: refuse before anything is created.
+    throw kernel::IoError("Leerer Bildausschnitt, nichts gespeichert: " + kernel::FileNameText(path));
+  }
+  const CoderPtr coder = MakeCoder(options.codeObserver);
+  WriteImage(*coder, static_cast<int>(width), static_cast<int>(height), path, colors, rows, x1, y1);
 }
 
-void SaveGifRect(const std::string& path, int x1, int y1, int x2, int y2, RowSourceFn rows) {
-  if (rows == nullptr) throw kernel::IoError("Keine Bildquelle gesetzt: " + kernel::FileNameText(path));
-  SaveRect(path, x1, y1, x2, y2, rows);
+void SaveGifRect(const std::string& path, int x1, int y1, int x2, int y2, const ColorTable& colors,
+                 const RowSource& rows) {
+  SaveGifRect(path, x1, y1, x2, y2, colors, rows, SaveOptions{});
 }
 
 }  // namespace gif

@@ -150,8 +150,7 @@ void StartRecording(const std::string& path) {
   const Canvas& c = kernelState.canvas;
   const int w = std::min(c.width, 1280), h = std::min(c.height, 1024);
   auto film = std::make_unique<gif::Film>();
-  FillGifColorTable();
-  film->Begin(path, w, h);
+  film->Begin(path, w, h, GifColorTableFromPalette());
   r.previous.Allocate(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   r.film = std::move(film);
   r.path = path;

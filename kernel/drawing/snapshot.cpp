@@ -131,22 +131,22 @@ PaletteLookupScope::~PaletteLookupScope() {
   snapshot.lastValid = false;
 }
 
-void FillGifColorTable() {
+gif::ColorTable GifColorTableFromPalette() {
+  gif::ColorTable table;
   for (int i = 0; i < 256; ++i) {
     const auto& q = paletteState.PaletteRGB[static_cast<std::size_t>(i)];  // blue, green, red, 0
-    gif::GifColorTable[i * 3 + 0] = q[2];
-    gif::GifColorTable[i * 3 + 1] = q[1];
-    gif::GifColorTable[i * 3 + 2] = q[0];
+    table[i * 3 + 0] = q[2];
+    table[i * 3 + 1] = q[1];
+    table[i * 3 + 2] = q[0];
   }
-  gif::GifColorTableSet = true;
+  return table;
 }
 
 void SaveScreenGif(const std::string& path, int x1, int y1, int x2, int y2) {
-  FillGifColorTable();
-  gif::PixelSource = GifPixelSource;
+  const gif::ColorTable colors = GifColorTableFromPalette();
   {
     PaletteLookupScope scope;
-    gif::SaveGifRect(path, x1, y1, x2, y2, GifRowSource);
+    gif::SaveGifRect(path, x1, y1, x2, y2, colors, GifRowSource);
   }
   if (kernelState.backend) kernelState.backend->FileWritten(path);
 }
