@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <utility>
 
 #include "gif/lzw.h"
@@ -32,6 +34,13 @@ constexpr int kSubBlockSize = 255;
 constexpr int kStringSlots = 32768;
 constexpr int kStringSlotBits = 15;
 static_assert(kStringSlots == 1 << kStringSlotBits);
+// The codes of one byte repeated are kept in chunks of this many, taken from a shared pool
+// as the repeats grow: at most one chunk per byte is part full, so the pool holds all 3838
+// codes in 40 KiB where a row of 4096 for each byte would take 2 MiB.
+constexpr int kRunChunkBits = 6;
+constexpr int kRunChunk = 1 << kRunChunkBits;
+constexpr int kRunChunksPerByte = (kLargestCode + 1) / kRunChunk;
+constexpr int kRunChunks = 256 + kRunChunksPerByte;
 constexpr std::size_t kOutBufferSize = 1 << 16;
 // Image data gathers here before it is cut into sub-blocks; a code adds at most 2 bytes,
 // and the bit packer stores 8 at a time.
@@ -44,6 +53,10 @@ constexpr std::uint8_t BaseColorTable[16][3] = {
     {40, 30, 0}, {49, 49, 49}, {26, 26, 26}, {0, 0, 63},   {9, 63, 9},   {0, 63, 63},
     {63, 10, 10}, {44, 0, 63}, {63, 63, 18}, {63, 63, 63}};
 
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+
 }  // namespace
 
 struct Coder {
@@ -52,17 +65,20 @@ struct Coder {
   // start at 258). Its 128 KiB stay in the cache, where a table indexed by prefix and byte
   // would spread over megabytes. `stored` remembers the entries made since the last reset,
   // so that emptying the table clears only those. Strings that repeat one byte are kept in
-  // `runs` instead.
-  std::uint32_t strings[kStringSlots];
+  // the runs instead. From calloc: memory fresh from the system is not cleared again, so a
+  // small save touches only the pages it uses.
+  std::unique_ptr<std::uint32_t[], FreeDeleter> strings;
   std::uint16_t stored[kLargestCode + 1];
   int storedCount = 0;
 
-  // runs[b][k - 1] is the code of b repeated k times, for k = 2 .. runCount[b] (for k = 1
-  // it is b, and runs[b][0] is never read); the longer ones are not stored yet. A flat
-  // stretch of pixels then costs a code, not a lookup per pixel. Only what runCount covers
-  // is ever read, so a reset touches no more than runCount.
-  std::int16_t runs[256][kLargestCode + 1];
+  // The code of b repeated k times is known for k = 1 .. runCount[b] (for k = 1 it is b),
+  // the longer ones are not stored yet; see RunCode. A flat stretch of pixels then costs a
+  // code, not a lookup per pixel. Only what runCount covers is ever read, so a reset touches
+  // no more than runCount.
+  std::int16_t runPool[kRunChunks][kRunChunk];
+  std::uint16_t runChunk[256][kRunChunksPerByte];  // chunk of runPool per 64 repeat lengths
   std::uint16_t runCount[256];
+  int runChunksTaken = 0;
 
   int codeWidth = kStartWidth;
   int codeSizeCounter = kStartWidth;
@@ -95,9 +111,7 @@ struct Coder {
   CodeObserver observer;
 };
 
-// A coder is made for each save and each film, from the heap: a save after another gets the
-// same memory back, so its megabytes cost no fresh pages, and only the string table must
-// start empty.
+// A coder is made for each save and each film.
 void DeleteCoder(Coder* s) {
   if (s == nullptr) return;
   lzw::Discard(*s);
@@ -106,7 +120,8 @@ void DeleteCoder(Coder* s) {
 
 CoderPtr MakeCoder(CodeObserver observer) {
   CoderPtr coder(new Coder);
-  std::memset(coder->strings, 0, sizeof coder->strings);
+  coder->strings.reset(static_cast<std::uint32_t*>(std::calloc(kStringSlots, sizeof(std::uint32_t))));
+  if (!coder->strings) throw std::bad_alloc();
   coder->observer = std::move(observer);
   return coder;
 }
@@ -165,10 +180,17 @@ inline void PackCode(Coder& s, std::uint64_t& bits, int& bitCount, int code, int
   if (s.dataCount >= kDataFlushAt) CutSubBlocks(s);
 }
 
+// The code of b repeated k times, k = 2 .. runCount[b] (+ 1 for the one being stored).
+inline std::int16_t& RunCode(Coder& s, int b, int k) {
+  const int n = k - 2;
+  return s.runPool[s.runChunk[b][n >> kRunChunkBits]][n & (kRunChunk - 1)];
+}
+
 void ResetTables(Coder& s) {
   for (int i = 0; i < s.storedCount; ++i) s.strings[s.stored[i]] = 0;
   s.storedCount = 0;
   for (int b = 0; b < 256; ++b) s.runCount[b] = 1;
+  s.runChunksTaken = 0;
   s.codeWidth = kStartWidth;
   s.codeSizeCounter = kStartWidth;
   s.nextCode = kFirstFreeCode;
@@ -217,7 +239,7 @@ void CompressTo(Coder& s, const std::uint8_t* bytes, int count) {
   int bitCount = s.bitCount;
   std::uint8_t* const data = s.data;
   int dataCount = s.dataCount;
-  std::uint32_t* const strings = s.strings;
+  std::uint32_t* const strings = s.strings.get();
   std::uint16_t* const stored = s.stored;
   int storedCount = s.storedCount;
   const CodeObserver* const observer = s.observer ? &s.observer : nullptr;
@@ -268,14 +290,17 @@ void CompressTo(Coder& s, const std::uint8_t* bytes, int count) {
         const int known = s.runCount[b];
         if (repeat + left <= known) {
           repeat += left;
-          prefix = s.runs[b][repeat - 1];
+          prefix = RunCode(s, b, repeat);
           i += left;
           break;
         }
         i += known - repeat;
         left -= known - repeat;
-        prefix = known == 1 ? b : s.runs[b][known - 1];
-        s.runs[b][known] = static_cast<std::int16_t>(nextCode);
+        prefix = known == 1 ? b : RunCode(s, b, known);
+        if (((known - 1) & (kRunChunk - 1)) == 0) {
+          s.runChunk[b][(known - 1) >> kRunChunkBits] = static_cast<std::uint16_t>(s.runChunksTaken++);
+        }
+        RunCode(s, b, known + 1) = static_cast<std::int16_t>(nextCode);
         s.runCount[b] = static_cast<std::uint16_t>(known + 1);
         pack(prefix);
         prefix = b;
