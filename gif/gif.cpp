@@ -243,9 +243,11 @@ void CompressTo(Coder& s, const std::uint8_t* bytes, int count) {
   std::uint16_t* const stored = s.stored;
   int storedCount = s.storedCount;
   const CodeObserver* const observer = s.observer ? &s.observer : nullptr;
+  // The helpers are inlined even in builds optimised little, as for fuzzing: called, they
+  // would keep the counters above in memory.
   // The bit packer stores the whole accumulator and moves on by the bytes completed, so no
   // branch decides when a byte is full.
-  auto pack = [&](int code) {
+  auto pack = [&](int code) __attribute__((always_inline)) {
     if (observer) (*observer)(code, width);
     bits |= static_cast<std::uint64_t>(code & ((1 << width) - 1)) << bitCount;
     bitCount += width;
@@ -263,7 +265,7 @@ void CompressTo(Coder& s, const std::uint8_t* bytes, int count) {
     }
   };
   // A new string was stored under nextCode: count on, widen the codes or start afresh.
-  auto advance = [&] {
+  auto advance = [&]() __attribute__((always_inline)) {
     if (++nextCode > limit) {
       if (++s.codeSizeCounter > kLargestWidth) {
         pack(kClearCode);  // still at 12 bits
