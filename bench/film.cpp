@@ -98,8 +98,7 @@ void Film(benchmark::State& state) {
       // The palette is set once the kernel has started; the first step opens the film.
       kernel::RunApplication(backend, sim::StartRun, [] {
         if (gRun->whole->IsOpen() || !kernel::kernelState.Started) return Hook();
-        kernel::FillGifColorTable();
-        gRun->whole->Begin(gRun->film.string(), kW, kH);
+        gRun->whole->Begin(gRun->film.string(), kW, kH, kernel::GifColorTableFromPalette());
         Hook();
       });
       whole.Finish();

@@ -61,7 +61,16 @@ const std::vector<std::uint8_t>& Image(int kind) {
   return kind == 0 ? scene : noise;
 }
 
-std::uint8_t ImagePixel(int x, int y) { return gData[static_cast<std::size_t>(y) * kW + x]; }
+[[gnu::noinline]] std::uint8_t ImagePixel(int x, int y) { return gData[static_cast<std::size_t>(y) * kW + x]; }
+void PixelByPixel(int x, int y, int width, std::uint8_t* out) {
+  for (int i = 0; i < width; ++i) out[i] = ImagePixel(x + i, y);
+}
+
+gif::ColorTable GreyishTable() {
+  gif::ColorTable t;
+  for (int i = 0; i < 768; ++i) t[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+  return t;
+}
 void ImageRow(int x, int y, int width, std::uint8_t* out) {
   std::memcpy(out, gData + static_cast<std::size_t>(y) * kW + x, static_cast<std::size_t>(width));
 }
@@ -75,23 +84,20 @@ double FileSize(const std::string& path) {
 void OwnWriter(benchmark::State& state) {
   gPixels = Image(static_cast<int>(state.range(0)));
   gData = gPixels.data();
-  for (int i = 0; i < 768; ++i) gif::GifColorTable[i] = static_cast<std::uint8_t>(i);
-  gif::GifColorTableSet = true;
+  const gif::ColorTable table = GreyishTable();
   const std::string path = gDir + "/own.gif";
-  for (auto _ : state) gif::SaveGifRect(path, 0, 0, kW - 1, kH - 1, ImageRow);
+  for (auto _ : state) gif::SaveGifRect(path, 0, 0, kW - 1, kH - 1, table, ImageRow);
   gSizes["own" + std::to_string(state.range(0))] = FileSize(path);
   state.counters["bytes"] = FileSize(path);
 }
 
-// The same through PixelSource, a call per pixel.
+// The same with the rows filled by a call per pixel.
 void OwnWriterPerPixel(benchmark::State& state) {
   gPixels = Image(static_cast<int>(state.range(0)));
   gData = gPixels.data();
-  for (int i = 0; i < 768; ++i) gif::GifColorTable[i] = static_cast<std::uint8_t>(i);
-  gif::GifColorTableSet = true;
-  gif::PixelSource = ImagePixel;
+  const gif::ColorTable table = GreyishTable();
   const std::string path = gDir + "/own_pixel.gif";
-  for (auto _ : state) gif::SaveGifRect(path, 0, 0, kW - 1, kH - 1);
+  for (auto _ : state) gif::SaveGifRect(path, 0, 0, kW - 1, kH - 1, table, PixelByPixel);
   state.counters["bytes"] = FileSize(path);
 }
 

@@ -33,10 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   gPixels.assign(data + 4, data + size);
   if (gPixels.empty()) gPixels.push_back(0);
-  gif::PixelSource = Source;
 
   static const std::string path = "/tmp/io_fuzz_gif_" + std::to_string(getpid()) + ".gif";
-  gif::SaveGifRect(path, 0, 0, gWidth - 1, gHeight - 1);
+  gif::SaveGifRect(path, 0, 0, gWidth - 1, gHeight - 1, gif::DefaultColorTable(),
+                   [](int x, int y, int width, std::uint8_t* out) {
+                     for (int i = 0; i < width; ++i) out[i] = Source(x + i, y);
+                   });
 
   int error = 0;
   GifFileType* file = DGifOpenFileName(path.c_str(), &error);

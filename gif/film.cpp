@@ -18,16 +18,16 @@ void Film::Discard() noexcept {
   frames_ = 0;
 }
 
-void Film::Begin(const std::string& path, int width, int height) {
+void Film::Begin(const std::string& path, int width, int height, const ColorTable& colors) {
   Discard();
   if (width < 1 || height < 1 || width > kMaxWidth || height > kMaxHeight) {
     throw kernel::IoError("Leerer Bildausschnitt, nichts gespeichert: " +
                           kernel::FileNameText(path));
   }
-  GifState& s = *coder_;
+  Coder& s = *coder_;
   try {
     lzw::OpenTemp(s, path);
-    lzw::OutScreenHeader(s, "GIF89a", width, height);
+    lzw::OutScreenHeader(s, "GIF89a", width, height, colors);
     // Application extension: play the frames again and again.
     static constexpr std::uint8_t kLoop[19] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P',
                                                'E', '2', '.', '0', 0x03, 0x01, 0x00, 0x00, 0x00};
@@ -41,9 +41,14 @@ void Film::Begin(const std::string& path, int width, int height) {
   frames_ = 0;
 }
 
-void Film::AddFrame(int x, int y, int width, int height, int delay, RowSourceFn rows) {
-  GifState& s = *coder_;
+void Film::AddFrame(int x, int y, int width, int height, int delay, const RowSource& rows) {
+  Coder& s = *coder_;
   if (!lzw::IsOpen(s)) return;
+  if (!rows) {
+    const std::string path = lzw::Path(s);
+    Discard();
+    throw kernel::IoError("Keine Bildquelle gesetzt: " + kernel::FileNameText(path));
+  }
   // Kept inside the picture: a decoder may refuse a frame that reaches beyond it.
   x = std::clamp(x, 0, width_ - 1);
   y = std::clamp(y, 0, height_ - 1);
@@ -82,7 +87,7 @@ void Film::AddFrame(int x, int y, int width, int height, int delay, RowSourceFn 
 }
 
 void Film::Finish() {
-  GifState& s = *coder_;
+  Coder& s = *coder_;
   if (!lzw::IsOpen(s)) return;
   try {
     lzw::OutByte(s, 0x3B);

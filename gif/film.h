@@ -16,14 +16,14 @@ class Film {
   Film(const Film&) = delete;
   Film& operator=(const Film&) = delete;
 
-  // Creates the temporary file beside `path` and writes the header, GifColorTable (the
-  // default table when none is set) and the loop extension. width and height: 1 .. kMax*.
+  // Creates the temporary file beside `path` and writes the header, the colour table and the
+  // loop extension. width and height: 1 .. kMax*.
   // Throws kernel::IoError with a German message naming the file; then nothing is left.
-  void Begin(const std::string& path, int width, int height);
+  void Begin(const std::string& path, int width, int height, const ColorTable& colors);
   // A frame shown for delay hundredths of a second: the rectangle at (x, y) of size
   // width x height (inside the picture), its rows taken from `rows` at the same place.
   // A failure throws as above and discards the film.
-  void AddFrame(int x, int y, int width, int height, int delay, RowSourceFn rows);
+  void AddFrame(int x, int y, int width, int height, int delay, const RowSource& rows);
   // Writes the trailer and gives the file its name. A failure throws and discards the film.
   void Finish();
   // Removes the unfinished film. Never throws.

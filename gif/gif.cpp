@@ -1,26 +1,24 @@
 #include "gif/gif.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <utility>
 
 #include "gif/lzw.h"
 #include "base/ioerror.h"
 
 namespace gif {
-
-std::uint8_t GifColorTable[768];
-bool GifColorTableSet = false;
-PixelSourceFn PixelSource = nullptr;
 
 namespace {
 
@@ -31,6 +29,18 @@ constexpr int kStartWidth = 9;
 constexpr int kLargestWidth = 12;
 constexpr int kLargestCode = 4095;
 constexpr int kSubBlockSize = 255;
+// At most 3838 strings are stored between resets: the table stays under an eighth full,
+// and most lookups need one probe.
+constexpr int kStringSlots = 32768;
+constexpr int kStringSlotBits = 15;
+static_assert(kStringSlots == 1 << kStringSlotBits);
+// The codes of one byte repeated are kept in chunks of this many, taken from a shared pool
+// as the repeats grow: at most one chunk per byte is part full, so the pool holds all 3838
+// codes in 40 KiB where a row of 4096 for each byte would take 2 MiB.
+constexpr int kRunChunkBits = 6;
+constexpr int kRunChunk = 1 << kRunChunkBits;
+constexpr int kRunChunksPerByte = (kLargestCode + 1) / kRunChunk;
+constexpr int kRunChunks = 256 + kRunChunksPerByte;
 constexpr std::size_t kOutBufferSize = 1 << 16;
 // Image data gathers here before it is cut into sub-blocks; a code adds at most 2 bytes,
 // and the bit packer stores 8 at a time.
@@ -43,22 +53,32 @@ constexpr std::uint8_t BaseColorTable[16][3] = {
     {40, 30, 0}, {49, 49, 49}, {26, 26, 26}, {0, 0, 63},   {9, 63, 9},   {0, 63, 63},
     {63, 10, 10}, {44, 0, 63}, {63, 63, 18}, {63, 63, 63}};
 
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+
 }  // namespace
 
-struct GifState {
-  // String table: next[prefix][byte] is the code of the string prefix + byte, 0 while it is
-  // not stored (stored codes start at 258). One load answers a lookup; `stored` remembers
-  // the entries made since the last reset, so that emptying the table clears only those.
-  // Strings that repeat one byte are kept in `runs` instead.
-  std::int16_t next[kLargestCode + 1][256];
-  std::int32_t stored[kLargestCode + 1];
+struct Coder {
+  // String table: the code of the string prefix + byte, hashed by the key prefix << 8 | byte
+  // and probed linearly; an entry holds the key above the code, 0 when free (stored codes
+  // start at 258). Its 128 KiB stay in the cache, where a table indexed by prefix and byte
+  // would spread over megabytes. `stored` remembers the entries made since the last reset,
+  // so that emptying the table clears only those. Strings that repeat one byte are kept in
+  // the runs instead. From calloc: memory fresh from the system is not cleared again, so a
+  // small save touches only the pages it uses.
+  std::unique_ptr<std::uint32_t[], FreeDeleter> strings;
+  std::uint16_t stored[kLargestCode + 1];
   int storedCount = 0;
 
-  // runs[b][k - 1] is the code of b repeated k times, for k = 1 .. runCount[b]; the longer
-  // ones are not stored yet. A flat stretch of pixels then costs a code, not a lookup per
-  // pixel.
-  std::int16_t runs[256][kLargestCode + 1];
+  // The code of b repeated k times is known for k = 1 .. runCount[b] (for k = 1 it is b),
+  // the longer ones are not stored yet; see RunCode. A flat stretch of pixels then costs a
+  // code, not a lookup per pixel. Only what runCount covers is ever read, so a reset touches
+  // no more than runCount.
+  std::int16_t runPool[kRunChunks][kRunChunk];
+  std::uint16_t runChunk[256][kRunChunksPerByte];  // chunk of runPool per 64 repeat lengths
   std::uint16_t runCount[256];
+  int runChunksTaken = 0;
 
   int codeWidth = kStartWidth;
   int codeSizeCounter = kStartWidth;
@@ -88,33 +108,31 @@ struct GifState {
   std::uint8_t out[kOutBufferSize];
   std::size_t outCount = 0;
 
-  CodeObserverFn observer = nullptr;
+  CodeObserver observer;
 };
 
-// A coder's megabytes of tables come straight from the system: its pages stay untouched
-// until the tables reach them, and they go back whole when the coder ends.
-void DeleteCoder(GifState* s) {
+// A coder is made for each save and each film.
+void DeleteCoder(Coder* s) {
   if (s == nullptr) return;
   lzw::Discard(*s);
-  s->~GifState();
-  ::munmap(s, sizeof(GifState));
+  delete s;
 }
 
-CoderPtr MakeCoder() {
-  void* p = ::mmap(nullptr, sizeof(GifState), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  return CoderPtr(new (p) GifState);  // the tables are zero as mapped
+CoderPtr MakeCoder(CodeObserver observer) {
+  CoderPtr coder(new Coder);
+  coder->strings.reset(static_cast<std::uint32_t*>(std::calloc(kStringSlots, sizeof(std::uint32_t))));
+  if (!coder->strings) throw std::bad_alloc();
+  coder->observer = std::move(observer);
+  return coder;
 }
 
 namespace {
 
-GifState state;
-
-[[noreturn]] void Fail(const GifState& s, int err) {
+[[noreturn]] void Fail(const Coder& s, int err) {
   throw kernel::IoError(kernel::IoErrorMessage(err, s.path));
 }
 
-void WriteAll(GifState& s, const std::uint8_t* p, std::size_t n) {
+void WriteAll(Coder& s, const std::uint8_t* p, std::size_t n) {
   while (n > 0) {
     const ssize_t r = ::write(s.fd, p, n);
     if (r < 0) {
@@ -128,7 +146,7 @@ void WriteAll(GifState& s, const std::uint8_t* p, std::size_t n) {
 }
 
 // Moves the whole sub-blocks gathered in `data` to the output.
-void CutSubBlocks(GifState& s) {
+void CutSubBlocks(Coder& s) {
   int pos = 0;
   for (; s.dataCount - pos >= kSubBlockSize; pos += kSubBlockSize) {
     if (s.outCount + 1 + kSubBlockSize > kOutBufferSize) lzw::FlushOut(s);
@@ -150,7 +168,7 @@ inline void StoreLittleEndian64(std::uint8_t* p, std::uint64_t v) {
 
 // Adds a code to the bit packer. The whole accumulator is stored and the count moves on by
 // the bytes completed, so no branch decides when a byte is full.
-inline void PackCode(GifState& s, std::uint64_t& bits, int& bitCount, int code, int width) {
+inline void PackCode(Coder& s, std::uint64_t& bits, int& bitCount, int code, int width) {
   if (s.observer) s.observer(code, width);
   bits |= static_cast<std::uint64_t>(code & ((1 << width) - 1)) << bitCount;
   bitCount += width;
@@ -162,14 +180,17 @@ inline void PackCode(GifState& s, std::uint64_t& bits, int& bitCount, int code, 
   if (s.dataCount >= kDataFlushAt) CutSubBlocks(s);
 }
 
-void ResetTables(GifState& s) {
-  std::int16_t* const next = &s.next[0][0];
-  for (int i = 0; i < s.storedCount; ++i) next[s.stored[i]] = 0;
+// The code of b repeated k times, k = 2 .. runCount[b] (+ 1 for the one being stored).
+inline std::int16_t& RunCode(Coder& s, int b, int k) {
+  const int n = k - 2;
+  return s.runPool[s.runChunk[b][n >> kRunChunkBits]][n & (kRunChunk - 1)];
+}
+
+void ResetTables(Coder& s) {
+  for (int i = 0; i < s.storedCount; ++i) s.strings[s.stored[i]] = 0;
   s.storedCount = 0;
-  for (int b = 0; b < 256; ++b) {
-    s.runs[b][0] = static_cast<std::int16_t>(b);
-    s.runCount[b] = 1;
-  }
+  for (int b = 0; b < 256; ++b) s.runCount[b] = 1;
+  s.runChunksTaken = 0;
   s.codeWidth = kStartWidth;
   s.codeSizeCounter = kStartWidth;
   s.nextCode = kFirstFreeCode;
@@ -196,7 +217,7 @@ inline int RepeatLength(const std::uint8_t* bytes, int i, int count, int b) {
   return j - i;
 }
 
-void CompressTo(GifState& s, const std::uint8_t* bytes, int count) {
+void CompressTo(Coder& s, const std::uint8_t* bytes, int count) {
   int i = 0;
   if (count <= 0) return;
   if (!s.firstTaken) {
@@ -218,14 +239,16 @@ void CompressTo(GifState& s, const std::uint8_t* bytes, int count) {
   int bitCount = s.bitCount;
   std::uint8_t* const data = s.data;
   int dataCount = s.dataCount;
+  std::uint32_t* const strings = s.strings.get();
+  std::uint16_t* const stored = s.stored;
   int storedCount = s.storedCount;
-  std::int16_t* const next = &s.next[0][0];
-  std::int32_t* const stored = s.stored;
-  const CodeObserverFn observer = s.observer;
+  const CodeObserver* const observer = s.observer ? &s.observer : nullptr;
+  // The helpers are inlined even in builds optimised little, as for fuzzing: called, they
+  // would keep the counters above in memory.
   // The bit packer stores the whole accumulator and moves on by the bytes completed, so no
   // branch decides when a byte is full.
-  auto pack = [&](int code) {
-    if (observer) observer(code, width);
+  auto pack = [&](int code) __attribute__((always_inline)) {
+    if (observer) (*observer)(code, width);
     bits |= static_cast<std::uint64_t>(code & ((1 << width) - 1)) << bitCount;
     bitCount += width;
     StoreLittleEndian64(data + dataCount, bits);
@@ -242,7 +265,7 @@ void CompressTo(GifState& s, const std::uint8_t* bytes, int count) {
     }
   };
   // A new string was stored under nextCode: count on, widen the codes or start afresh.
-  auto advance = [&] {
+  auto advance = [&]() __attribute__((always_inline)) {
     if (++nextCode > limit) {
       if (++s.codeSizeCounter > kLargestWidth) {
         pack(kClearCode);  // still at 12 bits
@@ -269,14 +292,17 @@ void CompressTo(GifState& s, const std::uint8_t* bytes, int count) {
         const int known = s.runCount[b];
         if (repeat + left <= known) {
           repeat += left;
-          prefix = s.runs[b][repeat - 1];
+          prefix = RunCode(s, b, repeat);
           i += left;
           break;
         }
         i += known - repeat;
         left -= known - repeat;
-        prefix = s.runs[b][known - 1];
-        s.runs[b][known] = static_cast<std::int16_t>(nextCode);
+        prefix = known == 1 ? b : RunCode(s, b, known);
+        if (((known - 1) & (kRunChunk - 1)) == 0) {
+          s.runChunk[b][(known - 1) >> kRunChunkBits] = static_cast<std::uint16_t>(s.runChunksTaken++);
+        }
+        RunCode(s, b, known + 1) = static_cast<std::int16_t>(nextCode);
         s.runCount[b] = static_cast<std::uint16_t>(known + 1);
         pack(prefix);
         prefix = b;
@@ -289,15 +315,17 @@ void CompressTo(GifState& s, const std::uint8_t* bytes, int count) {
       continue;
     }
     ++i;
-    const int slot = prefix << 8 | b;
-    const int found = next[slot];
-    if (found != 0) {
-      prefix = found;
+    const std::uint32_t key = static_cast<std::uint32_t>(prefix) << 8 | static_cast<std::uint32_t>(b);
+    std::uint32_t slot = (key * 0x9E3779B1u) >> (32 - kStringSlotBits);
+    std::uint32_t entry;
+    while ((entry = strings[slot]) != 0 && entry >> 12 != key) slot = (slot + 1) & (kStringSlots - 1);
+    if (entry != 0) {
+      prefix = static_cast<int>(entry & 0xFFF);
       repeat = 0;
       continue;
     }
-    next[slot] = static_cast<std::int16_t>(nextCode);
-    stored[storedCount++] = slot;
+    strings[slot] = key << 12 | static_cast<std::uint32_t>(nextCode);
+    stored[storedCount++] = static_cast<std::uint16_t>(slot);
     pack(prefix);
     prefix = b;
     repeat = 1;
@@ -316,14 +344,14 @@ void CompressTo(GifState& s, const std::uint8_t* bytes, int count) {
   s.storedCount = storedCount;
 }
 
-void PutCodeTo(GifState& s, int code) { PackCode(s, s.bits, s.bitCount, code, s.codeWidth); }
+void PutCodeTo(Coder& s, int code) { PackCode(s, s.bits, s.bitCount, code, s.codeWidth); }
 
-void PutDataByteTo(GifState& s, std::uint8_t byte) {
+void PutDataByteTo(Coder& s, std::uint8_t byte) {
   s.data[s.dataCount++] = byte;
   if (s.dataCount >= kDataFlushAt) CutSubBlocks(s);
 }
 
-void FlushCodesOf(GifState& s) {
+void FlushCodesOf(Coder& s) {
   for (; s.bitCount > 0; s.bitCount -= 8) {  // the last byte's high bits stay zero
     PutDataByteTo(s, static_cast<std::uint8_t>(s.bits & 0xFF));
     s.bits >>= 8;
@@ -340,94 +368,26 @@ void FlushCodesOf(GifState& s) {
 
 }  // namespace
 
-void FillDefaultColorTable() {
-  if (GifColorTableSet) return;
+ColorTable DefaultColorTable() {
+  ColorTable table;
   for (int i = 0; i < 256; ++i) {
     for (int c = 0; c < 3; ++c) {
-      GifColorTable[i * 3 + c] = static_cast<std::uint8_t>(4 * BaseColorTable[i % 16][c]);
+      table[static_cast<std::size_t>(i * 3 + c)] = static_cast<std::uint8_t>(4 * BaseColorTable[i % 16][c]);
     }
   }
-  GifColorTableSet = true;
+  return table;
 }
-
-namespace {
-
-// Where the pixels of a save come from: the row source, or else PixelSource pixel by pixel.
-struct Source {
-  RowSourceFn rows = nullptr;
-  int originX = 0, originY = 0;
-};
-
-void WriteImage(int width, int height, const std::string& path, const Source& src) {
-  if (width > kMaxWidth) width = kMaxWidth;
-  if (height > kMaxHeight) height = kMaxHeight;
-  if (width < 1 || height < 1) {
-    // A GIF of width or height 0 is malformed: refuse before anything is created.
-    throw kernel::IoError("Leerer Bildausschnitt, nichts gespeichert: " +
-                          kernel::FileNameText(path));
-  }
-  if (src.rows == nullptr && PixelSource == nullptr)
-    throw kernel::IoError("Keine Bildquelle gesetzt: " + kernel::FileNameText(path));
-
-  GifState& s = state;
-  struct Cleanup {
-    GifState& s;
-    ~Cleanup() { lzw::Discard(s); }
-  } cleanup{s};
-  lzw::OpenTemp(s, path);
-
-  lzw::OutScreenHeader(s, "GIF87a", width, height);
-
-  lzw::OutByte(s, 0x2C);
-  lzw::OutWord(s, 0);
-  lzw::OutWord(s, 0);
-  lzw::OutWord(s, width);
-  lzw::OutWord(s, height);
-  lzw::OutByte(s, 0);  // no local table, not interlaced
-
-  lzw::BeginImageData(s);
-  if (src.rows != nullptr) {
-    for (int r = 0; r < height; ++r) {
-      src.rows(src.originX, src.originY + r, width, s.row);
-      CompressTo(s, s.row, width);
-    }
-  } else {
-    const PixelSourceFn source = PixelSource;
-    for (int r = 0; r < height; ++r) {
-      const int y = src.originY + r;
-      for (int x = 0; x < width; ++x) s.row[x] = source(src.originX + x, y);
-      CompressTo(s, s.row, width);
-    }
-  }
-  lzw::EndImageData(s);
-  lzw::OutByte(s, 0x3B);
-  lzw::Commit(s);
-}
-
-void SaveRect(const std::string& path, int x1, int y1, int x2, int y2, RowSourceFn rows) {
-  state.dataCount = 0;
-  // In 64 bits: the corners may lie anywhere in int's range.
-  long long width = static_cast<long long>(x2) - x1 + 1;
-  long long height = static_cast<long long>(y2) - y1 + 1;
-  if (width > kMaxWidth) width = kMaxWidth;
-  if (height > kMaxHeight) height = kMaxHeight;
-  if (width < 0) width = 0;
-  if (height < 0) height = 0;
-  WriteImage(static_cast<int>(width), static_cast<int>(height), path, Source{rows, x1, y1});
-}
-
-}  // namespace
 
 // ---- the shared coder ----
 
 namespace lzw {
 
-void FlushOut(GifState& s) {
+void FlushOut(Coder& s) {
   WriteAll(s, s.out, s.outCount);
   s.outCount = 0;
 }
 
-void Out(GifState& s, const std::uint8_t* p, std::size_t n) {
+void Out(Coder& s, const std::uint8_t* p, std::size_t n) {
   if (s.outCount + n > kOutBufferSize) FlushOut(s);
   if (n > kOutBufferSize) {
     WriteAll(s, p, n);
@@ -437,30 +397,31 @@ void Out(GifState& s, const std::uint8_t* p, std::size_t n) {
   s.outCount += n;
 }
 
-void OutByte(GifState& s, std::uint8_t b) {
+void OutByte(Coder& s, std::uint8_t b) {
   if (s.outCount == kOutBufferSize) FlushOut(s);
   s.out[s.outCount++] = b;
 }
 
-void OutWord(GifState& s, int v) {
+void OutWord(Coder& s, int v) {
   OutByte(s, static_cast<std::uint8_t>(v & 0xFF));
   OutByte(s, static_cast<std::uint8_t>((v >> 8) & 0xFF));
 }
 
-void OutScreenHeader(GifState& s, const char (&signature)[7], int width, int height) {
+void OutScreenHeader(Coder& s, const char (&signature)[7], int width, int height, const ColorTable& colors) {
   Out(s, reinterpret_cast<const std::uint8_t*>(signature), 6);
   OutWord(s, width);
   OutWord(s, height);
   OutByte(s, 0xF7);  // global table, 8 bits per primary, 256 entries
   OutByte(s, 0);     // background colour index
   OutByte(s, 0);     // pixel aspect ratio
-  FillDefaultColorTable();
-  Out(s, GifColorTable, sizeof GifColorTable);
+  Out(s, colors.data(), colors.size());
 }
 
-bool IsOpen(const GifState& s) { return s.fd >= 0; }
+bool IsOpen(const Coder& s) { return s.fd >= 0; }
 
-void OpenTemp(GifState& s, const std::string& path) {
+const std::string& Path(const Coder& s) { return s.path; }
+
+void OpenTemp(Coder& s, const std::string& path) {
   Discard(s);
   s.path = path;
   s.outCount = 0;
@@ -481,7 +442,7 @@ void OpenTemp(GifState& s, const std::string& path) {
   if (::fchmod(fd, 0666 & ~mask) != 0) Fail(s, errno);
 }
 
-void Commit(GifState& s) {
+void Commit(Coder& s) {
   FlushOut(s);
   // Only a complete file on disk may replace the old one.
   if (::fsync(s.fd) != 0) Fail(s, errno);
@@ -492,7 +453,7 @@ void Commit(GifState& s) {
   s.tempName.clear();
 }
 
-void Discard(GifState& s) noexcept {
+void Discard(Coder& s) noexcept {
   if (s.fd >= 0) ::close(s.fd);
   s.fd = -1;
   if (!s.tempName.empty()) ::unlink(s.tempName.c_str());
@@ -500,7 +461,7 @@ void Discard(GifState& s) noexcept {
   s.outCount = 0;
 }
 
-void BeginImageData(GifState& s) {
+void BeginImageData(Coder& s) {
   s.bits = 0;
   s.bitCount = 0;
   s.dataCount = 0;
@@ -511,9 +472,9 @@ void BeginImageData(GifState& s) {
   PutCodeTo(s, kClearCode);
 }
 
-void Compress(GifState& s, const std::uint8_t* bytes, int count) { CompressTo(s, bytes, count); }
+void Compress(Coder& s, const std::uint8_t* bytes, int count) { CompressTo(s, bytes, count); }
 
-void EndImageData(GifState& s) {
+void EndImageData(Coder& s) {
   // An image without pixels has no string in progress.
   if (s.firstTaken) PutCodeTo(s, s.prefix);
   PutCodeTo(s, kEndCode);
@@ -521,35 +482,61 @@ void EndImageData(GifState& s) {
   OutByte(s, 0x00);
 }
 
-std::uint8_t* RowBuffer(GifState& s) { return s.row; }
+std::uint8_t* RowBuffer(Coder& s) { return s.row; }
 
 }  // namespace lzw
 
 // ---- the still writer ----
 
-void ResetStringTable() { ResetTables(state); }
+namespace {
 
-void CompressPixels(const std::uint8_t* bytes, int count) { CompressTo(state, bytes, count); }
+// `width` x `height`, at most kMax*, taken from `rows` from (originX, originY) on.
+void WriteImage(Coder& s, int width, int height, const std::string& path, const ColorTable& colors,
+                const RowSource& rows, int originX, int originY) {
+  struct Cleanup {
+    Coder& s;
+    ~Cleanup() { lzw::Discard(s); }
+  } cleanup{s};
+  lzw::OpenTemp(s, path);
 
-void PutCode(int code) { PutCodeTo(state, code); }
+  lzw::OutScreenHeader(s, "GIF87a", width, height, colors);
 
-void PutDataByte(std::uint8_t byte) { PutDataByteTo(state, byte); }
+  lzw::OutByte(s, 0x2C);
+  lzw::OutWord(s, 0);
+  lzw::OutWord(s, 0);
+  lzw::OutWord(s, width);
+  lzw::OutWord(s, height);
+  lzw::OutByte(s, 0);  // no local table, not interlaced
 
-void FlushCodes() { FlushCodesOf(state); }
-
-void SetCodeObserver(CodeObserverFn observer) { state.observer = observer; }
-
-void WriteGifFile(int width, int height, const std::string& path) {
-  WriteImage(width, height, path, Source{});
+  lzw::BeginImageData(s);
+  for (int r = 0; r < height; ++r) {
+    rows(originX, originY + r, width, s.row);
+    CompressTo(s, s.row, width);
+  }
+  lzw::EndImageData(s);
+  lzw::OutByte(s, 0x3B);
+  lzw::Commit(s);
 }
 
-void SaveGifRect(const std::string& path, int x1, int y1, int x2, int y2) {
-  SaveRect(path, x1, y1, x2, y2, nullptr);
+}  // namespace
+
+void SaveGifRect(const std::string& path, int x1, int y1, int x2, int y2, const ColorTable& colors,
+                 const RowSource& rows, const SaveOptions& options) {
+  if (!rows) throw kernel::IoError("Keine Bildquelle gesetzt: " + kernel::FileNameText(path));
+  // In 64 bits: the corners may lie anywhere in int's range.
+  const long long width = std::min<long long>(static_cast<long long>(x2) - x1 + 1, kMaxWidth);
+  const long long height = std::min<long long>(static_cast<long long>(y2) - y1 + 1, kMaxHeight);
+  if (width < 1 || height < 1) {
+    // A GIF of width or height 0 is malformed: refuse before anything is created.
+    throw kernel::IoError("Leerer Bildausschnitt, nichts gespeichert: " + kernel::FileNameText(path));
+  }
+  const CoderPtr coder = MakeCoder(options.codeObserver);
+  WriteImage(*coder, static_cast<int>(width), static_cast<int>(height), path, colors, rows, x1, y1);
 }
 
-void SaveGifRect(const std::string& path, int x1, int y1, int x2, int y2, RowSourceFn rows) {
-  if (rows == nullptr) throw kernel::IoError("Keine Bildquelle gesetzt: " + kernel::FileNameText(path));
-  SaveRect(path, x1, y1, x2, y2, rows);
+void SaveGifRect(const std::string& path, int x1, int y1, int x2, int y2, const ColorTable& colors,
+                 const RowSource& rows) {
+  SaveGifRect(path, x1, y1, x2, y2, colors, rows, SaveOptions{});
 }
 
 }  // namespace gif

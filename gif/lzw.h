@@ -10,17 +10,16 @@
 
 namespace gif {
 
-// A coder with its own tables and output file. The still writer has one; a film has its own,
-// so a snapshot taken while a film records leaves the film's state alone.
-void DeleteCoder(GifState* s);
+// The tables, buffers and output file of one save or one film: a snapshot taken while a film
+// records leaves the film's state alone.
+struct Coder;
+void DeleteCoder(Coder* s);
 struct CoderDeleter {
-  void operator()(GifState* s) const { DeleteCoder(s); }
+  void operator()(Coder* s) const { DeleteCoder(s); }
 };
-using CoderPtr = std::unique_ptr<GifState, CoderDeleter>;
-CoderPtr MakeCoder();
-
-// Fills GifColorTable with the base colours, repeated, unless a table is set.
-void FillDefaultColorTable();
+using CoderPtr = std::unique_ptr<Coder, CoderDeleter>;
+// `observer` sees every code this coder writes; empty for none.
+CoderPtr MakeCoder(CodeObserver observer = {});
 
 namespace lzw {
 
@@ -28,31 +27,33 @@ namespace lzw {
 
 // Creates a temporary file beside `path` (the name the finished file will get); the coder
 // writes to it from now on. Throws kernel::IoError naming `path`; then nothing is left.
-void OpenTemp(GifState& s, const std::string& path);
+void OpenTemp(Coder& s, const std::string& path);
 // Hands the buffered bytes to the file, fsyncs it and renames it to its final name.
-void Commit(GifState& s);
+void Commit(Coder& s);
 // Closes and removes the temporary file, if any. Never throws.
-void Discard(GifState& s) noexcept;
-bool IsOpen(const GifState& s);
+void Discard(Coder& s) noexcept;
+bool IsOpen(const Coder& s);
+// The name the file being written will get.
+const std::string& Path(const Coder& s);
 
-void Out(GifState& s, const std::uint8_t* p, std::size_t n);
-void OutByte(GifState& s, std::uint8_t b);
-void OutWord(GifState& s, int v);
-void FlushOut(GifState& s);
+void Out(Coder& s, const std::uint8_t* p, std::size_t n);
+void OutByte(Coder& s, std::uint8_t b);
+void OutWord(Coder& s, int v);
+void FlushOut(Coder& s);
 // Signature ("GIF87a" or "GIF89a"), the logical screen and the global colour table.
-void OutScreenHeader(GifState& s, const char (&signature)[7], int width, int height);
+void OutScreenHeader(Coder& s, const char (&signature)[7], int width, int height, const ColorTable& colors);
 
 // ---- image data ----
 
 // The minimum code size byte and the clear code, with fresh tables.
-void BeginImageData(GifState& s);
+void BeginImageData(Coder& s);
 // One row (or any run of pixels) of the image, in order.
-void Compress(GifState& s, const std::uint8_t* bytes, int count);
+void Compress(Coder& s, const std::uint8_t* bytes, int count);
 // The code in progress, the end code, the last sub-block and the block terminator.
-void EndImageData(GifState& s);
+void EndImageData(Coder& s);
 
 // The row buffer of the coder, kMaxWidth bytes.
-std::uint8_t* RowBuffer(GifState& s);
+std::uint8_t* RowBuffer(Coder& s);
 
 }  // namespace lzw
 }  // namespace gif

@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -181,15 +182,15 @@ void IndexRows(int x, int y, int width, std::uint8_t* out) {
   for (int i = 0; i < width; ++i) out[i] = gIndices[static_cast<std::size_t>(y) * gWidth + x + i];
 }
 
-Color TableColour(int index) {
-  return kernel::MakeColor(gif::GifColorTable[3 * index], gif::GifColorTable[3 * index + 1],
-                           gif::GifColorTable[3 * index + 2]);
+Color TableColour(const gif::ColorTable& table, int index) {
+  const auto at = static_cast<std::size_t>(3 * index);
+  return kernel::MakeColor(table[at], table[at + 1], table[at + 2]);
 }
 
 TEST(FilmWriter, FramesReplaceTheirRectangleAfterTheirDelayAndTheFilmLoops) {
   iotest::TempDir dir;
-  for (int i = 0; i < 768; ++i) gif::GifColorTable[i] = static_cast<std::uint8_t>(i * 7 + 3);
-  gif::GifColorTableSet = true;
+  gif::ColorTable table;
+  for (int i = 0; i < 768; ++i) table[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 7 + 3);
   const int w = 40, h = 30;
   gWidth = w;
   struct Step {
@@ -205,7 +206,7 @@ TEST(FilmWriter, FramesReplaceTheirRectangleAfterTheirDelayAndTheFilmLoops) {
   const fs::path path = dir / "film.gif";
   {
     gif::Film film;
-    film.Begin(path.string(), w, h);
+    film.Begin(path.string(), w, h, table);
     for (const Step& s : steps) {
       if (&s != &steps[0]) {
         for (int y = s.y; y < s.y + s.fh; ++y)
@@ -214,7 +215,7 @@ TEST(FilmWriter, FramesReplaceTheirRectangleAfterTheirDelayAndTheFilmLoops) {
       }
       film.AddFrame(s.x, s.y, s.fw, s.fh, s.delay, IndexRows);
       std::vector<Color> picture;
-      for (std::uint8_t i : gIndices) picture.push_back(TableColour(i));
+      for (std::uint8_t i : gIndices) picture.push_back(TableColour(table, i));
       expected.push_back(std::move(picture));
     }
     EXPECT_FALSE(fs::exists(path)) << "the name appears only when the film is complete";
@@ -250,6 +251,74 @@ TEST(FilmWriter, FramesReplaceTheirRectangleAfterTheirDelayAndTheFilmLoops) {
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(m.pictures[i] == expected[i]) << "frame " << i;
 }
 
+// A snapshot may be taken while a film records, even from inside a frame's row source.
+TEST(FilmWriter, StillsSavedWhileAFilmIsWrittenLeaveItAlone) {
+  iotest::TempDir dir;
+  const int w = 96, h = 64;
+  gWidth = w;
+  gIndices.resize(static_cast<std::size_t>(w) * h);
+  std::mt19937 rng(5);
+  for (auto& i : gIndices) i = static_cast<std::uint8_t>(rng() % 200);  // many strings stored
+
+  gif::ColorTable filmTable;
+  for (int i = 0; i < 768; ++i) filmTable[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 11 + 1);
+  const gif::ColorTable stillTable = gif::DefaultColorTable();
+  auto stillIndex = [](int x, int y) { return static_cast<std::uint8_t>((x * 5 + y * y) % 256); };
+  const gif::RowSource stillRows = [&](int x, int y, int width, std::uint8_t* out) {
+    for (int i = 0; i < width; ++i) out[i] = stillIndex(x + i, y);
+  };
+  int stills = 0;
+  auto saveStill = [&] {
+    gif::SaveGifRect((dir / ("still" + std::to_string(++stills) + ".gif")).string(), 0, 0, 99, 79, stillTable,
+                     stillRows);
+  };
+  const gif::RowSource filmRows = [&](int x, int y, int width, std::uint8_t* out) {
+    if (y == h / 2) saveStill();
+    IndexRows(x, y, width, out);
+  };
+
+  std::vector<std::vector<Color>> expected;
+  auto picture = [&] {
+    std::vector<Color> p;
+    for (std::uint8_t i : gIndices) p.push_back(TableColour(filmTable, i));
+    return p;
+  };
+  const fs::path path = dir / "film.gif";
+  {
+    gif::Film film;
+    film.Begin(path.string(), w, h, filmTable);
+    saveStill();
+    film.AddFrame(0, 0, w, h, 4, filmRows);
+    expected.push_back(picture());
+    for (int y = 10; y < 40; ++y)
+      for (int x = 3; x < 60; ++x) gIndices[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(x * y);
+    saveStill();
+    film.AddFrame(3, 10, 57, 30, 6, filmRows);
+    expected.push_back(picture());
+    film.Finish();
+  }
+  ASSERT_EQ(stills, 4);
+
+  const DecodedFilm d = DecodeFilm(path);
+  ASSERT_EQ(d.error, "");
+  ASSERT_EQ(d.frames.size(), 2u);
+  EXPECT_TRUE(d.frames[0].picture == expected[0]);
+  EXPECT_TRUE(d.frames[1].picture == expected[1]);
+  EXPECT_EQ(d.frames[1].delay, 6);
+
+  std::vector<Color> still;
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 100; ++x) still.push_back(TableColour(stillTable, stillIndex(x, y)));
+  for (int i = 1; i <= stills; ++i) {
+    SCOPED_TRACE(i);
+    const DecodedFilm s = DecodeFilm(dir / ("still" + std::to_string(i) + ".gif"));
+    ASSERT_EQ(s.error, "");
+    EXPECT_EQ(s.version, "GIF87a");
+    ASSERT_EQ(s.frames.size(), 1u);
+    EXPECT_TRUE(s.frames[0].picture == still);
+  }
+}
+
 TEST(FilmWriter, AFilmThatCannotBeginOrIsNotFinishedLeavesNothingBehind) {
   iotest::TempDir dir;
   iotest::WriteFile(dir / "plain_file", "x");
@@ -271,7 +340,7 @@ TEST(FilmWriter, AFilmThatCannotBeginOrIsNotFinishedLeavesNothingBehind) {
     SCOPED_TRACE(c.name);
     gif::Film film;
     try {
-      film.Begin(c.path, 8, 8);
+      film.Begin(c.path, 8, 8, gif::DefaultColorTable());
       film.AddFrame(0, 0, 8, 8, 3, IndexRows);
       film.Finish();
       ADD_FAILURE() << "no error";
@@ -282,9 +351,22 @@ TEST(FilmWriter, AFilmThatCannotBeginOrIsNotFinishedLeavesNothingBehind) {
   }
   {
     gif::Film film;  // given up after two frames: the old file stays as it was
-    film.Begin((dir / "keep.gif").string(), 8, 8);
+    film.Begin((dir / "keep.gif").string(), 8, 8, gif::DefaultColorTable());
     film.AddFrame(0, 0, 8, 8, 3, IndexRows);
     film.AddFrame(2, 2, 3, 3, 3, IndexRows);
+  }
+  {
+    gif::Film film;  // a frame without a row source is refused and the film given up
+    const std::string path = (dir / "keep.gif").string();
+    film.Begin(path, 8, 8, gif::DefaultColorTable());
+    film.AddFrame(0, 0, 8, 8, 3, IndexRows);
+    try {
+      film.AddFrame(0, 0, 8, 8, 3, gif::RowSource{});
+      ADD_FAILURE() << "no error";
+    } catch (const kernel::IoError& e) {
+      EXPECT_EQ(std::string(e.what()), "Keine Bildquelle gesetzt: " + path);
+    }
+    EXPECT_FALSE(film.IsOpen());
   }
   EXPECT_EQ(Listing(dir.path()), before);
   const Bytes kept = ReadFile(dir / "keep.gif");

@@ -10,6 +10,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -37,6 +38,13 @@ struct Image {
   Bytes pixels;
 };
 Image gImage;  // what ImagePixel serves
+
+// A row source made of a source of single pixels.
+RowSource PixelRows(std::uint8_t (*pixel)(int x, int y)) {
+  return [pixel](int x, int y, int width, std::uint8_t* out) {
+    for (int i = 0; i < width; ++i) out[i] = pixel(x + i, y);
+  };
+}
 
 std::uint8_t ImagePixel(int x, int y) {
   if (x < 0 || y < 0 || x >= gImage.width || y >= gImage.height) {
@@ -97,14 +105,11 @@ struct Code {
   int code, width;
 };
 std::vector<Code> gCodes;
-void RecordCode(int code, int width) { gCodes.push_back({code, width}); }
-struct ObserveCodes {
-  ObserveCodes() {
-    gCodes.clear();
-    SetCodeObserver(RecordCode);
-  }
-  ~ObserveCodes() { SetCodeObserver(nullptr); }
-};
+// Options for a save whose codes are gathered in gCodes.
+SaveOptions RecordCodes() {
+  gCodes.clear();
+  return SaveOptions{[](int code, int width) { gCodes.push_back({code, width}); }};
+}
 
 // ---- files ----
 
@@ -204,23 +209,24 @@ class GifTest : public ::testing::Test {
     char tmpl[] = "/tmp/gif_test.XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
-    for (int i = 0; i < 768; ++i) GifColorTable[i] = static_cast<std::uint8_t>(i * 5 + 1);
-    GifColorTableSet = true;
-    PixelSource = ImagePixel;
-    SetCodeObserver(nullptr);
+    for (int i = 0; i < 768; ++i) colors_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 5 + 1);
   }
   void TearDown() override { fs::remove_all(dir_); }
 
   // Saves `im` whole and returns the file's bytes.
-  Bytes Save(const Image& im, const std::string& name = "out.gif") {
+  Bytes Save(const Image& im, const std::string& name = "out.gif", const SaveOptions& options = {}) {
     gImage = im;
-    PixelSource = ImagePixel;
-    SaveGifRect(Path(name), 0, 0, im.width - 1, im.height - 1);
+    SaveGifRect(Path(name), 0, 0, im.width - 1, im.height - 1, colors_, PixelRows(ImagePixel), options);
     return ReadFile(Path(name));
+  }
+  // Saves the rectangle of the current gImage.
+  void SaveImage(const std::string& path, int x1, int y1, int x2, int y2) {
+    SaveGifRect(path, x1, y1, x2, y2, colors_, PixelRows(ImagePixel));
   }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
   fs::path dir_;
+  ColorTable colors_;
 };
 
 // ---- byte-exact files ----
@@ -241,7 +247,7 @@ TEST_F(GifTest, SmallImagesAreWrittenByteForByte) {
     const Bytes file = Save(c.image);
     Bytes expected = {'G', 'I', 'F', '8', '7', 'a', static_cast<std::uint8_t>(c.image.width), 0,
                       1, 0, 0xF7, 0, 0};
-    expected.insert(expected.end(), GifColorTable, GifColorTable + 768);
+    expected.insert(expected.end(), colors_.begin(), colors_.end());
     expected.insert(expected.end(),
                     {0x2C, 0, 0, 0, 0, static_cast<std::uint8_t>(c.image.width), 0, 1, 0, 0, 0x08});
     expected.insert(expected.end(), c.subBlock.begin(), c.subBlock.end());
@@ -251,14 +257,13 @@ TEST_F(GifTest, SmallImagesAreWrittenByteForByte) {
   EXPECT_EQ(Save({1, 1, {0}}).size(), 799u);
 }
 
-TEST_F(GifTest, WithoutAColourTableTheBaseColoursAreRepeated) {
+TEST_F(GifTest, TheDefaultColourTableRepeatsTheBaseColours) {
   static const int base[16][3] = {{0, 0, 0},    {0, 0, 40},   {0, 40, 0},   {0, 40, 40},
                                   {40, 7, 7},   {40, 0, 40},  {40, 30, 0},  {49, 49, 49},
                                   {26, 26, 26}, {0, 0, 63},   {9, 63, 9},   {0, 63, 63},
                                   {63, 10, 10}, {44, 0, 63},  {63, 63, 18}, {63, 63, 63}};
-  GifColorTableSet = false;
+  colors_ = DefaultColorTable();
   const Bytes file = Save(Noise(16, 16, 3));
-  EXPECT_TRUE(GifColorTableSet);
   ASSERT_GE(file.size(), 781u);
   for (int i = 0; i < 256; ++i) {
     for (int c = 0; c < 3; ++c) {
@@ -284,9 +289,8 @@ TEST_F(GifTest, LargeRectanglesAreCroppedToTheirTopLeftPart) {
     SCOPED_TRACE(c.name);
     gMinX = gMinY = LLONG_MAX;
     gMaxX = gMaxY = LLONG_MIN;
-    PixelSource = PatternSource;
     const std::string path = Path("crop.gif");
-    SaveGifRect(path, c.x1, c.y1, c.x2, c.y2);
+    SaveGifRect(path, c.x1, c.y1, c.x2, c.y2, colors_, PixelRows(PatternSource));
     EXPECT_EQ(gMinX, c.x1);
     EXPECT_EQ(gMinY, c.y1);
     EXPECT_EQ(gMaxX, static_cast<long long>(c.x1) + c.width - 1);
@@ -335,8 +339,7 @@ TEST_F(GifTest, ImagesSurviveARoundTripThroughGiflib) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ObserveCodes observe;
-    const Bytes file = Save(c.image);
+    const Bytes file = Save(c.image, "out.gif", RecordCodes());
     const Decoded d = Decode(Path("out.gif"));
     EXPECT_EQ(d.version, "GIF87a");
     EXPECT_EQ(d.screenWidth, c.image.width);
@@ -345,7 +348,7 @@ TEST_F(GifTest, ImagesSurviveARoundTripThroughGiflib) {
     EXPECT_EQ(d.top, 0);
     EXPECT_FALSE(d.interlaced);
     EXPECT_FALSE(d.localMap);
-    EXPECT_EQ(d.colours, Bytes(GifColorTable, GifColorTable + 768));
+    EXPECT_EQ(d.colours, Bytes(colors_.begin(), colors_.end()));
     ASSERT_EQ(d.width, c.image.width);
     ASSERT_EQ(d.height, c.image.height);
     EXPECT_TRUE(d.pixels == c.image.pixels) << "decoded pixels differ";
@@ -386,8 +389,7 @@ std::vector<int> ReadCodes(const Bytes& data, const std::vector<Code>& widths) {
 }
 
 TEST_F(GifTest, TableFullGivesAClearCodeAt12BitsThenCodesAt9Bits) {
-  ObserveCodes observe;
-  const Bytes file = Save(Noise(100, 100, 7));
+  const Bytes file = Save(Noise(100, 100, 7), "out.gif", RecordCodes());
 
   ASSERT_GT(gCodes.size(), 3845u);
   EXPECT_EQ(gCodes[0].code, 256);
@@ -428,6 +430,53 @@ TEST_F(GifTest, RowsLeaveNoMarkInTheCodeStream) {
   EXPECT_EQ(Bytes(a.begin() + 791, a.end()), Bytes(b.begin() + 791, b.end()));
 }
 
+// ---- saves side by side ----
+
+// Each save has its own tables and observer: a still saved from inside another's row source,
+// as a snapshot taken while a file is written, leaves the outer file as it would be alone.
+TEST_F(GifTest, ASaveMadeDuringAnotherLeavesBothWhole) {
+  const Image outer = Noise(300, 200, 31);  // passes clear codes before and after the inner save
+  const Image inner = Noise(90, 70, 32);
+  ColorTable innerColors;
+  for (int i = 0; i < 768; ++i) innerColors[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(255 - i / 3);
+  const Bytes alone = Save(outer, "alone.gif");
+
+  std::vector<Code> innerCodes;
+  SaveOptions innerOptions{[&](int code, int width) { innerCodes.push_back({code, width}); }};
+  int innerSaves = 0;
+  const RowSource outerRows = [&](int x, int y, int width, std::uint8_t* out) {
+    if (y == 100) {
+      const std::string path = Path("inner" + std::to_string(++innerSaves) + ".gif");
+      SaveGifRect(path, 0, 0, inner.width - 1, inner.height - 1, innerColors,
+                  [&](int ix, int iy, int iw, std::uint8_t* o) {
+                    std::memcpy(o, inner.pixels.data() + static_cast<std::size_t>(iy) * inner.width + ix,
+                                static_cast<std::size_t>(iw));
+                  },
+                  innerSaves == 1 ? innerOptions : SaveOptions{});
+    }
+    std::memcpy(out, outer.pixels.data() + static_cast<std::size_t>(y) * outer.width + x, static_cast<std::size_t>(width));
+  };
+  // Twice: once with the inner save watched, once with only the outer one watched.
+  for (const int round : {1, 2}) {
+    SCOPED_TRACE(round);
+    const SaveOptions outerOptions = round == 1 ? SaveOptions{} : RecordCodes();
+    SaveGifRect(Path("outer.gif"), 0, 0, outer.width - 1, outer.height - 1, colors_, outerRows, outerOptions);
+    ASSERT_EQ(innerSaves, round);
+    EXPECT_EQ(ReadFile(Path("outer.gif")), alone);
+    const Decoded d = Decode(Path("inner" + std::to_string(round) + ".gif"));
+    EXPECT_EQ(d.colours, Bytes(innerColors.begin(), innerColors.end()));
+    EXPECT_TRUE(d.pixels == inner.pixels) << "inner pixels differ";
+  }
+
+  // Each observer saw its own save's codes, and only those.
+  std::vector<int> codes;
+  for (const Code& c : innerCodes) codes.push_back(c.code);
+  EXPECT_EQ(ReadCodes(WalkBlocks(ReadFile(Path("inner1.gif"))).data, innerCodes), codes);
+  codes.clear();
+  for (const Code& c : gCodes) codes.push_back(c.code);
+  EXPECT_EQ(ReadCodes(WalkBlocks(alone).data, gCodes), codes);
+}
+
 // ---- saving safely ----
 
 TEST_F(GifTest, ANewFileGetsTheUsualPermissionsAndNoTemporaryIsLeft) {
@@ -439,7 +488,7 @@ TEST_F(GifTest, ANewFileGetsTheUsualPermissionsAndNoTemporaryIsLeft) {
     WriteFile(path, "an older and longer file that must be replaced completely");
     ASSERT_EQ(chmod(path.c_str(), 0600), 0);
     gImage = im;
-    SaveGifRect(path, 0, 0, 7, 7);
+    SaveImage(path, 0, 0, 7, 7);
     umask(old);
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
@@ -471,7 +520,7 @@ TEST_F(GifTest, AFailedSaveNamesTheFileAndLeavesTheFolderAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     try {
-      SaveGifRect(c.path, 0, 0, 29, 29);
+      SaveImage(c.path, 0, 0, 29, 29);
       ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
       EXPECT_EQ(std::string(e.what()), std::string(c.error) + ": " + c.path);
@@ -545,7 +594,7 @@ TEST_F(GifTest, AFolderWithoutWritePermissionIsRefused) {
   ASSERT_EQ(chmod(ro.c_str(), 0555), 0);
   gImage = Noise(5, 5, 13);
   const std::string path = (ro / "keep.gif").string();
-  const std::string message = SaveAsUnprivileged([&] { SaveGifRect(path, 0, 0, 4, 4); });
+  const std::string message = SaveAsUnprivileged([&] { SaveImage(path, 0, 0, 4, 4); });
   EXPECT_EQ(message, "Dateizugriff verweigert: " + path);
   chmod(ro.c_str(), 0755);
   EXPECT_EQ(ReadFile(path), (Bytes{'p', 'r', 'e', 'v', 'i', 'o', 'u', 's', ' ', 's', 'n', 'a', 'p', 's', 'h', 'o', 't'}));
@@ -562,7 +611,7 @@ TEST_F(GifTest, AWriteProtectedFileIsNotReplaced) {
   ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
   gImage = Noise(5, 5, 21);
-  const std::string message = SaveAsUnprivileged([&] { SaveGifRect(path, 0, 0, 4, 4); });
+  const std::string message = SaveAsUnprivileged([&] { SaveImage(path, 0, 0, 4, 4); });
   EXPECT_EQ(message, "Dateizugriff verweigert: " + path);
   EXPECT_EQ(ReadFile(path), (Bytes{'p', 'r', 'e', 'v', 'i', 'o', 'u', 's', ' ', 's', 'n', 'a', 'p', 's', 'h', 'o', 't'}));
   EXPECT_EQ(Listing(folder), std::set<std::string>{path});
@@ -584,7 +633,7 @@ TEST_F(GifTest, AWriteFailingPartWayKeepsTheOldFile) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string message;
   try {
-    SaveGifRect(path, 0, 0, 399, 299);
+    SaveImage(path, 0, 0, 399, 299);
   } catch (const std::runtime_error& e) {
     message = e.what();
   }
@@ -606,7 +655,7 @@ TEST_F(GifTest, AWriteFailingPartWayDoesNotDisturbTheNextSave) {
   rlimit small = saved;
   small.rlim_cur = 5000;  // well into the image data
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  EXPECT_THROW(SaveGifRect(Path("full.gif"), 0, 0, 399, 299), std::runtime_error);
+  EXPECT_THROW(SaveImage(Path("full.gif"), 0, 0, 399, 299), std::runtime_error);
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldHandler);
 
@@ -614,7 +663,7 @@ TEST_F(GifTest, AWriteFailingPartWayDoesNotDisturbTheNextSave) {
   EXPECT_EQ(Save(gImage, "once more.gif"), fresh);
 }
 
-TEST_F(GifTest, AFailingPixelSourceKeepsTheOldFileAndDoesNotDisturbTheNextSave) {
+TEST_F(GifTest, AFailingRowSourceKeepsTheOldFileAndDoesNotDisturbTheNextSave) {
   gImage = Noise(50, 40, 15);
   const Bytes fresh = Save(gImage, "fresh.gif");
 
@@ -623,8 +672,7 @@ TEST_F(GifTest, AFailingPixelSourceKeepsTheOldFileAndDoesNotDisturbTheNextSave) 
   const Bytes old = ReadFile(path);
   const auto before = Listing(dir_);
   gThrowAfter = 1500;  // well into the image data
-  PixelSource = ThrowingSource;
-  EXPECT_THROW(SaveGifRect(path, 0, 0, 49, 39), std::runtime_error);
+  EXPECT_THROW(SaveGifRect(path, 0, 0, 49, 39, colors_, PixelRows(ThrowingSource)), std::runtime_error);
   EXPECT_EQ(ReadFile(path), old);
   EXPECT_EQ(Listing(dir_), before);
 
@@ -646,12 +694,11 @@ TEST_F(GifTest, EmptyRectanglesAreRefusedWithoutWritingAnything) {
   WriteFile(path, "previous snapshot");
   const Bytes old = ReadFile(path);
   const auto before = Listing(dir_);
-  PixelSource = PatternSource;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const std::string& target : {path, Path("new.gif")}) {
       try {
-        SaveGifRect(target, c.x1, c.y1, c.x2, c.y2);
+        SaveGifRect(target, c.x1, c.y1, c.x2, c.y2, colors_, PixelRows(PatternSource));
         ADD_FAILURE() << "no error";
       } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "Leerer Bildausschnitt, nichts gespeichert: " + target);
@@ -661,16 +708,16 @@ TEST_F(GifTest, EmptyRectanglesAreRefusedWithoutWritingAnything) {
     EXPECT_EQ(Listing(dir_), before);
   }
   for (auto [w, h] : {std::pair{0, 5}, std::pair{5, 0}, std::pair{-3, -3}}) {
-    EXPECT_THROW(WriteGifFile(w, h, Path("new.gif")), std::runtime_error);
+    EXPECT_THROW(SaveGifRect(Path("new.gif"), 0, 0, w - 1, h - 1, colors_, PixelRows(PatternSource)),
+                 std::runtime_error);
   }
   EXPECT_EQ(Listing(dir_), before);
 }
 
-TEST_F(GifTest, WithoutAPixelSourceNothingIsWritten) {
-  PixelSource = nullptr;
+TEST_F(GifTest, WithoutARowSourceNothingIsWritten) {
   const auto before = Listing(dir_);
   try {
-    SaveGifRect(Path("a.gif"), 0, 0, 9, 9);
+    SaveGifRect(Path("a.gif"), 0, 0, 9, 9, colors_, RowSource{});
     ADD_FAILURE() << "no error";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), "Keine Bildquelle gesetzt: " + Path("a.gif"));

@@ -129,10 +129,7 @@ TEST_F(SnapshotTest, PixelsBecomeTheLowestPaletteIndexShowingTheirColour) {
 
 TEST_F(SnapshotTest, TheColourTableHoldsTheColoursAsRequested) {
   const std::string path = Path("a.gif");
-  gif::GifColorTableSet = false;
   SaveScreenGif(path, 0, 0, 47, 19);
-  EXPECT_TRUE(gif::GifColorTableSet);
-  EXPECT_EQ(gif::PixelSource, &GifPixelSource);
   const Decoded d = Decode(path);
   ASSERT_EQ(d.colours.size(), 768u);
   for (int i = 0; i < 256; ++i) {
