@@ -1,22 +1,11 @@
 // GIF87a writer: one 8-bit image, a global colour table, LZW data. Knows nothing of screens.
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <functional>
 #include <string>
 
+#include "gif/types.h"
+
 namespace gif {
-
-// Red, green, blue of each of the 256 entries.
-using ColorTable = std::array<std::uint8_t, 768>;
-// Fills out[0 .. width - 1] with the colour indices of the pixels (x, y) .. (x + width - 1, y).
-using RowSource = std::function<void(int x, int y, int width, std::uint8_t* out)>;
-// Sees every code as the coder writes it, with the width in bits it is written at.
-using CodeObserver = std::function<void(int code, int width)>;
-
-constexpr int kMaxWidth = 1280;
-constexpr int kMaxHeight = 1024;
 
 // The kernel's sixteen base colours, repeated over the 256 entries.
 ColorTable DefaultColorTable();

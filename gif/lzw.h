@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "gif/gif.h"
+#include "gif/types.h"
 
 namespace gif {
 

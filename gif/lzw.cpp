@@ -1,0 +1,474 @@
+// The LZW coder and the output file that the still and the animated writer share.
+#include "gif/lzw.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "base/ioerror.h"
+
+namespace gif {
+
+namespace {
+
+constexpr int kClearCode = 256;
+constexpr int kEndCode = 257;
+constexpr int kFirstFreeCode = 258;
+constexpr int kStartWidth = 9;
+constexpr int kLargestWidth = 12;
+constexpr int kLargestCode = 4095;
+constexpr int kSubBlockSize = 255;
+// At most 3838 strings are stored between resets: the table stays under an eighth full,
+// and most lookups need one probe.
+constexpr int kStringSlots = 32768;
+constexpr int kStringSlotBits = 15;
+static_assert(kStringSlots == 1 << kStringSlotBits);
+// The codes of one byte repeated are kept in chunks of this many, taken from a shared pool
+// as the repeats grow: at most one chunk per byte is part full, so the pool holds all 3838
+// codes in 40 KiB where a row of 4096 for each byte would take 2 MiB.
+constexpr int kRunChunkBits = 6;
+constexpr int kRunChunk = 1 << kRunChunkBits;
+constexpr int kRunChunksPerByte = (kLargestCode + 1) / kRunChunk;
+constexpr int kRunChunks = 256 + kRunChunksPerByte;
+constexpr std::size_t kOutBufferSize = 1 << 16;
+// Image data gathers here before it is cut into sub-blocks; a code adds at most 2 bytes,
+// and the bit packer stores 8 at a time.
+constexpr int kDataFlushAt = kSubBlockSize * 64;
+constexpr int kDataSize = kDataFlushAt + kSubBlockSize + 16;
+
+
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+
+}  // namespace
+
+struct Coder {
+  // String table: the code of the string prefix + byte, hashed by the key prefix << 8 | byte
+  // and probed linearly; an entry holds the key above the code, 0 when free (stored codes
+  // start at 258). Its 128 KiB stay in the cache, where a table indexed by prefix and byte
+  // would spread over megabytes. `stored` remembers the entries made since the last reset,
+  // so that emptying the table clears only those. Strings that repeat one byte are kept in
+  // the runs instead. From calloc: memory fresh from the system is not cleared again, so a
+  // small save touches only the pages it uses.
+  std::unique_ptr<std::uint32_t[], FreeDeleter> strings;
+  std::uint16_t stored[kLargestCode + 1];
+  int storedCount = 0;
+
+  // The code of b repeated k times is known for k = 1 .. runCount[b] (for k = 1 it is b),
+  // the longer ones are not stored yet; see RunCode. A flat stretch of pixels then costs a
+  // code, not a lookup per pixel. Only what runCount covers is ever read, so a reset touches
+  // no more than runCount.
+  std::int16_t runPool[kRunChunks][kRunChunk];
+  std::uint16_t runChunk[256][kRunChunksPerByte];  // chunk of runPool per 64 repeat lengths
+  std::uint16_t runCount[256];
+  int runChunksTaken = 0;
+
+  int codeWidth = kStartWidth;
+  int codeSizeCounter = kStartWidth;
+  int nextCode = kFirstFreeCode;
+  int limit = 512;
+
+  int prefix = 0;  // code of the longest string matched so far
+  bool firstTaken = false;
+  // When the string in progress repeats one byte: how often (else 0) and which byte.
+  int repeatCount = 0;
+  int repeatByte = 0;
+
+  // Bit packer: the pending bits, lowest first, fewer than 8 between codes.
+  std::uint64_t bits = 0;
+  int bitCount = 0;
+
+  // Data bytes not yet cut into sub-blocks.
+  std::uint8_t data[kDataSize];
+  int dataCount = 0;
+
+  std::uint8_t row[kMaxWidth];
+
+  // The file being written, gathered here and handed to write(2) in large pieces.
+  int fd = -1;
+  std::string path;      // the finished file's name, for messages and the rename
+  std::string tempName;  // the temporary file's name while it exists
+  std::uint8_t out[kOutBufferSize];
+  std::size_t outCount = 0;
+
+  CodeObserver observer;
+};
+
+// A coder is made for each save and each film.
+void DeleteCoder(Coder* s) {
+  if (s == nullptr) return;
+  lzw::Discard(*s);
+  delete s;
+}
+
+CoderPtr MakeCoder(CodeObserver observer) {
+  CoderPtr coder(new Coder);
+  coder->strings.reset(static_cast<std::uint32_t*>(std::calloc(kStringSlots, sizeof(std::uint32_t))));
+  if (!coder->strings) throw std::bad_alloc();
+  coder->observer = std::move(observer);
+  return coder;
+}
+
+namespace {
+
+[[noreturn]] void Fail(const Coder& s, int err) {
+  throw kernel::IoError(kernel::IoErrorMessage(err, s.path));
+}
+
+void WriteAll(Coder& s, const std::uint8_t* p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t r = ::write(s.fd, p, n);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      Fail(s, errno);
+    }
+    if (r == 0) Fail(s, EIO);
+    p += r;
+    n -= static_cast<std::size_t>(r);
+  }
+}
+
+// Moves the whole sub-blocks gathered in `data` to the output.
+void CutSubBlocks(Coder& s) {
+  int pos = 0;
+  for (; s.dataCount - pos >= kSubBlockSize; pos += kSubBlockSize) {
+    if (s.outCount + 1 + kSubBlockSize > kOutBufferSize) lzw::FlushOut(s);
+    s.out[s.outCount++] = kSubBlockSize;
+    std::memcpy(s.out + s.outCount, s.data + pos, kSubBlockSize);
+    s.outCount += kSubBlockSize;
+  }
+  s.dataCount -= pos;
+  if (pos > 0 && s.dataCount > 0) std::memmove(s.data, s.data + pos, static_cast<std::size_t>(s.dataCount));
+}
+
+inline void StoreLittleEndian64(std::uint8_t* p, std::uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, 8);
+  } else {
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+  }
+}
+
+// Adds a code to the bit packer. The whole accumulator is stored and the count moves on by
+// the bytes completed, so no branch decides when a byte is full.
+inline void PackCode(Coder& s, std::uint64_t& bits, int& bitCount, int code, int width) {
+  if (s.observer) s.observer(code, width);
+  bits |= static_cast<std::uint64_t>(code & ((1 << width) - 1)) << bitCount;
+  bitCount += width;
+  StoreLittleEndian64(s.data + s.dataCount, bits);
+  const int bytes = bitCount >> 3;
+  s.dataCount += bytes;
+  bits >>= 8 * bytes;
+  bitCount &= 7;
+  if (s.dataCount >= kDataFlushAt) CutSubBlocks(s);
+}
+
+// The code of b repeated k times, k = 2 .. runCount[b] (+ 1 for the one being stored).
+inline std::int16_t& RunCode(Coder& s, int b, int k) {
+  const int n = k - 2;
+  return s.runPool[s.runChunk[b][n >> kRunChunkBits]][n & (kRunChunk - 1)];
+}
+
+void ResetTables(Coder& s) {
+  for (int i = 0; i < s.storedCount; ++i) s.strings[s.stored[i]] = 0;
+  s.storedCount = 0;
+  for (int b = 0; b < 256; ++b) s.runCount[b] = 1;
+  s.runChunksTaken = 0;
+  s.codeWidth = kStartWidth;
+  s.codeSizeCounter = kStartWidth;
+  s.nextCode = kFirstFreeCode;
+  s.limit = 512;
+}
+
+// The length of the stretch of `b` that starts at bytes[i], up to bytes[count - 1].
+inline int RepeatLength(const std::uint8_t* bytes, int i, int count, int b) {
+  const std::uint64_t pattern = 0x0101010101010101ull * static_cast<std::uint64_t>(b);
+  int j = i;
+  for (; j + 8 <= count; j += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes + j, 8);
+    const std::uint64_t diff = w ^ pattern;
+    if (diff != 0) {
+      if constexpr (std::endian::native == std::endian::little) {
+        return j - i + (std::countr_zero(diff) >> 3);
+      } else {
+        return j - i + (std::countl_zero(diff) >> 3);
+      }
+    }
+  }
+  while (j < count && bytes[j] == b) ++j;
+  return j - i;
+}
+
+void CompressTo(Coder& s, const std::uint8_t* bytes, int count) {
+  int i = 0;
+  if (count <= 0) return;
+  if (!s.firstTaken) {
+    s.prefix = bytes[0];
+    s.repeatCount = 1;
+    s.repeatByte = bytes[0];
+    s.firstTaken = true;
+    i = 1;
+  }
+  // Hot loop: the counters and the bit packer live in registers, since the byte stores
+  // of the data buffer could otherwise alias every field of the state.
+  int prefix = s.prefix;
+  int nextCode = s.nextCode;
+  int limit = s.limit;
+  int width = s.codeWidth;
+  int repeat = s.repeatCount;
+  int repeatByte = s.repeatByte;
+  std::uint64_t bits = s.bits;
+  int bitCount = s.bitCount;
+  std::uint8_t* const data = s.data;
+  int dataCount = s.dataCount;
+  std::uint32_t* const strings = s.strings.get();
+  std::uint16_t* const stored = s.stored;
+  int storedCount = s.storedCount;
+  const CodeObserver* const observer = s.observer ? &s.observer : nullptr;
+  // The helpers are inlined even in builds optimised little, as for fuzzing: called, they
+  // would keep the counters above in memory.
+  // The bit packer stores the whole accumulator and moves on by the bytes completed, so no
+  // branch decides when a byte is full.
+  auto pack = [&](int code) __attribute__((always_inline)) {
+    if (observer) (*observer)(code, width);
+    bits |= static_cast<std::uint64_t>(code & ((1 << width) - 1)) << bitCount;
+    bitCount += width;
+    StoreLittleEndian64(data + dataCount, bits);
+    const int n = bitCount >> 3;
+    dataCount += n;
+    bits >>= 8 * n;
+    bitCount &= 7;
+    if (dataCount >= kDataFlushAt) {
+      s.dataCount = dataCount;
+      // The write may fail: the next save's reset must still clear every string stored.
+      s.storedCount = storedCount;
+      CutSubBlocks(s);
+      dataCount = s.dataCount;
+    }
+  };
+  // A new string was stored under nextCode: count on, widen the codes or start afresh.
+  auto advance = [&]() __attribute__((always_inline)) {
+    if (++nextCode > limit) {
+      if (++s.codeSizeCounter > kLargestWidth) {
+        pack(kClearCode);  // still at 12 bits
+        s.storedCount = storedCount;
+        ResetTables(s);
+        storedCount = 0;
+        nextCode = s.nextCode;
+        limit = s.limit;
+        width = s.codeWidth;
+      } else {
+        width = s.codeSizeCounter;
+        limit *= 2;
+        if (width == kLargestWidth) limit = kLargestCode;
+      }
+    }
+  };
+  while (i < count) {
+    const int b = bytes[i];
+    if (repeat > 0 && b == repeatByte) {
+      // The string in progress repeats b and goes on with more of it: follow the stored
+      // repeats of b as far as the stretch reaches, and store the next longer one.
+      int left = RepeatLength(bytes, i, count, b);
+      for (;;) {
+        const int known = s.runCount[b];
+        if (repeat + left <= known) {
+          repeat += left;
+          prefix = RunCode(s, b, repeat);
+          i += left;
+          break;
+        }
+        i += known - repeat;
+        left -= known - repeat;
+        prefix = known == 1 ? b : RunCode(s, b, known);
+        if (((known - 1) & (kRunChunk - 1)) == 0) {
+          s.runChunk[b][(known - 1) >> kRunChunkBits] = static_cast<std::uint16_t>(s.runChunksTaken++);
+        }
+        RunCode(s, b, known + 1) = static_cast<std::int16_t>(nextCode);
+        s.runCount[b] = static_cast<std::uint16_t>(known + 1);
+        pack(prefix);
+        prefix = b;
+        repeat = 1;
+        ++i;
+        --left;
+        advance();
+        if (left == 0) break;
+      }
+      continue;
+    }
+    ++i;
+    const std::uint32_t key = static_cast<std::uint32_t>(prefix) << 8 | static_cast<std::uint32_t>(b);
+    std::uint32_t slot = (key * 0x9E3779B1u) >> (32 - kStringSlotBits);
+    std::uint32_t entry;
+    while ((entry = strings[slot]) != 0 && entry >> 12 != key) slot = (slot + 1) & (kStringSlots - 1);
+    if (entry != 0) {
+      prefix = static_cast<int>(entry & 0xFFF);
+      repeat = 0;
+      continue;
+    }
+    strings[slot] = key << 12 | static_cast<std::uint32_t>(nextCode);
+    stored[storedCount++] = static_cast<std::uint16_t>(slot);
+    pack(prefix);
+    prefix = b;
+    repeat = 1;
+    repeatByte = b;
+    advance();
+  }
+  s.prefix = prefix;
+  s.nextCode = nextCode;
+  s.limit = limit;
+  s.codeWidth = width;
+  s.repeatCount = repeat;
+  s.repeatByte = repeatByte;
+  s.bits = bits;
+  s.bitCount = bitCount;
+  s.dataCount = dataCount;
+  s.storedCount = storedCount;
+}
+
+void PutCodeTo(Coder& s, int code) { PackCode(s, s.bits, s.bitCount, code, s.codeWidth); }
+
+void PutDataByteTo(Coder& s, std::uint8_t byte) {
+  s.data[s.dataCount++] = byte;
+  if (s.dataCount >= kDataFlushAt) CutSubBlocks(s);
+}
+
+void FlushCodesOf(Coder& s) {
+  for (; s.bitCount > 0; s.bitCount -= 8) {  // the last byte's high bits stay zero
+    PutDataByteTo(s, static_cast<std::uint8_t>(s.bits & 0xFF));
+    s.bits >>= 8;
+  }
+  s.bits = 0;
+  s.bitCount = 0;
+  CutSubBlocks(s);
+  if (s.dataCount > 0) {
+    lzw::OutByte(s, static_cast<std::uint8_t>(s.dataCount));
+    lzw::Out(s, s.data, static_cast<std::size_t>(s.dataCount));
+    s.dataCount = 0;
+  }
+}
+
+}  // namespace
+
+// ---- the shared coder ----
+
+namespace lzw {
+
+void FlushOut(Coder& s) {
+  WriteAll(s, s.out, s.outCount);
+  s.outCount = 0;
+}
+
+void Out(Coder& s, const std::uint8_t* p, std::size_t n) {
+  if (s.outCount + n > kOutBufferSize) FlushOut(s);
+  if (n > kOutBufferSize) {
+    WriteAll(s, p, n);
+    return;
+  }
+  std::memcpy(s.out + s.outCount, p, n);
+  s.outCount += n;
+}
+
+void OutByte(Coder& s, std::uint8_t b) {
+  if (s.outCount == kOutBufferSize) FlushOut(s);
+  s.out[s.outCount++] = b;
+}
+
+void OutWord(Coder& s, int v) {
+  OutByte(s, static_cast<std::uint8_t>(v & 0xFF));
+  OutByte(s, static_cast<std::uint8_t>((v >> 8) & 0xFF));
+}
+
+void OutScreenHeader(Coder& s, const char (&signature)[7], int width, int height, const ColorTable& colors) {
+  Out(s, reinterpret_cast<const std::uint8_t*>(signature), 6);
+  OutWord(s, width);
+  OutWord(s, height);
+  OutByte(s, 0xF7);  // global table, 8 bits per primary, 256 entries
+  OutByte(s, 0);     // background colour index
+  OutByte(s, 0);     // pixel aspect ratio
+  Out(s, colors.data(), colors.size());
+}
+
+bool IsOpen(const Coder& s) { return s.fd >= 0; }
+
+const std::string& Path(const Coder& s) { return s.path; }
+
+void OpenTemp(Coder& s, const std::string& path) {
+  Discard(s);
+  s.path = path;
+  s.outCount = 0;
+  static constexpr char kSuffix[] = ".XXXXXX";
+  if (path.empty()) Fail(s, ENOENT);
+  if (path.size() + sizeof kSuffix > PATH_MAX + 8) Fail(s, ENAMETOOLONG);
+  // The rename at the end would replace a write-protected file; writing to it in place
+  // would not.
+  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) Fail(s, EACCES);
+  std::string name = path + kSuffix;
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) Fail(s, errno);
+  s.fd = fd;
+  s.tempName = name;
+  // mkstemp creates 0600; the file gets the permissions of any newly created file.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd, 0666 & ~mask) != 0) Fail(s, errno);
+}
+
+void Commit(Coder& s) {
+  FlushOut(s);
+  // Only a complete file on disk may replace the old one.
+  if (::fsync(s.fd) != 0) Fail(s, errno);
+  const int fd = s.fd;
+  s.fd = -1;
+  if (::close(fd) != 0) Fail(s, errno);
+  if (::rename(s.tempName.c_str(), s.path.c_str()) != 0) Fail(s, errno);
+  s.tempName.clear();
+}
+
+void Discard(Coder& s) noexcept {
+  if (s.fd >= 0) ::close(s.fd);
+  s.fd = -1;
+  if (!s.tempName.empty()) ::unlink(s.tempName.c_str());
+  s.tempName.clear();
+  s.outCount = 0;
+}
+
+void BeginImageData(Coder& s) {
+  s.bits = 0;
+  s.bitCount = 0;
+  s.dataCount = 0;
+  s.firstTaken = false;
+  s.repeatCount = 0;
+  ResetTables(s);
+  OutByte(s, 8);  // LZW minimum code size
+  PutCodeTo(s, kClearCode);
+}
+
+void Compress(Coder& s, const std::uint8_t* bytes, int count) { CompressTo(s, bytes, count); }
+
+void EndImageData(Coder& s) {
+  // An image without pixels has no string in progress.
+  if (s.firstTaken) PutCodeTo(s, s.prefix);
+  PutCodeTo(s, kEndCode);
+  FlushCodesOf(s);
+  OutByte(s, 0x00);
+}
+
+std::uint8_t* RowBuffer(Coder& s) { return s.row; }
+
+}  // namespace lzw
+
+}  // namespace gif
