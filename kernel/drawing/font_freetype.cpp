@@ -40,12 +40,15 @@ class FontSystem {
 
  private:
   static std::string FamilyFor(const std::string& name) {
-    static const std::pair<const char*, const char*> kMapped[] = {
+    // Arrays, not pointers: the table stays in read-only memory.
+    static constexpr struct {
+      char from[16], to[17];
+    } kMapped[] = {
         {"Courier", "Liberation Mono"},         {"System", "Liberation Mono"},
         {"MS Sans Serif", "Liberation Sans"},   {"Courier New", "Liberation Mono"},
         {"Arial", "Liberation Sans"},           {"Times New Roman", "Liberation Serif"}};
-    for (const auto& [from, to] : kMapped) {
-      if (strcasecmp(name.c_str(), from) == 0) return to;
+    for (const auto& m : kMapped) {
+      if (strcasecmp(name.c_str(), m.from) == 0) return m.to;
     }
     return name;
   }

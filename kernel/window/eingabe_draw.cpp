@@ -40,7 +40,7 @@ void Bevel(Canvas& c, Rect r, Color topLeft, Color bottomRight) {
 Rect Shrink(Rect r, int by) { return {r.x + by, r.y + by, r.w - 2 * by, r.h - 2 * by}; }
 
 // 18 x 18 green check mark; '.' is transparent.
-constexpr std::string_view kCheckMark[18] = {
+constexpr char kCheckMark[18][19] = {
     "..................", "..................", "...............D..", "..............DLD.",
     ".............DLLD.", "............DLLD..", "...........DLLD...", "..D.......DLLD....",
     ".DLD.....DLLD.....", ".DLLD...DLLD......", "..DLLD.DLLD.......", "...DLLDLLD........",

@@ -19,7 +19,7 @@ constexpr double kMaxDays = 1e6;
 enum class Kind { Flag, Value };
 
 struct OptionSpec {
-  const char* name;
+  char name[12];  // an array, not a pointer: the table stays in read-only memory
   Kind kind;
 };
 
