@@ -29,12 +29,13 @@ struct Look {
   double shadowAngle = 0, occultAngle = 0;
 };
 
-Look LookAt(double t) {
+Look LookAt(ModelState& model, double t) {
   model.SimTime = t;
   model.FirstStep = true;
-  ComputeBodies(false);
+  ApplyEvaluation(model, ComputeBodies(model, false), false);
   const double delay = model.LightDelay;
-  const Evaluation seen = ComputeBodies(true);
+  const Evaluation seen = ComputeBodies(model, true);
+  ApplyEvaluation(model, seen, true);
   Look l;
   l.inShadow = seen.InShadow;
   l.occulted = std::fabs(seen.OccultAngle) <= model.ShadowHalfAngle;
@@ -50,28 +51,30 @@ struct RefEvent {
 
 // Every change of the model's eclipse and occultation flags between from and to, found by
 // dense sampling and bisection on the flags themselves.
-std::vector<RefEvent> ReferenceEvents(double from, double to, double sampleStep) {
+std::vector<RefEvent> ReferenceEvents(ModelState& model, double from, double to,
+                                     double sampleStep) {
   std::vector<RefEvent> out;
-  auto bisect = [](double a, double b, auto flag) {
-    const bool fa = flag(LookAt(a));
+  auto bisect = [&model](double a, double b, auto flag) {
+    const bool fa = flag(LookAt(model, a));
     for (int i = 0; i < 80; ++i) {
       const double m = (a + b) / 2;
-      if (flag(LookAt(m)) == fa) a = m; else b = m;
+      if (flag(LookAt(model, m)) == fa) a = m; else b = m;
     }
     return (a + b) / 2;
   };
-  Look prev = LookAt(from);
+  Look prev = LookAt(model, from);
   for (double t0 = from; t0 < to; t0 += sampleStep) {
     const double t1 = std::min(t0 + sampleStep, to);
-    const Look next = LookAt(t1);
+    const Look next = LookAt(model, t1);
     if (next.inShadow != prev.inShadow) {
       const double t = bisect(t0, t1, [](const Look& l) { return l.inShadow; });
-      out.push_back({LookAt(t).shadowAngle < 0 ? EventKind::EclipseStart : EventKind::EclipseEnd, t});
+      out.push_back({LookAt(model, t).shadowAngle < 0 ? EventKind::EclipseStart
+                                                      : EventKind::EclipseEnd, t});
     }
     if (next.occulted != prev.occulted) {
       const double t = bisect(t0, t1, [](const Look& l) { return l.occulted; });
-      out.push_back({LookAt(t).occultAngle < 0 ? EventKind::OccultationStart
-                                               : EventKind::OccultationEnd, t});
+      out.push_back({LookAt(model, t).occultAngle < 0 ? EventKind::OccultationStart
+                                                      : EventKind::OccultationEnd, t});
     }
     prev = next;
   }
@@ -81,12 +84,12 @@ std::vector<RefEvent> ReferenceEvents(double from, double to, double sampleStep)
 
 // Events of a run that steps from `from` by `step` (signed) until it has passed `days` days,
 // advancing time as the simulation does.
-std::vector<IoEvent> RunEvents(double from, double step, double days) {
+std::vector<IoEvent> RunEvents(const ModelState& model, double from, double step, double days) {
   std::vector<IoEvent> all;
   double t = from;
   while (std::fabs(t - from) < days) {
     const double next = step + t;
-    for (const IoEvent& e : FindEvents(t, next)) all.push_back(e);
+    for (const IoEvent& e : FindEvents(model, model.LightSpeed, t, next)) all.push_back(e);
     t = next;
   }
   return all;
@@ -94,11 +97,17 @@ std::vector<IoEvent> RunEvents(double from, double step, double days) {
 
 class Events : public ::testing::Test {
  protected:
-  void SetUp() override {
-    model = ModelState{};
-    SetModelConstants();
-  }
+  ModelState model;
+
+  void SetUp() override { SetModelConstants(model); }
   void SetFactor(double f) { model.LightSpeed = 172.8 / f; }
+  // Events for the model's constants and light speed.
+  std::vector<IoEvent> FindEvents(double tFrom, double tTo) const {
+    return sim::FindEvents(model, model.LightSpeed, tFrom, tTo);
+  }
+  std::vector<IoEvent> RunEvents(double from, double step, double days) const {
+    return sim::RunEvents(model, from, step, days);
+  }
 };
 
 TEST_F(Events, MatchTheModelsOwnFlags) {
@@ -109,7 +118,7 @@ TEST_F(Events, MatchTheModelsOwnFlags) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.factor);
     SetFactor(c.factor);
-    const std::vector<RefEvent> ref = ReferenceEvents(c.from, c.to, c.sample);
+    const std::vector<RefEvent> ref = ReferenceEvents(model, c.from, c.to, c.sample);
     SetFactor(c.factor);
     const std::vector<IoEvent> got = FindEvents(c.from, c.to);
     ASSERT_GT(ref.size(), 100u);
@@ -137,7 +146,9 @@ TEST_F(Events, EclipseStartsSolveTheLightTimeEquation) {
   std::int64_t previous = 0;
   for (const IoEvent& e : FindEvents(0, 400)) {
     if (e.kind != EventKind::EclipseStart) continue;
-    if (checked > 0) EXPECT_EQ(e.n, previous + 1);  // no revolution missed or seen twice
+    if (checked > 0) {
+      EXPECT_EQ(e.n, previous + 1);  // no revolution missed or seen twice
+    }
     previous = e.n;
     const double emitted = (2 * kPi * static_cast<double>(e.n) - h) / (kOmegaIo - kOmegaJupiter);
     double t = emitted;

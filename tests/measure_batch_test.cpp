@@ -16,6 +16,7 @@
 
 #include "kernel/drawing/canvas.h"
 #include "kernel/drawing/palette.h"
+#include "kernel/drawing/surface.h"
 #include "tests/support/program_support.h"
 
 namespace {
@@ -100,8 +101,9 @@ TEST(Batch, PrintsTheResultWritesTheLogAndThePlotWithoutADisplay) {
   // Black screen, the result line in light green, the points and the curve of the plot.
   std::map<kernel::Color, int> colours;
   for (kernel::Color c : gif.pixels) ++colours[c];
-  kernel::InitPalette();
-  const auto& pal = kernel::paletteState;
+  kernel::Surface surface;
+  kernel::InitPalette(surface);
+  const auto& pal = surface.palette;
   auto colour = [&](int index) {  // as the GIF writer takes it from the palette
     const auto& q = pal.PaletteRGB[static_cast<std::size_t>(index)];
     return colours[kernel::MakeColor(q[2], q[1], q[0])];

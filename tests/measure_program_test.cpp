@@ -15,6 +15,8 @@
 #include "simulation/physics/model.h"
 #include "simulation/run/runcontrol.h"
 #include "simulation/app/setup.h"
+#include "simulation/run/eventlog.h"
+#include "simulation/run/simulation.h"
 #include "tests/support/program_support.h"
 
 namespace {
@@ -39,21 +41,21 @@ struct RunPicture {
   Color fillColor = 0;
   std::string keys;
 
-  static RunPicture Now() {
+  static RunPicture Now(const sim::Simulation& s, const kernel::Kernel& k) {
     RunPicture r;
     r.pixels = iotest::ScreenPixels();
-    r.simTime = sim::model.SimTime;
-    r.timeStep = sim::model.TimeStep;
-    r.lightDelay = sim::model.LightDelay;
-    r.prevDistance = sim::model.PrevDistance;
-    r.direction = sim::model.Direction;
-    r.firstStep = sim::model.FirstStep;
-    r.singleStep = sim::run.SingleStep;
-    r.paused = sim::run.Paused;
-    r.frameDelay = sim::run.FrameDelay;
-    r.world = kernel::worldState;
-    r.text = kernel::textState;
-    r.fillColor = kernel::paletteState.FillColor;
+    r.simTime = s.model.SimTime;
+    r.timeStep = s.model.TimeStep;
+    r.lightDelay = s.model.LightDelay;
+    r.prevDistance = s.model.PrevDistance;
+    r.direction = s.model.Direction;
+    r.firstStep = s.model.FirstStep;
+    r.singleStep = s.run.SingleStep;
+    r.paused = s.run.Paused;
+    r.frameDelay = s.run.FrameDelay;
+    r.world = k.surface.world;
+    r.text = k.surface.text;
+    r.fillColor = k.surface.palette.FillColor;
     return r;
   }
 };
@@ -86,34 +88,31 @@ struct ScreenWatch {
   std::vector<RunPicture> afterClose;   // after the tick that closed it
   std::vector<double> stepTimes;        // SimTime after every tick that moved it
 };
-ScreenWatch* watch = nullptr;
-
-void WatchingStep() {
-  const bool shownBefore = sim::measure.screenShown;
-  const std::string keys = kernel::kernelState.KeyBuffer;
+void WatchingStep(sim::Simulation& s, kernel::Kernel& k, ScreenWatch& watch) {
+  const bool shownBefore = s.measure.screenShown;
+  const std::string keys = k.KeyBuffer;
   RunPicture before;
-  const bool opening = !shownBefore && kernel::kernelState.Started && !keys.empty() &&
-                       keys.front() == 'm' && !sim::run.Paused;
-  if (opening) before = RunPicture::Now();
-  const double t = sim::model.SimTime;
-  sim::RunStep();
-  if (sim::model.SimTime != t) watch->stepTimes.push_back(sim::model.SimTime);
-  if (opening && sim::measure.screenShown) watch->beforeOpen.push_back(before);
-  if (sim::measure.screenShown) {
+  const bool opening = !shownBefore && k.Started && !keys.empty() && keys.front() == 'm' &&
+                       !s.run.Paused;
+  if (opening) before = RunPicture::Now(s, k);
+  const double t = s.model.SimTime;
+  sim::RunStep(s, k);
+  if (s.model.SimTime != t) watch.stepTimes.push_back(s.model.SimTime);
+  if (opening && s.measure.screenShown) watch.beforeOpen.push_back(before);
+  if (s.measure.screenShown) {
     // The whole picture once; the times of every tick.
-    if (watch->whileShown.empty()) watch->whileShown.push_back(RunPicture::Now());
-    watch->shownTimes.push_back(sim::model.SimTime);
+    if (watch.whileShown.empty()) watch.whileShown.push_back(RunPicture::Now(s, k));
+    watch.shownTimes.push_back(s.model.SimTime);
   }
-  if (shownBefore && !sim::measure.screenShown) watch->afterClose.push_back(RunPicture::Now());
+  if (shownBefore && !s.measure.screenShown) watch.afterClose.push_back(RunPicture::Now(s, k));
 }
 
 int RunWatched(Program& p, ScreenWatch& w, const std::vector<std::string>& args) {
   iotest::WorkingDir cwd(p.workDir.path());
-  watch = &w;
-  sim::ResetSimulationState(args);
-  const int status = kernel::RunApplication(p.backend, sim::StartRun, WatchingStep);
-  watch = nullptr;
-  return status;
+  sim::ResetSimulationState(p.sim, args);
+  return kernel::RunApplication(
+      p.kernel, p.backend, [&p] { sim::StartRun(p.sim, p.kernel); },
+      [&p, &w] { WatchingStep(p.sim, p.kernel, w); });
 }
 
 TEST(MeasurementScreen, KeyMShowsItAndAnyKeyBringsBackTheRunExactly) {
@@ -138,8 +137,8 @@ TEST(MeasurementScreen, KeyMShowsItAndAnyKeyBringsBackTheRunExactly) {
   EXPECT_GT(w.shownTimes.size(), 100u);
   for (double t : w.shownTimes)
     EXPECT_TRUE(t == w.beforeOpen[0].simTime || t == w.beforeOpen[1].simTime);
-  EXPECT_EQ(sim::run.FrameDelay, 32);
-  EXPECT_EQ(sim::run.SnapshotCount, 0);
+  EXPECT_EQ(p.sim.run.FrameDelay, 32);
+  EXPECT_EQ(p.sim.run.SnapshotCount, 0);
   // The run went on after each return.
   EXPECT_GT(w.stepTimes.back(), w.afterClose[1].simTime);
   EXPECT_GT(w.afterClose[1].simTime, w.afterClose[0].simTime);
@@ -148,10 +147,11 @@ TEST(MeasurementScreen, KeyMShowsItAndAnyKeyBringsBackTheRunExactly) {
   ASSERT_EQ(w.whileShown.size(), 1u);
   const RunPicture& shown = w.whileShown.front();
   EXPECT_NE(w.beforeOpen[0].pixels, shown.pixels);
-  const int width = kernel::MaxX() + 1;
-  const Color green = kernel::paletteState.Palette[kernel::paletteState.LightGreen];
+  const kernel::Surface& screen = p.kernel.surface;
+  const int width = screen.MaxX() + 1;
+  const Color green = screen.palette.Palette[screen.palette.LightGreen];
   int greenAtBottom = 0;
-  for (int y = kernel::MaxY() - 30; y <= kernel::MaxY(); ++y)
+  for (int y = screen.MaxY() - 30; y <= screen.MaxY(); ++y)
     for (int x = 0; x < width; ++x) greenAtBottom += shown.pixels[y * width + x] == green;
   EXPECT_GT(greenAtBottom, 100);
 }
@@ -161,15 +161,15 @@ TEST(MeasurementScreen, ResultLineAfterARunAndANewSeriesAfterEsc) {
   iotest::WriteFile(p.exeDir / "p.par", kSampleParams);
   p.backend.quitDelayMicros = 12 * kSecond;  // about 18 simulated days
   ASSERT_EQ(p.Run({"p.par"}), 0);
-  const std::string line = sim::ResultLine();
+  const std::string line = sim::ResultLine(p.sim.measure, p.sim.setup.FactorText);
   std::smatch m;
   ASSERT_TRUE(std::regex_match(
       line, m, std::regex(R"(Gemessen aus (\d+) Verfinsterungen: cSim = c/2\.50 \(eingestellt: c/3\))")))
       << line;
-  EXPECT_EQ(std::stoi(m[1]), sim::measure.fit.Count());
+  EXPECT_EQ(std::stoi(m[1]), p.sim.measure.fit.Count());
   // Two kinds a revolution, one revolution in about 1.77 days.
-  EXPECT_NEAR(static_cast<double>(sim::measure.fit.Count()),
-              2 * sim::model.SimTime / 1.7699, 2.5);
+  EXPECT_NEAR(static_cast<double>(p.sim.measure.fit.Count()),
+              2 * p.sim.model.SimTime / 1.7699, 2.5);
 
   // Esc and the same answers again: the series starts afresh.
   Program q;
@@ -182,43 +182,46 @@ TEST(MeasurementScreen, ResultLineAfterARunAndANewSeriesAfterEsc) {
   q.backend.quitDelayMicros = 5 * kSecond;
   ASSERT_EQ(q.Run({"p.par"}), 0);
   // The parameter file's factor comes back rounded as the default answer.
-  EXPECT_TRUE(std::regex_match(sim::ResultLine(),
+  const std::string again = sim::ResultLine(q.sim.measure, q.sim.setup.FactorText);
+  EXPECT_TRUE(std::regex_match(again,
                                std::regex(R"(Gemessen aus \d+ Verfinsterungen: cSim = c/3\.00 \(eingestellt: c/3\))")))
-      << sim::ResultLine();
-  EXPECT_NEAR(static_cast<double>(sim::measure.fit.Count()),
-              2 * sim::model.SimTime / 1.7699, 2.5);
-  for (const sim::PlotPoint& e : sim::measure.points) {
+      << again;
+  EXPECT_NEAR(static_cast<double>(q.sim.measure.fit.Count()),
+              2 * q.sim.model.SimTime / 1.7699, 2.5);
+  for (const sim::PlotPoint& e : q.sim.measure.points) {
     EXPECT_GE(e.tObserved, 0);
-    EXPECT_LT(e.tObserved, sim::model.SimTime);
+    EXPECT_LT(e.tObserved, q.sim.model.SimTime);
   }
 }
 
 TEST(Series, ALongRunKeepsAllEclipsesInTheFitAndAnEvenSpreadForThePlot) {
-  sim::ResetSimulationState({});
-  sim::SetModelConstants();
-  sim::model.LightSpeed = 172.8 / 1000;
+  sim::Simulation s;
+  kernel::Kernel k;
+  sim::ResetSimulationState(s, {});
+  sim::SetModelConstants(s.model);
+  s.model.LightSpeed = 172.8 / 1000;
   for (int i = 0; i < 20; ++i) {
-    const double from = sim::model.SimTime;
-    sim::model.SimTime += 1000;
-    sim::CollectStepEvents(from, i == 0);
+    const double from = s.model.SimTime;
+    s.model.SimTime += 1000;
+    sim::CollectStepEvents(s.measure, s.log, k, s.model, from, i == 0);
   }
   // Two eclipses a revolution of about 1.7699 days, seen after a delay of 24 to 36 days.
-  EXPECT_NEAR(sim::measure.fit.Count(), 2 * 20000 / 1.7699, 25);
-  const sim::Measurement m = sim::CurrentMeasurement();
+  EXPECT_NEAR(s.measure.fit.Count(), 2 * 20000 / 1.7699, 25);
+  const sim::Measurement m = sim::CurrentMeasurement(s.measure);
   ASSERT_TRUE(m.valid);
   EXPECT_NEAR(m.factor, 1000, 1e-3);
-  const auto& points = sim::measure.points;
+  const auto& points = s.measure.points;
   ASSERT_GT(points.size(), sim::kMaxPlotPoints / 2);
   ASSERT_LE(points.size(), sim::kMaxPlotPoints);
   EXPECT_LT(points.front().tObserved, 10);
   EXPECT_GT(points.back().tObserved, 20000 - 20 * 1.7699);
   // Every stride-th eclipse, starts and ends alternating; the delay's change stretches the
   // spacing by up to vRel/cSim, 0.091 here.
-  const double spacing = 1.7699 * static_cast<double>(sim::measure.pointStride) / 2;
+  const double spacing = 1.7699 * static_cast<double>(s.measure.pointStride) / 2;
   for (std::size_t i = 1; i < points.size(); ++i)
     EXPECT_NEAR(points[i].tObserved - points[i - 1].tObserved, spacing, 0.12 * spacing);
-  EXPECT_EQ(sim::measure.recent.size(), sim::kRecentEvents);
-  EXPECT_GT(sim::measure.recent.back().tObserved, 19990);
+  EXPECT_EQ(s.measure.recent.size(), sim::kRecentEvents);
+  EXPECT_GT(s.measure.recent.back().tObserved, 19990);
 }
 
 TEST(EventLog, ARestartWritesOnIntoTheSameFile) {
@@ -231,13 +234,13 @@ TEST(EventLog, ARestartWritesOnIntoTheSameFile) {
   p.Answer();
   p.backend.quitDelayMicros = 3 * kSecond;
   std::string error;
-  ASSERT_TRUE(sim::OpenEventLog((p.workDir / "log.csv").string(), error)) << error;
+  ASSERT_TRUE(sim::OpenEventLog(p.sim.log, (p.workDir / "log.csv").string(), error)) << error;
   ASSERT_EQ(p.Run({"p.par"}), 0);
   // Flushed row by row: all there before the log is closed.
   std::ifstream in(p.workDir / "log.csv", std::ios::binary);
   std::vector<std::string> rows;
   for (std::string line; std::getline(in, line);) rows.push_back(line);
-  sim::CloseEventLog();
+  sim::CloseEventLog(p.sim.log);
   ASSERT_GT(rows.size(), 10u);
   EXPECT_EQ(rows[0], sim::kEventLogHeader);
   int restarts = 0, headers = 0;

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "kernel/drawing/world.h"
+#include "kernel/window/fenstergraf.h"
 #include "simulation/run/runcontrol.h"
+#include "simulation/run/simulation.h"
 #include "simulation/presentation/scene.h"
 
 namespace sim {
@@ -39,31 +41,37 @@ double LoopNormalise(double s) {
 
 class Model : public ::testing::Test {
  protected:
+  kernel::Kernel kern;
+  Simulation sim;
+  ModelState& model = sim.model;
+  SceneState& scene = sim.scene;
+  RunState& run = sim.run;
+  kernel::Surface& surface = kern.surface;
+
   void SetUp() override {
-    model = ModelState{};
-    scene = SceneState{};
-    run = RunState{};
-    kernel::worldState = kernel::WorldState{};
-    SetModelConstants();
+    SetModelConstants(model);
     // Nothing is drawn: the model's results do not depend on the picture.
     model.TelescopeOnly = true;
     model.ShowTrue = false;
     model.ShowPerceived = false;
-    kernel::SetViewport(0, 700, 0, 700);
-    kernel::SetWorldWindow(-5.72, 5.72, -5.72, 5.72);
-  }
-  void TearDown() override {
-    model = ModelState{};
-    scene = SceneState{};
-    run = RunState{};
-    kernel::worldState = kernel::WorldState{};
+    kernel::SetViewport(surface, 0, 700, 0, 700);
+    kernel::SetWorldWindow(surface, -5.72, 5.72, -5.72, 5.72);
   }
 
-  static Evaluation TrueAt(double t) {
+  // One pass that, as a step does, takes its places, light delay and distance into the model.
+  Evaluation Evaluate(bool perceived) {
+    const Evaluation e = ComputeBodies(model, perceived);
+    ApplyEvaluation(model, e, perceived);
+    return e;
+  }
+
+  Evaluation TrueAt(double t) {
     model.SimTime = t;
     model.FirstStep = true;
-    return ComputeBodies(false);
+    return Evaluate(false);
   }
+
+  void SimulationStep() { sim::SimulationStep(sim, kern); }
 };
 
 TEST_F(Model, ConstantsAreTheTableValues) {
@@ -138,7 +146,7 @@ TEST_F(Model, LightDelayAndThePerceivedPositions) {
       EXPECT_GE(delay, c.low - 1e-3) << t;
       EXPECT_LE(delay, c.high + 1e-3) << t;
       // The perceived pass: Earth now, Jupiter and Io one light time earlier, not iterated.
-      const Evaluation p = ComputeBodies(true);
+      const Evaluation p = Evaluate(true);
       const double seen = t - delay;
       EXPECT_NEAR(p.JupiterAngle, kOmegaJupiter * seen, 1e-12);
       EXPECT_NEAR(model.EarthX, std::cos(kOmegaEarth * t), 1e-15);
@@ -153,7 +161,7 @@ TEST_F(Model, LightDelayAndThePerceivedPositions) {
   model.LightSpeed = -0.1728;
   TrueAt(100);
   EXPECT_LT(model.LightDelay, 0);
-  const Evaluation p = ComputeBodies(true);
+  const Evaluation p = Evaluate(true);
   EXPECT_GT(p.JupiterAngle, kOmegaJupiter * 100);
 }
 
@@ -204,7 +212,7 @@ TEST_F(Model, AnglesReduceLikeTheLoopAndHugeTimesFinish) {
   EXPECT_NEAR(TrueAt(far).OccultAngle, std::remainder(far, 2 * kPi), 1e-12);
   EXPECT_NEAR(TrueAt(far).OccultAngle, LoopNormalise(far), 1e-6);
 
-  SetModelConstants();
+  SetModelConstants(model);
   const double inf = std::numeric_limits<double>::infinity();
   for (double t : {1e12, -1e15, 1e300, -1e307, -1e308, inf, -inf, std::nan("")}) {
     const Evaluation e = TrueAt(t);
@@ -248,14 +256,14 @@ TEST_F(Model, CoRotatingViewChangesOnlyThePositions) {
     model.CoRotating = false;
     const Evaluation a = TrueAt(t);
     const double delayA = model.LightDelay;
-    const Evaluation pa = ComputeBodies(true);
+    const Evaluation pa = Evaluate(true);
     model.CoRotating = true;
     const Evaluation b = TrueAt(t);
     const double delayB = model.LightDelay;
     EXPECT_EQ(b.JupiterAngle, 0.0);
     EXPECT_EQ(model.JupiterX, 5.2);
     EXPECT_EQ(model.JupiterY, 0.0);
-    const Evaluation pb = ComputeBodies(true);
+    const Evaluation pb = Evaluate(true);
     EXPECT_EQ(model.JupiterX, 5.2);
     EXPECT_EQ(pb.JupiterAngle, 0.0);
     for (const auto& [x, y] : {std::pair{a, b}, std::pair{pa, pb}}) {
@@ -282,7 +290,7 @@ TEST_F(Model, StepsPrimeThenMeasureTheDistanceChange) {
   // The next true pass divides the change by the step.
   const double d0 = model.PrevDistance;
   const double d1 = ClosedDistance(50.1, 50.1);
-  Evaluation e = ComputeBodies(false);
+  Evaluation e = Evaluate(false);
   EXPECT_NEAR(e.RelVelocity, (d1 - d0) / 0.1, 1e-9);
   EXPECT_GT(e.RelVelocity, 0);  // Earth runs ahead of Jupiter: the gap grows
 
@@ -290,13 +298,13 @@ TEST_F(Model, StepsPrimeThenMeasureTheDistanceChange) {
   model.SimTime = 50.1;
   model.PrevDistance = d0;
   model.TimeStep = 0.2;
-  e = ComputeBodies(false);
+  e = Evaluate(false);
   EXPECT_NEAR(e.RelVelocity, (d1 - d0) / 0.2, 1e-9);
 
   // The first step after a fresh frame measures nothing.
   model.FirstStep = true;
   model.PrevDistance = 1234;
-  e = ComputeBodies(false);
+  e = Evaluate(false);
   EXPECT_EQ(e.RelVelocity, 0.0);
 }
 
@@ -307,14 +315,14 @@ TEST_F(Model, BackwardTimeFlipsTheSignOfTheRatio) {
   model.Direction = 1;
   model.FirstStep = true;
   SimulationStep();
-  const double forward = ComputeBodies(false).RelVelocity;
+  const double forward = Evaluate(false).RelVelocity;
 
   model.SimTime = 80 + h;
   model.Direction = -1;
   model.FirstStep = true;
   SimulationStep();
   EXPECT_DOUBLE_EQ(model.SimTime, 80.0);
-  const double backward = ComputeBodies(false).RelVelocity;
+  const double backward = Evaluate(false).RelVelocity;
   EXPECT_NE(forward, 0);
   EXPECT_NEAR(backward, -forward, 1e-9);
 
@@ -330,10 +338,10 @@ TEST_F(Model, StepRecordsFlagsScreenPointsAndDrawingMemory) {
   model.SimTime = t;
   // Reference: the two passes on their own.
   model.FirstStep = true;
-  const Evaluation real = ComputeBodies(false);
+  const Evaluation real = Evaluate(false);
   const double ex = model.EarthX, ey = model.EarthY, ix = model.IoX, iy = model.IoY;
   const double jx = model.JupiterX, jy = model.JupiterY;
-  const Evaluation seen = ComputeBodies(true);
+  const Evaluation seen = Evaluate(true);
 
   model.SimTime = t;
   model.FirstStep = true;
@@ -345,17 +353,17 @@ TEST_F(Model, StepRecordsFlagsScreenPointsAndDrawingMemory) {
   EXPECT_EQ(model.InShadowPerceived, seen.InShadow);
   EXPECT_EQ(model.VisiblePerceived, seen.Visible);
   // The screen points belong to the true pass.
-  EXPECT_EQ(model.EarthScreen.x, kernel::WorldToScreenX(ex));
-  EXPECT_EQ(model.EarthScreen.y, kernel::WorldToScreenY(ey));
-  EXPECT_EQ(model.IoScreen.x, kernel::WorldToScreenX(ix));
-  EXPECT_EQ(model.IoScreen.y, kernel::WorldToScreenY(iy));
-  EXPECT_EQ(model.JupiterScreen.x, kernel::WorldToScreenX(jx));
-  EXPECT_EQ(model.JupiterScreen.y, kernel::WorldToScreenY(jy));
+  EXPECT_EQ(model.EarthScreen.x, kernel::WorldToScreenX(surface, ex));
+  EXPECT_EQ(model.EarthScreen.y, kernel::WorldToScreenY(surface, ey));
+  EXPECT_EQ(model.IoScreen.x, kernel::WorldToScreenX(surface, ix));
+  EXPECT_EQ(model.IoScreen.y, kernel::WorldToScreenY(surface, iy));
+  EXPECT_EQ(model.JupiterScreen.x, kernel::WorldToScreenX(surface, jx));
+  EXPECT_EQ(model.JupiterScreen.y, kernel::WorldToScreenY(surface, jy));
   const double c = std::cos(real.JupiterAngle), s = std::sin(real.JupiterAngle);
   for (int i = 0; i < 4; ++i) {
     const WorldPoint w = model.ShadowWorld[i];
-    EXPECT_EQ(model.ShadowScreen[i].x, kernel::WorldToScreenX(c * w.x - s * w.y)) << i;
-    EXPECT_EQ(model.ShadowScreen[i].y, kernel::WorldToScreenY(s * w.x + c * w.y)) << i;
+    EXPECT_EQ(model.ShadowScreen[i].x, kernel::WorldToScreenX(surface, c * w.x - s * w.y)) << i;
+    EXPECT_EQ(model.ShadowScreen[i].y, kernel::WorldToScreenY(surface, s * w.x + c * w.y)) << i;
   }
   // Telescope rows off: their memory is untouched.
   EXPECT_EQ(scene.PrevDiscScaleTrue, -5);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/numbers.h"
 #include "kernel/drawing/draw.h"
 #include "kernel/window/fenstergraf.h"
 #include "kernel/drawing/palette.h"
@@ -16,16 +17,12 @@
 #include "simulation/physics/model.h"
 #include "simulation/run/runcontrol.h"
 #include "simulation/app/setup.h"
+#include "simulation/run/simulation.h"
 
 namespace sim {
 namespace {
 
-using kernel::kernelState;
-using kernel::paletteState;
-
 constexpr int kWidth = 1280, kHeight = 1024;
-
-kernel::Canvas& Screen() { return kernelState.canvas; }
 
 // The legend and the row labels as a user reads them.
 const char* const kLegend[5] = {
@@ -37,22 +34,6 @@ const char* const kLegend[5] = {
 };
 const char* const kTrueLabel = "        wahre Io-Stellung";
 const char* const kPerceivedLabel = "wahrgenommene Io-Stellung";
-
-// The palette index 0..15 whose colour a pixel shows, or -1 for any other colour.
-int IndexAt(const kernel::Canvas& c, int x, int y) {
-  const kernel::Color px = c.GetPixel(x, y);
-  for (int i = 0; i < 16; ++i) {
-    if (paletteState.Palette[static_cast<std::size_t>(i)] == px) return i;
-  }
-  return -1;
-}
-
-int CountIndex(const kernel::Canvas& c, int index, int x0, int y0, int x1, int y1) {
-  int n = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) n += IndexAt(c, x, y) == index;
-  return n;
-}
 
 // Number of pixels in which two canvases differ; reports the first one.
 int Differences(const kernel::Canvas& a, const kernel::Canvas& b) {
@@ -72,42 +53,61 @@ int Differences(const kernel::Canvas& a, const kernel::Canvas& b) {
 
 class SceneTest : public ::testing::Test {
  protected:
+  kernel::Kernel kern;
+  Simulation sim;
+  ModelState& model = sim.model;
+  SceneState& scene = sim.scene;
+  RunState& run = sim.run;
+  SetupState& setup = sim.setup;
+  kernel::Surface& surface = kern.surface;
+  kernel::PaletteState& paletteState = kern.surface.palette;
+
+  kernel::Canvas& Screen() { return surface.canvas; }
+
   void SetUp() override {
-    kernelState = {};
-    kernel::textState = {};
-    kernel::worldState = {};
-    paletteState = {};
-    model = {};
-    scene = {};
-    run = {};
-    setup = {};
     Screen().Resize(kWidth, kHeight, kernel::MakeColor(255, 255, 255));
-    kernelState.ScreenWidth = kWidth;
-    kernelState.ScreenHeight = kHeight;
-    kernel::InitPalette();
-    kernel::SetTextFont("Courier", 10, 0);
+    surface.ScreenWidth = kWidth;
+    surface.ScreenHeight = kHeight;
+    kernel::InitPalette(surface);
+    kernel::SetTextFont(surface, "Courier", 10, 0);
     scene.Background = paletteState.Black;
     scene.IoColor = paletteState.White;
     scene.ShadowColor = paletteState.DarkGray;
     setup.FactorText = "1000";
-    SetModelConstants();
+    SetModelConstants(model);
     model.SimTime = 0;
     model.TimeStep = 0.1;
     model.LightSpeed = 172.8 / 1000;
   }
 
+  // The palette index 0..15 whose colour a pixel shows, or -1 for any other colour.
+  int IndexAt(const kernel::Canvas& c, int x, int y) const {
+    const kernel::Color px = c.GetPixel(x, y);
+    for (int i = 0; i < 16; ++i) {
+      if (paletteState.Palette[static_cast<std::size_t>(i)] == px) return i;
+    }
+    return -1;
+  }
+
+  int CountIndex(const kernel::Canvas& c, int index, int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += IndexAt(c, x, y) == index;
+    return n;
+  }
+
   kernel::Color Pal(int index) const { return paletteState.Palette[static_cast<std::size_t>(index)]; }
-  int LineHeight() const { return kernelState.LineHeight; }
-  int MaxX() const { return kernel::MaxX(); }
-  int MaxY() const { return kernel::MaxY(); }
+  int LineHeight() const { return surface.LineHeight; }
+  int MaxX() const { return surface.MaxX(); }
+  int MaxY() const { return surface.MaxY(); }
 
   // The text as the kernel renders it with its cell's top-left corner at (left, top),
   // on the background colour.
   void ExpectText(kernel::Canvas& c, int left, int top, std::string_view text, int color) {
     const kernel::Color bg = Pal(scene.Background);
-    kernel::DrawTextRaw(c, kernel::DrawingFont(), left, top, text, Pal(color), &bg);
+    kernel::DrawTextRaw(c, kernel::DrawingFont(surface), left, top, text, Pal(color), &bg);
   }
-  int CellHeight() const { return kernel::TextHeight(kernel::DrawingFont()); }
+  int CellHeight() const { return kernel::TextHeight(kernel::DrawingFont(surface)); }
 
   // A black screen with exactly the texts that the frame should carry.
   kernel::Canvas ExpectedFrame() {
@@ -130,7 +130,7 @@ class SceneTest : public ::testing::Test {
 
   // One scene update as SimulationStep makes it, with the eclipse memory it keeps.
   void Update() {
-    UpdateScene();
+    UpdateScene(surface, scene, model);
     scene.PrevInShadowTrue = model.InShadowTrue;
     model.FirstStep = false;
   }
@@ -186,7 +186,7 @@ TEST_F(SceneTest, FrameIsBlackWithExactlyItsTexts) {
     model.ShowPerceived = c.showPerceived;
     Screen().Resize(0, 0, 0);
     Screen().Resize(kWidth, kHeight, Pal(paletteState.Yellow));  // leftovers must go
-    DrawFrame();
+    BeginRun(sim, kern);
     EXPECT_EQ(Differences(Screen(), ExpectedFrame()), 0);
     // The texts are really there, in their colours.
     for (int k = 1; k <= 5; ++k) {
@@ -208,9 +208,9 @@ TEST_F(SceneTest, FrameOfInertialViewIsAScreenHighSquareAroundTheSun) {
   model.FirstStep = false;
   model.Direction = -1;
   run.SingleStep = true;
-  DrawFrame();
+  BeginRun(sim, kern);
 
-  const auto& w = kernel::worldState;
+  const auto& w = surface.world;
   EXPECT_EQ(w.ViewLeft, 0);
   EXPECT_EQ(w.ViewRight, MaxY());
   EXPECT_EQ(w.ViewTop, 0);
@@ -225,7 +225,7 @@ TEST_F(SceneTest, FrameOfInertialViewIsAScreenHighSquareAroundTheSun) {
   EXPECT_NEAR(scene.SunScreen.y, MaxY() / 2.0, 0.5);
   const double scale = MaxY() / 11.44;  // pixels per AU
   EXPECT_NEAR(scene.JupiterPixels, 5.2 * scale, 1.0);
-  EXPECT_EQ(scene.JupiterPixels, kernel::WorldToScreenX(5.2) - scene.SunScreen.x);
+  EXPECT_EQ(scene.JupiterPixels, kernel::WorldToScreenX(surface, 5.2) - scene.SunScreen.x);
   EXPECT_NEAR(model.IoOrbitRadius * scale, 47.0, 0.51);  // the world length of 47 pixels
   EXPECT_DOUBLE_EQ(scene.JupiterRadius, 41.6 / scene.JupiterPixels);
 
@@ -242,9 +242,9 @@ TEST_F(SceneTest, FrameOfInertialViewIsAScreenHighSquareAroundTheSun) {
 
 TEST_F(SceneTest, FrameOfCoRotatingViewIsAStripWithJupiterResting) {
   model.CoRotating = true;
-  DrawFrame();
+  BeginRun(sim, kern);
 
-  const auto& w = kernel::worldState;
+  const auto& w = surface.world;
   EXPECT_EQ(w.ViewLeft, 0);
   EXPECT_EQ(w.ViewRight, MaxX());
   EXPECT_EQ(w.ViewTop, 50);
@@ -281,9 +281,10 @@ TEST_F(SceneTest, FrameOfCoRotatingViewIsAStripWithJupiterResting) {
 TEST_F(SceneTest, RowLabelsStandRightOfIosFarthestPlace) {
   for (bool coRotating : {false, true}) {
     model.CoRotating = coRotating;
-    DrawFrame();
+    BeginRun(sim, kern);
     // Io's orbit is drawn 47 / 8 times as wide as Jupiter's disc: 16 * 47 / 8 = 94.
-    EXPECT_NEAR(RowLabelX(), MaxX() / 2 + 94 + 50, 1) << coRotating;
+    EXPECT_NEAR(RowLabelX(surface, scene, model.IoOrbitRadius), MaxX() / 2 + 94 + 50, 1)
+        << coRotating;
   }
 }
 
@@ -308,11 +309,11 @@ TEST_F(SceneTest, VelocityRatioTextHasNoBlankBeforeANegativeNumber) {
 }
 
 TEST_F(SceneTest, VelocityRatioIsCentredOnItsLineAndCoversThePreviousOne) {
-  DrawFrame();
+  BeginRun(sim, kern);
   const int h = CellHeight();
   const int top = MaxY() - 3 * LineHeight() - h / 2;
   for (double ratio : {-0.0123, 0.5, std::nan("")}) {
-    ShowVelocityRatio(ratio);
+    ShowVelocityRatio(surface, ratio);
     kernel::Canvas expected = ExpectedFrame();
     ExpectText(expected, 0, top, VelocityRatioText(ratio), paletteState.LightRed);
     EXPECT_EQ(Differences(Screen(), expected), 0) << ratio;
@@ -349,7 +350,7 @@ TEST_F(SceneTest, SecondUpdateErasesExactlyWhatTheFirstDrew) {
     model = {};
     model.CoRotating = c.coRotating;
     scene.PrevInShadowTrue = false;
-    DrawFrame();
+    BeginRun(sim, kern);
     kernel::Canvas freshSecond = Screen();
     Place(c.first);
     Update();
@@ -365,7 +366,7 @@ TEST_F(SceneTest, SecondUpdateErasesExactlyWhatTheFirstDrew) {
 }
 
 TEST_F(SceneTest, FirstUpdateErasesNothing) {
-  DrawFrame();
+  BeginRun(sim, kern);
   // Old places from an earlier run must not be painted over on the first step.
   scene.PrevEarthScreen = {100, 300};
   scene.PrevIoScreen = {200, 300};
@@ -379,7 +380,7 @@ TEST_F(SceneTest, FirstUpdateErasesNothing) {
 }
 
 TEST_F(SceneTest, BodiesHaveTheirColoursAndSizes) {
-  DrawFrame();
+  BeginRun(sim, kern);
   Place({{300, 200}, {700, 800}, {660, 800}, false});
   Update();
   const ScreenPoint sun = scene.SunScreen;
@@ -404,7 +405,7 @@ TEST_F(SceneTest, BodiesHaveTheirColoursAndSizes) {
 }
 
 TEST_F(SceneTest, EclipsedIoIsNotDrawnAndItsLineIsGray) {
-  DrawFrame();
+  BeginRun(sim, kern);
   const int sceneBottom = MaxY() - 150;  // above the row labels, which are in Io's colour
   Place({{300, 200}, {700, 650}, {660, 600}, true});
   Update();
@@ -428,7 +429,7 @@ TEST_F(SceneTest, EclipsedIoIsNotDrawnAndItsLineIsGray) {
 
 TEST_F(SceneTest, CoRotatingViewNeverErasesJupiterOrItsShadow) {
   model.CoRotating = true;
-  DrawFrame();
+  BeginRun(sim, kern);
   const ScreenPoint jupiter = model.JupiterScreen;
   // Bodies passing over Jupiter and its shadow each step.
   const BodyPlaces steps[] = {
@@ -470,22 +471,22 @@ TEST_F(SceneTest, TelescopeRowErasesWhatNoLongerBelongs) {
   for (int rowOffset : {0, 64}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.name << ", row offset " << rowOffset);
-      DrawFrame();
+      BeginRun(sim, kern);
       const kernel::Canvas fresh = Screen();
       int ioX = 0;
-      DrawTelescopeStrip(rowOffset, 0, c.first.scale, false, c.first.visible, ioX,
-                         c.first.occult);
+      DrawTelescopeStrip(surface, scene, model, rowOffset, 0, c.first.scale, false, c.first.visible,
+                         ioX, c.first.occult);
       model.FirstStep = false;
-      DrawTelescopeStrip(rowOffset, c.first.scale, c.second.scale, c.first.visible,
-                         c.second.visible, ioX, c.second.occult);
+      DrawTelescopeStrip(surface, scene, model, rowOffset, c.first.scale, c.second.scale,
+                         c.first.visible, c.second.visible, ioX, c.second.occult);
       const kernel::Canvas afterTwo = Screen();
       const int ioXAfterTwo = ioX;
 
       Screen() = fresh;
       model.FirstStep = true;
       ioX = 0;
-      DrawTelescopeStrip(rowOffset, 0, c.second.scale, false, c.second.visible, ioX,
-                         c.second.occult);
+      DrawTelescopeStrip(surface, scene, model, rowOffset, 0, c.second.scale, false,
+                         c.second.visible, ioX, c.second.occult);
       EXPECT_EQ(Differences(afterTwo, Screen()), 0);
       EXPECT_EQ(ioXAfterTwo, ioX);
     }
@@ -493,7 +494,7 @@ TEST_F(SceneTest, TelescopeRowErasesWhatNoLongerBelongs) {
 }
 
 TEST_F(SceneTest, TelescopeRowPlacesJupiterAndIo) {
-  DrawFrame();
+  BeginRun(sim, kern);
   const double pi = std::numbers::pi;
   const double orbit = model.IoOrbitRadius / scene.JupiterRadius;  // about 47 / 8
   const int cx = MaxX() / 2;
@@ -506,10 +507,11 @@ TEST_F(SceneTest, TelescopeRowPlacesJupiterAndIo) {
                         {64, 8, true, pi - 0.2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "row " << c.rowOffset << " scale " << c.scale);
-    DrawFrame();
+    BeginRun(sim, kern);
     const int y = MaxY() - 50 - c.rowOffset;
     int ioX = -1;
-    DrawTelescopeStrip(c.rowOffset, 0, c.scale, false, c.visible, ioX, c.occult);
+    DrawTelescopeStrip(surface, scene, model, c.rowOffset, 0, c.scale, false, c.visible, ioX,
+                       c.occult);
     const int expectedX = cx - static_cast<int>(kernel::RoundHalfEven(
                                    std::sin(c.occult) * 2 * c.scale * orbit));
     EXPECT_EQ(ioX, expectedX);  // remembered even when Io is hidden
@@ -532,13 +534,13 @@ TEST_F(SceneTest, TelescopeRowPlacesJupiterAndIo) {
 }
 
 TEST_F(SceneTest, TelescopeRowOnTheFirstStepErasesNothing) {
-  DrawFrame();
+  BeginRun(sim, kern);
   const int cx = MaxX() / 2, y = MaxY() - 50;
   const kernel::Color marker = Pal(paletteState.Green);
   Screen().SetPixel(cx + 19, y, marker);  // inside an old disc of radius 20
   Screen().SetPixel(100, y, marker);      // an old Io place
   int ioX = 100;
-  DrawTelescopeStrip(0, 10, 8, true, false, ioX, 0.0);
+  DrawTelescopeStrip(surface, scene, model, 0, 10, 8, true, false, ioX, 0.0);
   EXPECT_EQ(IndexAt(Screen(), cx + 19, y), paletteState.Green);
   EXPECT_EQ(IndexAt(Screen(), 100, y), paletteState.Green);
 }
@@ -550,10 +552,10 @@ class SceneRunTest : public SceneTest {
     model.CoRotating = coRotating;
     model.TelescopeOnly = telescopeOnly;
     model.ShowTrue = model.ShowPerceived = true;
-    DrawFrame();
+    BeginRun(sim, kern);
   }
   void Steps(int n) {
-    for (int i = 0; i < n; ++i) SimulationStep();
+    for (int i = 0; i < n; ++i) SimulationStep(sim, kern);
   }
   // The band of the velocity ratio line.
   int RatioPixels() {
@@ -592,7 +594,7 @@ TEST_F(SceneRunTest, CoRotatingRunKeepsJupiterAndItsShadowInPlace) {
   ScreenPoint shadow[4];
   for (int i = 0; i < 4; ++i) shadow[i] = model.ShadowScreen[i];
   for (int step = 0; step < 60; ++step) {
-    SimulationStep();
+    SimulationStep(sim, kern);
     ASSERT_EQ(model.JupiterScreen.x, jupiter.x) << step;
     ASSERT_EQ(model.JupiterScreen.y, jupiter.y) << step;
     for (int i = 0; i < 4; ++i) {
@@ -635,7 +637,7 @@ TEST_F(SceneRunTest, ErasingLeavesNoTrail) {
     // The same step drawn alone on a fresh frame, as a first step; the ratio line and the
     // telescope rows' memory differ, so compare the scene above the rows only.
     model.SimTime = resumeAt;
-    DrawFrame();
+    BeginRun(sim, kern);
     Steps(1);
     int diff = 0;
     const int top = 6 * LineHeight(), bottom = MaxY() - 150;
@@ -661,7 +663,7 @@ TEST_F(SceneRunTest, TinyScreenGivesFiniteSizes) {
         EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
       }
       Steps(3);
-      EXPECT_GE(RowLabelX(), MaxX() / 2 + 50);
+      EXPECT_GE(RowLabelX(surface, scene, model.IoOrbitRadius), MaxX() / 2 + 50);
     }
   }
 }

@@ -15,6 +15,7 @@
 namespace {
 
 TEST(ProgramNames, FolderAndBaseNameFromTheExecutablePath) {
+  sim::Simulation s;
   struct Case {
     const char* path;
     const char* folder;
@@ -27,30 +28,33 @@ TEST(ProgramNames, FolderAndBaseNameFromTheExecutablePath) {
                        Case{"Io", "", "Io"},
                        Case{"/x/.io", "/x/", ".io"},
                        Case{"/Io", "/", "Io"}}) {
-    sim::ResetSimulationState({});
-    kernel::kernelState.exePath = c.path;
-    sim::InitProgram();
-    EXPECT_EQ(sim::setup.ProgramFolder, c.folder) << c.path;
-    EXPECT_EQ(sim::setup.ProgramBaseName, c.base) << c.path;
-    EXPECT_TRUE(sim::setup.ProgramInitialised);
-    EXPECT_FALSE(sim::setup.ParamsFromFile);
+    kernel::Kernel k;
+    sim::ResetSimulationState(s, {});
+    k.exePath = c.path;
+    sim::InitProgram(s, k);
+    EXPECT_EQ(s.setup.ProgramFolder, c.folder) << c.path;
+    EXPECT_EQ(s.setup.ProgramBaseName, c.base) << c.path;
+    EXPECT_TRUE(s.setup.ProgramInitialised);
+    EXPECT_FALSE(s.setup.ParamsFromFile);
   }
-  EXPECT_EQ(sim::SnapshotFileName(sim::setup.ProgramBaseName, 1), "Io01.gif");
+  EXPECT_EQ(sim::SnapshotFileName(s.setup.ProgramBaseName, 1), "Io01.gif");
 }
 
 TEST(ProgramNames, InitialisationSetsTheModelConstantsAndDefaults) {
-  sim::ResetSimulationState({});
-  kernel::kernelState.exePath = "/opt/io/Io";
-  sim::model.FirstStep = false;
-  sim::InitProgram();
-  EXPECT_DOUBLE_EQ(sim::model.OmegaEarth, 0.017202423838958484);
-  EXPECT_DOUBLE_EQ(sim::model.OmegaJupiter, 0.0014467976315356169);
-  EXPECT_DOUBLE_EQ(sim::model.OmegaIo, 3.549822207446094);
-  EXPECT_NEAR(sim::model.ShadowHalfAngle, 0.17002271616817266, 1e-15);
-  EXPECT_TRUE(sim::model.FirstStep);
-  EXPECT_EQ(sim::setup.FactorText, "1");
-  EXPECT_EQ(std::string({sim::setup.AnswerTelescopeOnly, sim::setup.AnswerShowTrue,
-                         sim::setup.AnswerShowPerceived, sim::setup.AnswerInertial}),
+  sim::Simulation s;
+  kernel::Kernel k;
+  sim::ResetSimulationState(s, {});
+  k.exePath = "/opt/io/Io";
+  s.model.FirstStep = false;
+  sim::InitProgram(s, k);
+  EXPECT_DOUBLE_EQ(s.model.OmegaEarth, 0.017202423838958484);
+  EXPECT_DOUBLE_EQ(s.model.OmegaJupiter, 0.0014467976315356169);
+  EXPECT_DOUBLE_EQ(s.model.OmegaIo, 3.549822207446094);
+  EXPECT_NEAR(s.model.ShadowHalfAngle, 0.17002271616817266, 1e-15);
+  EXPECT_TRUE(s.model.FirstStep);
+  EXPECT_EQ(s.setup.FactorText, "1");
+  EXPECT_EQ(std::string({s.setup.AnswerTelescopeOnly, s.setup.AnswerShowTrue,
+                         s.setup.AnswerShowPerceived, s.setup.AnswerInertial}),
             "njjn");
 }
 
@@ -61,14 +65,14 @@ struct Expected {
   std::string answers;  // telescope, true, perceived, line 7
 };
 
-// Reads `content` as the parameter file; returns the error message if there was one.
-std::optional<std::string> Read(const std::string& content) {
+// Reads `content` as the parameter file into s; returns the error message if there was one.
+std::optional<std::string> Read(sim::Simulation& s, const std::string& content) {
   iotest::TempDir dir;
   iotest::WriteFile(dir / "p.par", content);
-  sim::ResetSimulationState({"p.par"});
-  sim::setup.ProgramFolder = dir.path().string() + "/";
+  sim::ResetSimulationState(s, {"p.par"});
+  s.setup.ProgramFolder = dir.path().string() + "/";
   try {
-    sim::ReadParameterFile();
+    sim::ReadParameterFile(s);
   } catch (const kernel::IoError& e) {
     return std::string(e.what());
   }
@@ -97,20 +101,21 @@ TEST(ParameterFormat, NumbersAndAnswersAsTheyAreRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto error = Read(c.content);
+    sim::Simulation s;
+    const auto error = Read(s, c.content);
     ASSERT_FALSE(error) << *error;
-    EXPECT_TRUE(sim::setup.ParamsFromFile);
-    EXPECT_EQ(sim::setup.FactorText, c.want.factorText);
-    EXPECT_DOUBLE_EQ(sim::model.LightSpeed, c.want.lightSpeed);
-    EXPECT_DOUBLE_EQ(sim::model.TimeStep, c.want.timeStep);
-    const std::string answers{sim::setup.AnswerTelescopeOnly, sim::setup.AnswerShowTrue,
-                              sim::setup.AnswerShowPerceived, sim::setup.AnswerInertial};
+    EXPECT_TRUE(s.setup.ParamsFromFile);
+    EXPECT_EQ(s.setup.FactorText, c.want.factorText);
+    EXPECT_DOUBLE_EQ(s.model.LightSpeed, c.want.lightSpeed);
+    EXPECT_DOUBLE_EQ(s.model.TimeStep, c.want.timeStep);
+    const std::string answers{s.setup.AnswerTelescopeOnly, s.setup.AnswerShowTrue,
+                              s.setup.AnswerShowPerceived, s.setup.AnswerInertial};
     EXPECT_EQ(answers, c.want.answers);
     auto yes = [](char a) { return a == 'j' || a == 'J'; };
-    EXPECT_EQ(sim::model.TelescopeOnly, yes(answers[0]));
-    EXPECT_EQ(sim::model.ShowTrue, yes(answers[1]));
-    EXPECT_EQ(sim::model.ShowPerceived, yes(answers[2]));
-    EXPECT_EQ(sim::model.CoRotating, yes(answers[3])) << "yes on line 7 is the co-rotating view";
+    EXPECT_EQ(s.model.TelescopeOnly, yes(answers[0]));
+    EXPECT_EQ(s.model.ShowTrue, yes(answers[1]));
+    EXPECT_EQ(s.model.ShowPerceived, yes(answers[2]));
+    EXPECT_EQ(s.model.CoRotating, yes(answers[3])) << "yes on line 7 is the co-rotating view";
   }
 }
 
@@ -137,14 +142,15 @@ TEST(ParameterFormat, ErrorsNameTheLineAndTheFileAndKeepWhatWasRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto error = Read(c.content);
+    sim::Simulation s;
+    const auto error = Read(s, c.content);
     ASSERT_TRUE(error);
     EXPECT_NE(error->find(c.message), std::string::npos) << *error;
     EXPECT_NE(error->find("p.par"), std::string::npos) << *error;
-    EXPECT_FALSE(sim::setup.ParamsFromFile);
-    EXPECT_EQ(sim::setup.FactorText, c.factorTextAfter);
-    EXPECT_TRUE(sim::TimeStepInBounds(sim::model.TimeStep));
-    EXPECT_TRUE(std::isfinite(sim::model.LightSpeed) && sim::model.LightSpeed != 0);
+    EXPECT_FALSE(s.setup.ParamsFromFile);
+    EXPECT_EQ(s.setup.FactorText, c.factorTextAfter);
+    EXPECT_TRUE(sim::TimeStepInBounds(s.model.TimeStep));
+    EXPECT_TRUE(std::isfinite(s.model.LightSpeed) && s.model.LightSpeed != 0);
   }
 }
 
