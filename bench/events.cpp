@@ -18,14 +18,23 @@
 #include "simulation/physics/events.h"
 #include "simulation/physics/model.h"
 #include "simulation/presentation/scene.h"
+#include "simulation/run/runcontrol.h"
+#include "simulation/run/simulation.h"
 #include "simulation/app/setup.h"
 
 namespace {
 
+sim::Simulation simulation;
+sim::ModelState& model = simulation.model;
+
 void SetUpModel(double factor) {
-  sim::model = {};
-  sim::SetModelConstants();
-  sim::model.LightSpeed = 172.8 / factor;
+  model = {};
+  sim::SetModelConstants(model);
+  model.LightSpeed = 172.8 / factor;
+}
+
+std::vector<sim::IoEvent> FindEvents(double tFrom, double tTo) {
+  return sim::FindEvents(model, model.LightSpeed, tFrom, tTo);
 }
 
 // 1000 simulated days searched step by step, as a run does; arg 0: steps per day, arg 1: factor.
@@ -39,7 +48,7 @@ void BM_EventSearch1000Days(benchmark::State& state) {
     double t = 0;
     for (long long i = 0; i < steps; ++i) {
       const double next = step + t;
-      const std::vector<sim::IoEvent> events = sim::FindEvents(t, next);
+      const std::vector<sim::IoEvent> events = FindEvents(t, next);
       found += events.size();
       t = next;
     }
@@ -58,7 +67,7 @@ void BM_EventSearchOneStep(benchmark::State& state) {
   SetUpModel(1000);
   double t = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(sim::FindEvents(t, t + 0.05));
+    benchmark::DoNotOptimize(FindEvents(t, t + 0.05));
     t += 0.05;
     if (t > 1000) t = 0;
   }
@@ -66,25 +75,27 @@ void BM_EventSearchOneStep(benchmark::State& state) {
 BENCHMARK(BM_EventSearchOneStep);
 
 void BM_StepWithDrawing(benchmark::State& state) {
-  kernel::kernelState = {};
-  kernel::kernelState.canvas.Resize(1920, 1080, 0);
-  kernel::kernelState.ScreenWidth = 1920;
-  kernel::kernelState.ScreenHeight = 1080;
-  kernel::InitPalette();
-  kernel::SetTextFont("Courier", 10, 0);
+  kernel::Kernel kern;
+  kernel::Surface& screen = kern.surface;
+  screen.canvas.Resize(1920, 1080, 0);
+  screen.ScreenWidth = 1920;
+  screen.ScreenHeight = 1080;
+  kernel::InitPalette(screen);
+  kernel::SetTextFont(screen, "Courier", 10, 0);
   SetUpModel(1000);
-  sim::scene = {};
-  sim::scene.Background = kernel::paletteState.Black;
-  sim::scene.IoColor = kernel::paletteState.White;
-  sim::scene.ShadowColor = kernel::paletteState.DarkGray;
-  sim::setup.FactorText = "1000";
-  sim::model.TimeStep = 0.05;
-  sim::model.CoRotating = true;
-  sim::DrawFrame();
-  sim::SimulationStep();
+  sim::SceneState& scene = simulation.scene;
+  scene = {};
+  scene.Background = screen.palette.Black;
+  scene.IoColor = screen.palette.White;
+  scene.ShadowColor = screen.palette.DarkGray;
+  simulation.setup.FactorText = "1000";
+  model.TimeStep = 0.05;
+  model.CoRotating = true;
+  sim::BeginRun(simulation, kern);
+  sim::SimulationStep(simulation, kern);
   for (auto _ : state) {
-    sim::SimulationStep();
-    benchmark::DoNotOptimize(kernel::kernelState.canvas.pixels.data());
+    sim::SimulationStep(simulation, kern);
+    benchmark::DoNotOptimize(screen.canvas.pixels.data());
   }
 }
 BENCHMARK(BM_StepWithDrawing);
@@ -93,7 +104,7 @@ BENCHMARK(BM_StepWithDrawing);
 void BM_Measure1000Days(benchmark::State& state) {
   SetUpModel(1000);
   std::vector<sim::IoEvent> eclipses;
-  for (const sim::IoEvent& e : sim::FindEvents(0, 1000))
+  for (const sim::IoEvent& e : FindEvents(0, 1000))
     if (sim::IsEclipse(e.kind)) eclipses.push_back(e);
   for (auto _ : state) benchmark::DoNotOptimize(sim::MeasureLightSpeed(eclipses));
   state.counters["eclipses"] = static_cast<double>(eclipses.size());
@@ -115,8 +126,10 @@ void BM_Batch1000Days(benchmark::State& state) {
   if (state.range(0) != 0) o.plotFile = (dir / "plot.gif").string();
   const fs::path previous = fs::current_path();
   fs::current_path(dir);
+  kernel::Kernel kern;
   for (auto _ : state) {
-    if (sim::RunBatch(o, (dir / "Io").string()) != 0) state.SkipWithError("batch failed");
+    if (sim::RunBatch(simulation, kern, o, (dir / "Io").string()) != 0)
+      state.SkipWithError("batch failed");
   }
   fs::current_path(previous);
   fs::remove_all(dir);

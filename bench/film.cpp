@@ -46,22 +46,24 @@ struct Run {
 };
 Run* gRun = nullptr;
 
-void Hook() {
+void Hook(sim::Simulation& s, kernel::Kernel& k) {
   Run& r = *gRun;
-  const double before = sim::model.SimTime;
+  const double before = s.model.SimTime;
   const double t0 = CpuSeconds();
-  if (r.mode == kRecord && !r.started && kernel::kernelState.Started) {
+  if (r.mode == kRecord && !r.started && k.Started) {
     r.started = true;
-    kernel::StartRecording(r.film.string());
+    kernel::StartRecording(k, r.film.string());
   }
-  sim::RunStep();
-  if (sim::model.SimTime != before) {
+  sim::RunStep(s, k);
+  if (s.model.SimTime != before) {
     ++r.steps;
     if (r.mode == kWhole) {
-      kernel::PaletteLookupScope lookup;
-      r.whole->AddFrame(0, 0, kW, kH, 3, kernel::GifRowSource);
+      const kernel::PaletteLookup lookup(k.surface.palette);
+      r.whole->AddFrame(0, 0, kW, kH, 3, [&](int x, int y, int width, std::uint8_t* out) {
+        kernel::GifRowSource(k.surface, &lookup, x, y, width, out);
+      });
     }
-    if (r.steps == kSteps) static_cast<kernel::HeadlessBackend*>(kernel::kernelState.backend)->PushQuit(0);
+    if (r.steps == kSteps) static_cast<kernel::HeadlessBackend*>(k.backend)->PushQuit(0);
   }
   r.seconds += CpuSeconds() - t0;
 }
@@ -91,19 +93,22 @@ void Film(benchmark::State& state) {
     kernel::HeadlessBackend backend(kW, kH);
     backend.exePath = (dir / "Io").string();
     backend.quitWhenScriptDone = false;
-    sim::ResetSimulationState({"beispiel.par"});
+    sim::Simulation s;
+    kernel::Kernel k;
+    sim::ResetSimulationState(s, {"beispiel.par"});
     const fs::path cwd = fs::current_path();
     fs::current_path(dir);
+    const auto start = [&s, &k] { sim::StartRun(s, k); };
     if (mode == kWhole) {
       // The palette is set once the kernel has started; the first step opens the film.
-      kernel::RunApplication(backend, sim::StartRun, [] {
-        if (gRun->whole->IsOpen() || !kernel::kernelState.Started) return Hook();
-        gRun->whole->Begin(gRun->film.string(), kW, kH, kernel::GifColorTableFromPalette());
-        Hook();
+      kernel::RunApplication(k, backend, start, [&s, &k] {
+        if (gRun->whole->IsOpen() || !k.Started) return Hook(s, k);
+        gRun->whole->Begin(gRun->film.string(), kW, kH, kernel::GifColorTableOf(k.surface));
+        Hook(s, k);
       });
       whole.Finish();
     } else {
-      kernel::RunApplication(backend, sim::StartRun, Hook);
+      kernel::RunApplication(k, backend, start, [&s, &k] { Hook(s, k); });
     }
     fs::current_path(cwd);
     gRun = nullptr;

@@ -128,14 +128,15 @@ void Giflib(benchmark::State& state) {
 
 void ScreenSnapshot(benchmark::State& state) {
   using namespace kernel;
-  paletteState = PaletteState{};
+  Surface screen;
+  PaletteState& paletteState = screen.palette;
   for (int i = 0; i < 256; ++i) {
     const int r = 4 * ((i * 7) % 64), g = 4 * ((i * 13) % 64), b = 4 * ((i % 16) * 4);
     paletteState.Palette[i] = MakeColor(r, g, b);
     paletteState.PaletteRGB[i] = {static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g),
                                   static_cast<std::uint8_t>(r), 0};
   }
-  Canvas& c = kernelState.canvas;
+  Canvas& c = screen.canvas;
   c.Resize(kW, kH, 0);
   const auto& scene = Image(0);
   for (int y = 0; y < kH; ++y) {
@@ -143,7 +144,7 @@ void ScreenSnapshot(benchmark::State& state) {
   }
   c.FillRect(100, 100, 300, 200, MakeColor(72, 13, 13));  // a shaded fill: index 255
   const std::string path = gDir + "/screen.gif";
-  for (auto _ : state) SaveScreenGif(path, 0, 0, kW - 1, kH - 1);
+  for (auto _ : state) SaveScreenGif(screen, path, 0, 0, kW - 1, kH - 1);
   state.counters["bytes"] = FileSize(path);
 }
 

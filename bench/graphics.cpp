@@ -4,7 +4,6 @@
 #include <string>
 
 #include "kernel/drawing/draw.h"
-#include "kernel/window/fenstergraf.h"
 #include "kernel/drawing/palette.h"
 #include "kernel/drawing/text.h"
 
@@ -12,45 +11,45 @@ namespace {
 
 using namespace kernel;
 
-void SetUpScreen() {
-  kernelState = {};
-  paletteState = {};
-  textState = {};
-  kernelState.canvas.Resize(1920, 1080, MakeColor(255, 255, 255));
-  kernelState.ScreenWidth = 1920;
-  kernelState.ScreenHeight = 1080;
-  InitPalette();
-  SetTextFont("Courier", 10, 0);
+void SetUpScreen(Surface& s) {
+  s.canvas.Resize(1920, 1080, MakeColor(255, 255, 255));
+  s.ScreenWidth = 1920;
+  s.ScreenHeight = 1080;
+  InitPalette(s);
+  SetTextFont(s, "Courier", 10, 0);
 }
 
 void BM_FullClientFillBar(benchmark::State& state) {
-  SetUpScreen();
-  SetFillColor(255, paletteState.Black, paletteState.Black);
+  Surface s;
+  SetUpScreen(s);
+  SetFillColor(s, 255, s.palette.Black, s.palette.Black);
   for (auto _ : state) {
-    FillBar(0, 0, MaxX() + 1, MaxY() + 1);
-    benchmark::DoNotOptimize(kernelState.canvas.pixels.data());
+    FillBar(s, 0, 0, s.MaxX() + 1, s.MaxY() + 1);
+    benchmark::DoNotOptimize(s.canvas.pixels.data());
   }
   state.SetItemsProcessed(state.iterations() * 1920 * 1080);
 }
 BENCHMARK(BM_FullClientFillBar);
 
 void BM_Disc20(benchmark::State& state) {
-  SetUpScreen();
-  SetFillColor(255, paletteState.Yellow, paletteState.Yellow);
+  Surface s;
+  SetUpScreen(s);
+  SetFillColor(s, 255, s.palette.Yellow, s.palette.Yellow);
   for (auto _ : state) {
-    DrawEllipse(500, 400, 20, 20);
-    benchmark::DoNotOptimize(kernelState.canvas.pixels.data());
+    DrawEllipse(s, 500, 400, 20, 20);
+    benchmark::DoNotOptimize(s.canvas.pixels.data());
   }
 }
 BENCHMARK(BM_Disc20);
 
 void BM_TextAt40(benchmark::State& state) {
-  SetUpScreen();
-  SetTextBackground(paletteState.White);
+  Surface s;
+  SetUpScreen(s);
+  SetTextBackground(s, s.palette.White);
   const std::string text = "Io: 1234.5678 d  cSim = c/10000  vRel/cS";
   for (auto _ : state) {
-    TextAt(100, 100, text, paletteState.Black);
-    benchmark::DoNotOptimize(kernelState.canvas.pixels.data());
+    TextAt(s, 100, 100, text, s.palette.Black);
+    benchmark::DoNotOptimize(s.canvas.pixels.data());
   }
 }
 BENCHMARK(BM_TextAt40);

@@ -5,48 +5,62 @@
 #include <cmath>
 #include <string>
 
+#include "base/numbers.h"
 #include "kernel/drawing/world.h"
+#include "kernel/window/fenstergraf.h"
 #include "simulation/physics/model.h"
-#include "simulation/presentation/scene.h"
+#include "simulation/run/runcontrol.h"
+#include "simulation/run/simulation.h"
 
 namespace {
 
+sim::Simulation simulation;
+kernel::Kernel kern;
+sim::ModelState& model = simulation.model;
+
 void Prepare(double simTime) {
-  sim::model = sim::ModelState{};
-  sim::scene = sim::SceneState{};
-  sim::SetModelConstants();
-  sim::model.SimTime = simTime;
-  sim::model.TelescopeOnly = true;
-  sim::model.ShowTrue = false;
-  sim::model.ShowPerceived = false;
-  kernel::SetViewport(0, 1000, 0, 1000);
-  kernel::SetWorldWindow(-5.72, 5.72, -5.72, 5.72);
+  model = sim::ModelState{};
+  simulation.scene = sim::SceneState{};
+  sim::SetModelConstants(model);
+  model.SimTime = simTime;
+  model.TelescopeOnly = true;
+  model.ShowTrue = false;
+  model.ShowPerceived = false;
+  kernel::SetViewport(kern.surface, 0, 1000, 0, 1000);
+  kernel::SetWorldWindow(kern.surface, -5.72, 5.72, -5.72, 5.72);
+}
+
+// The bodies and their taking into the model, as a step has them.
+sim::Evaluation Evaluate(bool perceived) {
+  const sim::Evaluation e = sim::ComputeBodies(model, perceived);
+  sim::ApplyEvaluation(model, e, perceived);
+  return e;
 }
 
 void BM_ComputeBodiesTrue(benchmark::State& state) {
   Prepare(123.4);
-  sim::model.FirstStep = false;
-  for (auto _ : state) benchmark::DoNotOptimize(sim::ComputeBodies(false));
+  model.FirstStep = false;
+  for (auto _ : state) benchmark::DoNotOptimize(Evaluate(false));
 }
 BENCHMARK(BM_ComputeBodiesTrue);
 
 void BM_ComputeBodiesPerceived(benchmark::State& state) {
   Prepare(123.4);
-  sim::ComputeBodies(false);
-  for (auto _ : state) benchmark::DoNotOptimize(sim::ComputeBodies(true));
+  Evaluate(false);
+  for (auto _ : state) benchmark::DoNotOptimize(Evaluate(true));
 }
 BENCHMARK(BM_ComputeBodiesPerceived);
 
 // Io's angle after this many days needs the longest step-by-step reduction there is.
 void BM_ComputeBodiesLongRun(benchmark::State& state) {
   Prepare(2 * 3.141592653589793 * 65536 / 3.549822207446094 - 1);
-  for (auto _ : state) benchmark::DoNotOptimize(sim::ComputeBodies(false));
+  for (auto _ : state) benchmark::DoNotOptimize(Evaluate(false));
 }
 BENCHMARK(BM_ComputeBodiesLongRun);
 
 void BM_ComputeBodiesHugeTime(benchmark::State& state) {
   Prepare(1e15);
-  for (auto _ : state) benchmark::DoNotOptimize(sim::ComputeBodies(false));
+  for (auto _ : state) benchmark::DoNotOptimize(Evaluate(false));
 }
 BENCHMARK(BM_ComputeBodiesHugeTime);
 
@@ -55,11 +69,11 @@ BENCHMARK(BM_ComputeBodiesHugeTime);
 void BM_SimulationStepNoDrawing(benchmark::State& state) {
   Prepare(123.4);
   for (auto _ : state) {
-    sim::model.FirstStep = true;
-    sim::model.SimTime = 123.4;  // an advancing time would make the angle reduction ever longer
-    sim::SimulationStep();
+    model.FirstStep = true;
+    model.SimTime = 123.4;  // an advancing time would make the angle reduction ever longer
+    sim::SimulationStep(simulation, kern);
   }
-  benchmark::DoNotOptimize(sim::model.SimTime);
+  benchmark::DoNotOptimize(model.SimTime);
 }
 BENCHMARK(BM_SimulationStepNoDrawing);
 

@@ -39,11 +39,11 @@ struct Folders {
 
 long long stepsDone = 0;
 long long stepLimit = 0;
-void CountingStep() {
-  const double before = sim::model.SimTime;
-  sim::RunStep();
-  if (sim::model.SimTime != before) ++stepsDone;
-  if (stepsDone >= stepLimit) kernel::kernelState.quit = true;
+void CountingStep(sim::Simulation& s, kernel::Kernel& k) {
+  const double before = s.model.SimTime;
+  sim::RunStep(s, k);
+  if (s.model.SimTime != before) ++stepsDone;
+  if (stepsDone >= stepLimit) k.quit = true;
 }
 
 // Runs the program from the sample file until `steps` steps are done, at FrameDelay `delay`.
@@ -57,8 +57,11 @@ void RunSteps(const Folders& f, long long steps, int delay) {
   stepLimit = steps;
   const fs::path cwd = fs::current_path();
   fs::current_path(f.workDir);
-  sim::ResetSimulationState({"beispiel.par"});
-  kernel::RunApplication(backend, sim::StartRun, CountingStep);
+  sim::Simulation s;
+  kernel::Kernel k;
+  sim::ResetSimulationState(s, {"beispiel.par"});
+  kernel::RunApplication(k, backend, [&s, &k] { sim::StartRun(s, k); },
+                         [&s, &k] { CountingStep(s, k); });
   fs::current_path(cwd);
 }
 

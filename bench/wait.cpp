@@ -75,10 +75,11 @@ void MeasureWait(benchmark::State& state, Wait wait) {
 
 void BM_WaitMilliseconds(benchmark::State& state) {
   ClockBackend backend;
-  kernel::InitModules("/bench/Io");
-  kernel::kernelState.backend = &backend;
-  MeasureWait(state, [](int ms) { kernel::WaitMilliseconds(ms); });
-  kernel::kernelState.backend = nullptr;
+  kernel::Kernel k;
+  kernel::InitModules(k, "/bench/Io");
+  k.backend = &backend;
+  MeasureWait(state, [&k](int ms) { kernel::WaitMilliseconds(k, ms); });
+  k.backend = nullptr;
 }
 BENCHMARK(BM_WaitMilliseconds)->Arg(32)->Arg(1)->Iterations(200)->UseRealTime();
 

@@ -134,11 +134,11 @@ Run run;
 
 // The program's step procedure, with the frame delay held at the run's and each step timed.
 // A step is a tick whose simulated time moved on.
-void CountingStep() {
-  if (kernel::kernelState.Started) sim::run.FrameDelay = run.frameDelay;
-  const double before = sim::model.SimTime;
-  sim::RunStep();
-  if (sim::model.SimTime == before) return;
+void CountingStep(sim::Simulation& s, kernel::Kernel& k) {
+  if (k.Started) s.run.FrameDelay = run.frameDelay;
+  const double before = s.model.SimTime;
+  sim::RunStep(s, k);
+  if (s.model.SimTime == before) return;
   const std::int64_t now = kernel::SteadyNowMicros();
   if (run.firstStep < 0) run.firstStep = now;
   if (now - run.firstStep < run.warmUpMicros) return;
@@ -147,7 +147,7 @@ void CountingStep() {
   if (now - run.stepTimes.front() >= run.measureMicros) {
     run.cpuSpent = CpuSeconds() - run.cpuAtStart;
     run.wallSpent = now - run.stepTimes.front();
-    kernel::kernelState.quit = true;
+    k.quit = true;
   }
 }
 
@@ -174,8 +174,11 @@ void BM_RealWindow(benchmark::State& state) {
       state.SkipWithError(error.c_str());
       return;
     }
-    sim::ResetSimulationState({"beispiel.par"});
-    kernel::RunApplication(*backend, sim::StartRun, CountingStep);
+    sim::Simulation s;
+    kernel::Kernel k;
+    sim::ResetSimulationState(s, {"beispiel.par"});
+    kernel::RunApplication(k, *backend, [&s, &k] { sim::StartRun(s, k); },
+                           [&s, &k] { CountingStep(s, k); });
   }
   if (run.stepTimes.size() < 2 || run.wallSpent <= 0) {
     state.SkipWithError("the program made no steps");

@@ -14,9 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static Folders folders;
   WriteBytes(folders.workDir / "Io.inf", data, size);
 
-  kernel::HeadlessBackend backend(400, 300);
+  FuzzBackend backend(64, 48);
   SetUpShortRun(backend, folders);
-  backend.quitDelayMicros = 200'000;
+  backend.quitDelayMicros = 100'000;
   const std::int64_t t = kernel::HeadlessBackend::kStartMicros + 50'000;
   for (int i = 0; i < 3; ++i)
     backend.PushKey(kernel::kVkReturn, 0, kernel::WindowId::Dialog, t + i * 50'000);

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)written;
   if (size > 64) size = 64;  // a few dozen keys reach every state; more only take longer
 
-  kernel::HeadlessBackend backend(160, 128);
+  FuzzBackend backend(64, 48);
   SetUpShortRun(backend, folders);
   backend.quitDelayMicros = 50'000;
   using kernel::WindowId;

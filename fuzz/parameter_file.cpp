@@ -17,11 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::string kFileName = "Io.par";
   WriteBytes(folders.exeDir / kFileName, data, size);
 
-  kernel::HeadlessBackend backend(400, 300);
+  FuzzBackend backend(64, 48);
   // When the file answers everything, the answers below wait for a dialog that never comes;
   // the run then ends after a few steps.
   SetUpShortRun(backend, folders);
-  backend.quitDelayMicros = 300'000;
+  backend.quitDelayMicros = 100'000;
   // Answers that hold whatever defaults the file left behind (a factor such as "0" among them).
   const std::int64_t t = kernel::HeadlessBackend::kStartMicros + 50'000;
   backend.PushText("2", kernel::WindowId::Dialog, t);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "kernel/backend/headless_backend.h"
 #include "simulation/physics/model.h"
@@ -49,11 +50,21 @@ inline void WriteBytes(const fs::path& p, const std::uint8_t* data, std::size_t 
   if (!out) std::abort();
 }
 
-// A small screen and a short run keep one input at a few milliseconds.
+// The headless backend without its copy of what the window shows: no check reads it, and
+// copying every present would cost more than the run.
+class FuzzBackend : public kernel::HeadlessBackend {
+ public:
+  using HeadlessBackend::HeadlessBackend;
+  void PresentMain(const kernel::Canvas&, kernel::Rect) override {}
+  void PresentMainRects(const kernel::Canvas&, const std::vector<kernel::Rect>&) override {}
+  void PresentDialog(const kernel::Canvas&) override {}
+};
+
+// A small screen and a short run keep one input well under a millisecond.
 inline void SetUpShortRun(kernel::HeadlessBackend& backend, const Folders& folders) {
   backend.exePath = (folders.exeDir / "Io").string();
   backend.timeLimitMicros = 2'000'000;
-  backend.stallLimitMicros = 300'000;
+  backend.stallLimitMicros = 100'000;
 }
 
 // The run made steps and left finite numbers and no NaN pixel.

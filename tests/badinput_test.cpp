@@ -50,11 +50,12 @@ bool AllFinite(const sim::ModelState& m) {
 // The factor question's text cursor at each tick that the question was open.
 std::vector<int> factorCursorX;
 
-void StepRecordingTheCursor() {
-  if (kernel::kernelState.dialogOpen && kernel::eingabeState.prompt == kFactorPrompt &&
-      (factorCursorX.empty() || factorCursorX.back() != kernel::textState.CursorX))
-    factorCursorX.push_back(kernel::textState.CursorX);
-  sim::RunStep();
+void StepRecordingTheCursor(sim::Simulation& s, kernel::Kernel& k) {
+  const int cursorX = k.surface.text.CursorX;
+  if (k.dialogOpen && k.dialog.prompt == kFactorPrompt &&
+      (factorCursorX.empty() || factorCursorX.back() != cursorX))
+    factorCursorX.push_back(cursorX);
+  sim::RunStep(s, k);
 }
 
 TEST(BadFactor, RejectedAnswersAreAskedAgainWithTheBellWrittenAndAcceptedOnesRun) {
@@ -86,21 +87,24 @@ TEST(BadFactor, RejectedAnswersAreAskedAgainWithTheBellWrittenAndAcceptedOnesRun
     factorCursorX.clear();
     {
       iotest::WorkingDir cwd(p.workDir.path());
-      sim::ResetSimulationState({});
-      ASSERT_EQ(kernel::RunApplication(p.backend, sim::StartRun, StepRecordingTheCursor), 0);
+      sim::ResetSimulationState(p.sim, {});
+      ASSERT_EQ(kernel::RunApplication(
+                    p.kernel, p.backend, [&p] { sim::StartRun(p.sim, p.kernel); },
+                    [&p] { StepRecordingTheCursor(p.sim, p.kernel); }),
+                0);
     }
     EXPECT_EQ(p.backend.dialogShows, 3 + c.rejections) << "the factor question came again";
-    const int bell = kernel::TextWidth(kernel::DrawingFont(), "\x07");
+    const int bell = kernel::TextWidth(kernel::DrawingFont(p.kernel.surface), "\x07");
     ASSERT_GT(bell, 0);
     ASSERT_EQ(factorCursorX.size(), static_cast<std::size_t>(1 + c.rejections));
     for (std::size_t i = 1; i < factorCursorX.size(); ++i)
       EXPECT_EQ(factorCursorX[i] - factorCursorX[i - 1], bell) << "one bell per rejection";
     EXPECT_TRUE(p.backend.errors.empty());
-    EXPECT_TRUE(kernel::kernelState.Started);
-    EXPECT_EQ(sim::setup.FactorText, c.factorText);
-    EXPECT_DOUBLE_EQ(sim::model.LightSpeed, c.lightSpeed);
-    EXPECT_GT(sim::model.SimTime, 1.0) << "the run went on";
-    EXPECT_TRUE(AllFinite(sim::model));
+    EXPECT_TRUE(p.kernel.Started);
+    EXPECT_EQ(p.sim.setup.FactorText, c.factorText);
+    EXPECT_DOUBLE_EQ(p.sim.model.LightSpeed, c.lightSpeed);
+    EXPECT_GT(p.sim.model.SimTime, 1.0) << "the run went on";
+    EXPECT_TRUE(AllFinite(p.sim.model));
   }
 }
 
@@ -160,14 +164,14 @@ TEST(BadParameterFile, EachFileEndsInItsRunOrAnErrorNamingItThenTheQuestions) {
     if (c.asks) {
       ASSERT_FALSE(p.Prompts().empty());
       EXPECT_EQ(p.Prompts().front(), kFactorPrompt);
-      EXPECT_EQ(sim::setup.FactorText, "4");
+      EXPECT_EQ(p.sim.setup.FactorText, "4");
     } else {
       EXPECT_TRUE(p.Prompts().empty());
     }
-    EXPECT_TRUE(kernel::kernelState.Started);
-    EXPECT_DOUBLE_EQ(sim::model.TimeStep, c.timeStep);
+    EXPECT_TRUE(p.kernel.Started);
+    EXPECT_DOUBLE_EQ(p.sim.model.TimeStep, c.timeStep);
     EXPECT_FALSE(p.Steps().empty());
-    EXPECT_TRUE(AllFinite(sim::model));
+    EXPECT_TRUE(AllFinite(p.sim.model));
   }
 }
 
@@ -207,10 +211,11 @@ TEST(BadInfoFile, OddFilesAreShownAsFarAsTheyGoAndTheQuestionsFollow) {
     EXPECT_TRUE(p.backend.errors.empty());
     EXPECT_EQ(p.Prompts().size(), 3u);
     ASSERT_FALSE(screen.empty());
-    EXPECT_GT(CountColor(screen, kernel::paletteState.Palette[kernel::paletteState.White]), 20)
+    const kernel::PaletteState& palette = p.kernel.surface.palette;
+    EXPECT_GT(CountColor(screen, palette.Palette[palette.White]), 20)
         << "the text is on the screen";
-    EXPECT_TRUE(kernel::kernelState.Started);
-    EXPECT_EQ(kernel::paletteState.Black, 0) << "Black is put back";
+    EXPECT_TRUE(p.kernel.Started);
+    EXPECT_EQ(palette.Black, 0) << "Black is put back";
   }
 }
 
@@ -249,7 +254,7 @@ TEST(BadSnapshotTarget, UnwritableTargetIsReportedLeavesNothingAndTheRunGoesOn) 
     {
       iotest::WorkingDir in(cwd);
       if (folderRemoved) fs::remove(cwd);
-      ASSERT_EQ(sim::RunProgram(p.backend, {"p.par"}), 0);
+      ASSERT_EQ(sim::RunProgram(p.sim, p.kernel, p.backend, {"p.par"}), 0);
     }
     ASSERT_EQ(p.backend.errors.size(), folderRemoved ? 2u : 1u);
     for (const std::string& e : p.backend.errors) EXPECT_NE(e.find(".gif"), std::string::npos) << e;
@@ -262,8 +267,8 @@ TEST(BadSnapshotTarget, UnwritableTargetIsReportedLeavesNothingAndTheRunGoesOn) 
           << "the failed number is used up, no temporary file is left";
       EXPECT_TRUE(iotest::DecodeGif(cwd / "Io02.gif").ok);
     }
-    EXPECT_EQ(sim::run.SnapshotCount, 2);
-    EXPECT_GT(sim::model.SimTime, 0.05 * 40) << "the run went on";
+    EXPECT_EQ(p.sim.run.SnapshotCount, 2);
+    EXPECT_GT(p.sim.model.SimTime, 0.05 * 40) << "the run went on";
   }
 }
 
@@ -315,8 +320,8 @@ TEST(KeyFlood, HundredThousandKeysAtOnceKeep255AndTheRunGoesOn) {
   EXPECT_EQ(stepsOnX, 255) << "one key per step, the rest were never buffered";
   EXPECT_TRUE(p.backend.errors.empty());
   EXPECT_EQ(FilesIn(p.workDir.path()), (std::vector<std::string>{"Io01.gif"}));
-  EXPECT_TRUE(kernel::kernelState.KeyBuffer.empty());
-  EXPECT_TRUE(AllFinite(sim::model));
+  EXPECT_TRUE(p.kernel.KeyBuffer.empty());
+  EXPECT_TRUE(AllFinite(p.sim.model));
 }
 
 // Pushes keys in bursts the buffer holds, each burst after the previous one is used up.
@@ -380,8 +385,8 @@ TEST(KeyWalks, TimeStepStaysFiniteAndBoundedAndSymmetricWalksComeBack) {
       if (!r.keysBefore.empty() && r.startedBefore) ++keySteps;
     EXPECT_EQ(keySteps, static_cast<int>(c.keys.size())) << "every key was taken";
     EXPECT_DOUBLE_EQ(smallest, c.smallest);
-    EXPECT_DOUBLE_EQ(sim::model.TimeStep, c.last);
-    EXPECT_TRUE(AllFinite(sim::model));
+    EXPECT_DOUBLE_EQ(p.sim.model.TimeStep, c.last);
+    EXPECT_TRUE(AllFinite(p.sim.model));
   }
 }
 
@@ -415,7 +420,7 @@ TEST(KeyWalks, SixtyFourLeftArrowsStopAtTheLongestDelayAndRightArrowsBringItBack
   EXPECT_EQ(afterLeft[10], sim::kMaxFrameDelay);
   EXPECT_EQ(afterLeft[63], sim::kMaxFrameDelay);
   EXPECT_GE(stepsAtLongest, 1) << "the run still steps at the longest delay";
-  EXPECT_EQ(sim::run.FrameDelay, 1) << "16 halvings reach 1, the rest keep it there";
+  EXPECT_EQ(p.sim.run.FrameDelay, 1) << "16 halvings reach 1, the rest keep it there";
   int fastSteps = 0;
   for (const auto* r : p.Steps())
     if (r->microsBefore > leftDone + 100 * kSecond) ++fastSteps;
@@ -451,7 +456,7 @@ TEST(EmptyClientArea, RunsWithoutDrawingRefusesTheSnapshotAndRecoversOnResize) {
     for (const auto* r : p.Steps())
       if (r->microsBefore > kT0 + 10'000 && r->microsBefore < kT0 + kSecond) ++stepsWhileEmpty;
     EXPECT_GT(stepsWhileEmpty, 10) << "the run goes on with nothing to draw on";
-    EXPECT_TRUE(AllFinite(sim::model));
+    EXPECT_TRUE(AllFinite(p.sim.model));
   }
 }
 

@@ -104,28 +104,28 @@ struct Harness {
 };
 Harness h;
 
-void TestStart() {
+void TestStart(Kernel& k) {
   ++h.startEntries;
-  if (!MainWindowActive()) return;
+  if (!MainWindowActive(k)) return;
   ++h.setups;
   h.setup();
-  kernelState.Started = true;
+  k.Started = true;
 }
 
-void TestStep() {
+void TestStep(Kernel& k) {
   ++h.steps;
-  if (h.nestedAsk && !h.nestedAsked && !MainWindowActive()) {
+  if (h.nestedAsk && !h.nestedAsked && !MainWindowActive(k)) {
     h.nestedAsked = true;
     std::string s = "x";
-    AskString("nested", s);
+    AskString(k.dialog, "nested", s);
   }
-  if (!kernelState.Started) kernelState.StartProc();
+  if (!k.Started) k.StartProc();
 }
 
-int RunProgramWith(HeadlessBackend& be, std::function<void()> setup) {
+int RunProgramWith(Kernel& k, HeadlessBackend& be, std::function<void()> setup) {
   h = Harness{};
   h.setup = std::move(setup);
-  return RunApplication(be, TestStart, TestStep);
+  return RunApplication(k, be, [&k] { TestStart(k); }, [&k] { TestStep(k); });
 }
 
 // One scripted input to the dialog.
@@ -179,11 +179,12 @@ TEST(AskString, EditsTheAnswerLikeAnEditBox) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     HeadlessBackend be;
+    Kernel k;
     Script(be, c.ins);
     std::string answer = "unset";
-    const int rc = RunProgramWith(be, [&] {
+    const int rc = RunProgramWith(k, be, [&] {
       answer = c.start;
-      AskString("Frage", answer);
+      AskString(k.dialog, "Frage", answer);
     });
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(answer, c.expected);
@@ -194,16 +195,17 @@ TEST(AskString, EditsTheAnswerLikeAnEditBox) {
 
 TEST(AskString, TicksGoOnWhileTheDialogWaitsAndStartNoSecondSetUp) {
   HeadlessBackend be;
+  Kernel k;
   be.PushPause(50'000);
   be.PushKey(kVkReturn, 0, WindowId::Dialog);
   int stepsBefore = 0, stepsAfter = 0;
   bool activeInside = true;
-  RunProgramWith(be, [&] {
+  RunProgramWith(k, be, [&] {
     stepsBefore = h.steps;
     std::string s = "a";
-    AskString("Frage", s);
+    AskString(k.dialog, "Frage", s);
     stepsAfter = h.steps;
-    activeInside = MainWindowActive();
+    activeInside = MainWindowActive(k);
   });
   EXPECT_GE(stepsAfter - stepsBefore, 40);  // 50 ms of 1 ms ticks
   EXPECT_EQ(h.setups, 1);
@@ -213,13 +215,14 @@ TEST(AskString, TicksGoOnWhileTheDialogWaitsAndStartNoSecondSetUp) {
 
 TEST(AskString, ANestedQuestionIsRefusedAndTheWaitingOneIsUnharmed) {
   HeadlessBackend be;
+  Kernel k;
   be.PushPause(10'000);
   be.PushText("ok", WindowId::Dialog);
   be.PushKey(kVkReturn, 0, WindowId::Dialog);
   std::string answer = "first";
-  RunProgramWith(be, [&] {
+  RunProgramWith(k, be, [&] {
     h.nestedAsk = true;
-    AskString("Frage", answer);
+    AskString(k.dialog, "Frage", answer);
   });
   EXPECT_TRUE(h.nestedAsked);
   EXPECT_EQ(answer, "ok");
@@ -230,6 +233,7 @@ TEST(AskString, ANestedQuestionIsRefusedAndTheWaitingOneIsUnharmed) {
 
 TEST(AskString, CaptionAndPlacement) {
   HeadlessBackend be(1280, 1024);
+  Kernel k;
   be.SetClientSize(1000, 700);  // a main window smaller than the screen
   be.PushKey(kVkReturn, 0, WindowId::Dialog);
   be.PushKey(kVkReturn, 0, WindowId::Dialog);
@@ -238,12 +242,12 @@ TEST(AskString, CaptionAndPlacement) {
     std::string caption;
   };
   std::vector<Seen> seen;
-  RunProgramWith(be, [&] {
+  RunProgramWith(k, be, [&] {
     std::string s = "a";
-    AskString("", s);  // first showing: centred on the screen
+    AskString(k.dialog, "", s);  // first showing: centred on the screen
     seen.push_back({be.dialogX, be.dialogY, be.dialogW, be.dialogH, be.dialogCaption});
-    eingabeState.DialogLanguage = 2;
-    AskString("", s);  // then centred on the main window's client area
+    k.dialog.DialogLanguage = 2;
+    AskString(k.dialog, "", s);  // then centred on the main window's client area
     seen.push_back({be.dialogX, be.dialogY, be.dialogW, be.dialogH, be.dialogCaption});
   });
   ASSERT_EQ(seen.size(), 2u);
@@ -269,13 +273,14 @@ constexpr Color kWhite = MakeColor(255, 255, 255);
 
 TEST(AskString, PaintsPromptEditAndButtons) {
   HeadlessBackend be;
+  Kernel k;
   be.PushKey(kVkReturn, 0, WindowId::Dialog);
   const std::string prompt = "Wie weit?";
   DialogLayout layout;
-  RunProgramWith(be, [&] {
+  RunProgramWith(k, be, [&] {
     std::string s = "42";
-    AskString(prompt, s);
-    layout = eingabeState.layout;
+    AskString(k.dialog, prompt, s);
+    layout = k.dialog.layout;
   });
   const Canvas& f = be.lastDialogFrame;
   const int promptWidth = TextWidth(GetFont("MS Sans Serif", 15, true), prompt);
@@ -320,15 +325,16 @@ TEST(AskString, ToolTipsFollowThePointer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     HeadlessBackend be;
+    Kernel k;
     AwaitDialog(be);
     for (const Move& m : c.moves) {
       be.PushMouse(Event::Type::MouseMove, m.x, m.y, 0, 0, WindowId::Dialog);
       be.PushPause(1'000);
     }
-    RunProgramWith(be, [&] {  // the script runs out with the dialog open: the run quits there
-      eingabeState.DialogHint = c.dialogHint;
+    RunProgramWith(k, be, [&] {  // the script runs out with the dialog open: the run quits there
+      k.dialog.DialogHint = c.dialogHint;
       std::string s = "a";
-      AskString("", s);
+      AskString(k.dialog, "", s);
     });
     const Canvas& f = be.lastDialogFrame;
     const int tipPixels = CountColor(f, {0, 0, f.width, f.height}, tipBack);
@@ -358,15 +364,16 @@ TEST(AskString, MouseClickInTheEditPlacesTheCaretAtTheNearestBoundary) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.x);
     HeadlessBackend be;
+    Kernel k;
     AwaitDialog(be);
     be.PushMouse(Event::Type::MouseDown, c.x, 75, kButtonLeft, kButtonLeft, WindowId::Dialog);
     be.PushMouse(Event::Type::MouseUp, c.x, 75, 0, kButtonLeft, WindowId::Dialog);
     be.PushText("X", WindowId::Dialog);
     be.PushKey(kVkReturn, 0, WindowId::Dialog);
     std::string s;
-    RunProgramWith(be, [&] {
+    RunProgramWith(k, be, [&] {
       s = "abcdef";
-      AskString("", s);
+      AskString(k.dialog, "", s);
     });
     EXPECT_EQ(s, c.expected);
   }
@@ -399,14 +406,15 @@ TEST(AskString, LongTextScrollsSoTheCaretStaysInTheBox) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     HeadlessBackend be;
+    Kernel k;
     Script(be, c.ins);
     DialogLayout layout;
-    RunProgramWith(be, [&] {  // the script runs out with the dialog open
-      layout = eingabeState.layout;
+    RunProgramWith(k, be, [&] {  // the script runs out with the dialog open
+      layout = k.dialog.layout;
       std::string s = "";
-      AskString("", s);
+      AskString(k.dialog, "", s);
     });
-    layout = eingabeState.layout;
+    layout = k.dialog.layout;
     const Canvas& f = be.lastDialogFrame;
     const Rect box{layout.editLeft, 65, layout.editWidth, 21};
     EXPECT_EQ(CountNot(f, {box.x + box.w, 60, 20, 30}, kWhite), 0);  // nothing leaks out
@@ -466,13 +474,14 @@ TEST(Cancel, EscOrAClickOnAbbruchEndsTheProgram) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     HeadlessBackend be;
+    Kernel k;
     AwaitDialog(be);
     c.script(be);
     bool returned = false;
     int stepsAfter = -1;
-    const int rc = RunProgramWith(be, [&] {
+    const int rc = RunProgramWith(k, be, [&] {
       std::string s = "a";
-      AskString("", s);  // prompt "" and one character: Abbruch at 197..285
+      AskString(k.dialog, "", s);  // prompt "" and one character: Abbruch at 197..285
       returned = true;
       stepsAfter = h.steps;
     });
@@ -498,11 +507,12 @@ TEST(AskChar, TakesTheLastCharacterAndKeepsTheOldOneForNothing) {
   };
   for (const auto& c : cases) {
     HeadlessBackend be;
+    Kernel k;
     Script(be, c.ins);
     char ch = 0;
-    RunProgramWith(be, [&] {
+    RunProgramWith(k, be, [&] {
       ch = c.start;
-      AskChar("j/n ?", ch);
+      AskChar(k.dialog, "j/n ?", ch);
     });
     EXPECT_EQ(ch, c.expected);
   }
@@ -510,12 +520,13 @@ TEST(AskChar, TakesTheLastCharacterAndKeepsTheOldOneForNothing) {
 
 TEST(AskReal, AcceptsADecimalCommaAndKeepsTheTextAsTyped) {
   HeadlessBackend be;
+  Kernel k;
   Script(be, {T("1,5"), K(kVkReturn)});
   std::string text;
   double value = 0;
-  RunProgramWith(be, [&] {
+  RunProgramWith(k, be, [&] {
     text = "3";
-    AskReal("Faktor", text, value);
+    AskReal(k.dialog, "Faktor", text, value);
   });
   EXPECT_EQ(value, 1.5);
   EXPECT_EQ(text, "1,5");
@@ -540,16 +551,17 @@ TEST(AskReal, AsksAgainWithTheRejectedTextAndABellCharacterEachTime) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     HeadlessBackend be;
+    Kernel k;
     Script(be, c.ins);
     std::string text;
     double value = 0;
     int cursorBefore = 0, cursorAfter = 0, bellWidth = 0;
-    RunProgramWith(be, [&] {
-      bellWidth = TextWidth(DrawingFont(), "\x07");
-      cursorBefore = textState.CursorX;
+    RunProgramWith(k, be, [&] {
+      bellWidth = TextWidth(DrawingFont(k.surface), "\x07");
+      cursorBefore = k.surface.text.CursorX;
       text = "4";
-      AskReal("Faktor", text, value);
-      cursorAfter = textState.CursorX;
+      AskReal(k.dialog, "Faktor", text, value);
+      cursorAfter = k.surface.text.CursorX;
     });
     EXPECT_EQ(be.dialogShows, c.shows);
     EXPECT_EQ(value, c.value);

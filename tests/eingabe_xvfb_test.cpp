@@ -112,18 +112,18 @@ struct RealRun {
 };
 RealRun run;
 
-void AskOnce() {
-  if (!MainWindowActive()) return;
+void AskOnce(Kernel& k) {
+  if (!MainWindowActive(k)) return;
   run.answer = "x";
-  AskString("Name ?", run.answer);
+  AskString(k.dialog, "Name ?", run.answer);
   run.asked = true;
   TerminateProgram();
 }
 
-void Step() {
+void Step(Kernel& k) {
   // Bound the run: if the key sender never gets through, the program still ends.
   if (std::chrono::steady_clock::now() > run.deadline) TerminateProgram();
-  if (!kernelState.Started) kernelState.StartProc();
+  if (!k.Started) k.StartProc();
 }
 
 TEST(DialogInXvfb, RealKeysReachTheEditAndEnterCloses) {
@@ -193,7 +193,8 @@ TEST(DialogInXvfb, RealKeysReachTheEditAndEnterCloses) {
 
   run = RealRun{};
   run.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-  const int rc = RunApplication(*backend, AskOnce, Step);
+  Kernel k;
+  const int rc = RunApplication(k, *backend, [&k] { AskOnce(k); }, [&k] { Step(k); });
   const int senderStatus = Reap(sender, std::chrono::seconds(10));
   backend.reset();
 

@@ -14,7 +14,8 @@ namespace {
 
 constexpr std::int64_t kT0 = HeadlessBackend::kStartMicros;
 
-// The hooks are plain procedures, so what they see goes through one static record.
+// The hooks are plain procedures on the running kernel, so what they see goes through one
+// static record.
 struct HookLog {
   int starts = 0;
   int steps = 0;
@@ -35,9 +36,10 @@ void CountStart() { ++hooks.starts; }
 
 void CountStep() {
   ++hooks.steps;
-  hooks.maxX.push_back(MaxX());
-  hooks.maxY.push_back(MaxY());
-  hooks.screenW.push_back(kernelState.ScreenWidth);
+  const Surface& screen = Running().surface;
+  hooks.maxX.push_back(screen.MaxX());
+  hooks.maxY.push_back(screen.MaxY());
+  hooks.screenW.push_back(screen.ScreenWidth);
   if (hooks.steps == hooks.throwAtStep)
     throw std::runtime_error("Kein Speicherplatz mehr auf dem Datentr\xE4ger: Io01.gif");
   if (hooks.steps == hooks.terminateAtStep) TerminateProgram();
@@ -54,10 +56,10 @@ void DialogStep() {
   hooks.inModal = true;
   hooks.backend->ShowDialog(10, 20, 300, 100, "Eingabe");
   bool done = false;
-  RunModalLoop([&] { return done || hooks.modalNeverDone; } ,
+  RunModalLoop(Running(), [&] { return done || hooks.modalNeverDone; } ,
                [&](const Event& e) {
                  hooks.dialogEvents.push_back(e);
-                 hooks.activeInDialog.push_back(MainWindowActive());
+                 hooks.activeInDialog.push_back(MainWindowActive(Running()));
                  if (e.type == Event::Type::KeyDown && e.key == kVkReturn) done = true;
                });
   hooks.backend->HideDialog();
@@ -70,7 +72,7 @@ void OpenDialogForever() {
   if (hooks.inModal) return;
   hooks.inModal = true;
   hooks.backend->ShowDialog(0, 0, 100, 50, "Eingabe");
-  RunModalLoop([] { return false; }, [](const Event&) {});
+  RunModalLoop(Running(), [] { return false; }, [](const Event&) {});
   hooks.modalReturned = true;
 }
 
@@ -80,8 +82,9 @@ class Run : public ::testing::Test {
     hooks = {};
     hooks.backend = &backend;
   }
-  int RunWith(Proc start, Proc step) { return RunApplication(backend, start, step); }
+  int RunWith(Proc start, Proc step) { return RunApplication(kern, backend, start, step); }
   HeadlessBackend backend;
+  Kernel kern;
 };
 
 TEST(ProgramNameTest, DerivedFromExecutablePath) {
@@ -100,35 +103,38 @@ TEST(ProgramNameTest, DerivedFromExecutablePath) {
       {"/home/u/.hidden", ".hidden", "/home/u/.hidden.txt", "/home/u/.hidden.bmp"},
       {"/x/Io.", "Io", "/x/Io.txt", "/x/Io.bmp"},
   };
+  Kernel k;
   for (const Case& c : cases) {
-    InitModules(c.path);
-    EXPECT_EQ(kernelState.ProgramName, c.name) << c.path;
-    EXPECT_EQ(kernelState.IntroTextFile, c.text) << c.path;
-    EXPECT_EQ(kernelState.IntroBitmapFile, c.bitmap) << c.path;
+    InitModules(k, c.path);
+    EXPECT_EQ(k.ProgramName, c.name) << c.path;
+    EXPECT_EQ(k.IntroTextFile, c.text) << c.path;
+    EXPECT_EQ(k.IntroBitmapFile, c.bitmap) << c.path;
   }
 }
 
 TEST(InitModulesTest, ResetsStateAndInstallsHooksThatDoNothing) {
-  InitModules("/opt/io/Io");
-  kernelState.KeyBuffer = "abc";
-  kernelState.Started = true;
-  kernelState.CaptionText = "x";
-  kernelState.StepProc = nullptr;
-  InitModules("/opt/io/Io");
-  EXPECT_TRUE(kernelState.KeyBuffer.empty());
-  EXPECT_FALSE(kernelState.Started);
-  EXPECT_TRUE(kernelState.CaptionText.empty());
+  Kernel k;
+  InitModules(k, "/opt/io/Io");
+  k.KeyBuffer = "abc";
+  k.Started = true;
+  k.CaptionText = "x";
+  k.StepProc = nullptr;
+  InitModules(k, "/opt/io/Io");
+  EXPECT_TRUE(k.KeyBuffer.empty());
+  EXPECT_FALSE(k.Started);
+  EXPECT_TRUE(k.CaptionText.empty());
   // A program calls StartProc through the variable at any time: it must be callable.
-  ASSERT_NE(kernelState.StartProc, nullptr);
-  ASSERT_NE(kernelState.StepProc, nullptr);
-  kernelState.StartProc();
-  kernelState.StepProc();
+  ASSERT_NE(k.StartProc, nullptr);
+  ASSERT_NE(k.StepProc, nullptr);
+  k.StartProc();
+  k.StepProc();
 }
 
 TEST(CaptionTest, ComposedAndSetOnlyWhenChanged) {
   HeadlessBackend b;
-  InitModules("/usr/bin/Demo");
-  CreateMainWindow(b);
+  Kernel k;
+  InitModules(k, "/usr/bin/Demo");
+  CreateMainWindow(k, b);
   ASSERT_EQ(b.mainCaption, "Demo");
   ASSERT_EQ(b.captionSets, 1);
   struct Step {
@@ -144,8 +150,8 @@ TEST(CaptionTest, ComposedAndSetOnlyWhenChanged) {
       {"", "Demo", 4},
   };
   for (const Step& s : steps) {
-    kernelState.CaptionText = s.captionText;
-    OnTimer();
+    k.CaptionText = s.captionText;
+    OnTimer(k);
     EXPECT_EQ(b.mainCaption, s.expected) << s.captionText;
     EXPECT_EQ(b.captionSets, s.sets) << s.captionText;
   }
@@ -153,11 +159,12 @@ TEST(CaptionTest, ComposedAndSetOnlyWhenChanged) {
 
 TEST(MainWindowTest, CanvasFollowsClientAreaAndScreenSizeStays) {
   HeadlessBackend b(1280, 1024);
-  InitModules("/opt/io/Io");
-  CreateMainWindow(b);
-  EXPECT_EQ(MaxX(), 1279);
-  EXPECT_EQ(MaxY(), 1023);
-  EXPECT_EQ(kernelState.canvas.GetPixel(1279, 1023), MakeColor(255, 255, 255));
+  Kernel k;
+  InitModules(k, "/opt/io/Io");
+  CreateMainWindow(k, b);
+  EXPECT_EQ(k.surface.MaxX(), 1279);
+  EXPECT_EQ(k.surface.MaxY(), 1023);
+  EXPECT_EQ(k.surface.canvas.GetPixel(1279, 1023), MakeColor(255, 255, 255));
 }
 
 TEST_F(Run, TicksCallStepProcButNeverStartProc) {
@@ -208,7 +215,7 @@ TEST_F(Run, MaxXAndMaxYAreLiveAfterAResizeWhileScreenSizeStays) {
   EXPECT_EQ(hooks.maxY.back(), 1099);
   for (int w : hooks.screenW) EXPECT_EQ(w, 1280);
   // Newly uncovered pixels show the window colour and the whole canvas was presented.
-  EXPECT_EQ(kernelState.canvas.GetPixel(1399, 1099), MakeColor(255, 255, 255));
+  EXPECT_EQ(kern.surface.canvas.GetPixel(1399, 1099), MakeColor(255, 255, 255));
   EXPECT_EQ(backend.lastPresent.w, 1400);
   EXPECT_EQ(backend.lastPresent.h, 1100);
 }
@@ -228,8 +235,8 @@ TEST_F(Run, ModalLoopKeepsTickingAndRoutesKeysToTheDialog) {
   EXPECT_EQ(hooks.dialogEvents[0].text, "ab");
   EXPECT_EQ(hooks.dialogEvents[1].key, kVkReturn);
   for (bool active : hooks.activeInDialog) EXPECT_FALSE(active);
-  EXPECT_TRUE(MainWindowActive());
-  EXPECT_EQ(kernelState.KeyBuffer, "x");  // dialog keys never reach the key buffer
+  EXPECT_TRUE(MainWindowActive(kern));
+  EXPECT_EQ(kern.KeyBuffer, "x");  // dialog keys never reach the key buffer
 }
 
 // A modal dialog disables the main window: a click there changes no mouse state and ends
@@ -242,22 +249,22 @@ TEST_F(Run, ModalLoopIgnoresTheMainWindowsMouse) {
   backend.PushKey(kVkReturn);
   backend.PushPause(5'000);
   backend.PushQuit(0);
-  const Proc step = [] {
+  const Proc step = [this] {
     static bool inside = false;
     if (inside) return;
     inside = true;
-    kernelState.TextScreenShown = true;
+    kern.TextScreenShown = true;
     bool done = false;
-    RunModalLoop([&] { return done; },
+    RunModalLoop(kern, [&] { return done; },
                  [&](const Event& e) {
                    seen.push_back(e);
                    if (e.type == Event::Type::KeyDown && e.key == kVkReturn) done = true;
                  });
   };
   EXPECT_EQ(RunWith(CountStart, step), 0);
-  EXPECT_EQ(kernelState.MouseButtons, 0);
-  EXPECT_EQ(kernelState.MouseY, 0);
-  EXPECT_TRUE(kernelState.TextScreenShown);
+  EXPECT_EQ(kern.MouseButtons, 0);
+  EXPECT_EQ(kern.MouseY, 0);
+  EXPECT_TRUE(kern.TextScreenShown);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].type, Event::Type::KeyDown);
 }
@@ -272,35 +279,38 @@ TEST_F(Run, QuitRequestWhileADialogWaitsEndsTheProgram) {
 TEST_F(Run, WholeProgramRunsTwiceInOneProcess) {
   backend.PushQuit(kT0 + 5'000);
   ASSERT_EQ(RunWith(CountStart, CountStep), 0);
-  kernelState.KeyBuffer = "left over";
+  kern.KeyBuffer = "left over";
   HeadlessBackend second;
   second.exePath = "/tmp/Zwei";
   second.PushQuit(HeadlessBackend::kStartMicros + 3'000);
   hooks = {};
-  EXPECT_EQ(RunApplication(second, CountStart, CountStep), 0);
+  EXPECT_EQ(RunApplication(kern, second, CountStart, CountStep), 0);
   EXPECT_EQ(hooks.steps, 3);
   EXPECT_EQ(second.mainCaption, "Zwei");
-  EXPECT_TRUE(kernelState.KeyBuffer.empty());
+  EXPECT_TRUE(kern.KeyBuffer.empty());
 }
 
 TEST(HeadlessSafetyTest, RunsEndWhenTheScriptIsUsedUpOrStalls) {
   {
     HeadlessBackend b;  // nothing scripted: the run ends by itself
-    EXPECT_EQ(RunApplication(b, CountStart, [] {}), 0);
+    Kernel k;
+    EXPECT_EQ(RunApplication(k, b, CountStart, [] {}), 0);
     EXPECT_FALSE(b.timedOut);
   }
   {
     HeadlessBackend b;  // a dialog key that no dialog ever takes
     b.PushKey(kVkReturn, 0, WindowId::Dialog);
     b.stallLimitMicros = 2'000'000;
-    EXPECT_EQ(RunApplication(b, CountStart, [] {}), 0);
+    Kernel k;
+    EXPECT_EQ(RunApplication(k, b, CountStart, [] {}), 0);
     EXPECT_TRUE(b.stalled);
     EXPECT_EQ(b.Pending(), 1u);
   }
   {
     HeadlessBackend b;  // a step that never returns to the loop
     b.timeLimitMicros = 5'000'000;
-    EXPECT_EQ(RunApplication(b, CountStart, [] { for (;;) WaitMilliseconds(100); }), 0);
+    Kernel k;
+    EXPECT_EQ(RunApplication(k, b, CountStart, [&k] { for (;;) WaitMilliseconds(k, 100); }), 0);
     EXPECT_TRUE(b.timedOut);
   }
 }

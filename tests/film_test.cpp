@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -388,6 +389,8 @@ class FilmRun {
   }
 
   kernel::HeadlessBackend backend;
+  kernel::Kernel kernel;
+  sim::Simulation sim;
   iotest::TempDir exeDir, workDir;
   std::map<int, std::function<void()>> after;  // step number (from 1) -> action
 
@@ -407,10 +410,9 @@ class FilmRun {
 
   void Run() {
     iotest::WorkingDir cwd(workDir.path());
-    active = this;
-    sim::ResetSimulationState({"beispiel.par"});
-    status = kernel::RunApplication(backend, sim::StartRun, Hook);
-    active = nullptr;
+    sim::ResetSimulationState(sim, {"beispiel.par"});
+    status = kernel::RunApplication(
+        kernel, backend, [this] { sim::StartRun(sim, kernel); }, [this] { Hook(); });
   }
 
   int Steps() const { return static_cast<int>(screens.size()); }
@@ -423,23 +425,21 @@ class FilmRun {
   }
 
  private:
-  static inline FilmRun* active = nullptr;
-  static void Hook() {
-    FilmRun& r = *active;
-    const double before = sim::model.SimTime;
-    const std::string caption = r.backend.mainCaption;
-    if (kernel::kernelState.dialogOpen && r.whileAsking) {
-      auto once = std::move(r.whileAsking);
-      r.whileAsking = nullptr;
+  void Hook() {
+    const double before = sim.model.SimTime;
+    const std::string caption = backend.mainCaption;
+    if (kernel.dialogOpen && whileAsking) {
+      auto once = std::move(whileAsking);
+      whileAsking = nullptr;
       once();
     }
-    sim::RunStep();
-    if (sim::model.SimTime == before) return;
-    r.screens.push_back(kernel::kernelState.canvas.pixels);
-    r.recording.push_back(kernel::Recording());
-    r.captions.push_back(caption);
-    const auto it = r.after.find(r.Steps());
-    if (it != r.after.end()) it->second();
+    sim::RunStep(sim, kernel);
+    if (sim.model.SimTime == before) return;
+    screens.push_back(kernel.surface.canvas.pixels);
+    recording.push_back(kernel::Recording(kernel));
+    captions.push_back(caption);
+    const auto it = after.find(Steps());
+    if (it != after.end()) it->second();
   }
 };
 
@@ -549,7 +549,8 @@ TEST(Recording, EscAndCtrlCFinishTheFilm) {
     run.after[6] = [&] { run.backend.PushKey(kernel::kVkEscape); };
     run.whileAsking = [&] {
       // The restart asks its questions: the film is complete by then.
-      finishedWhenAsked = !kernel::Recording() && fs::exists(run.workDir / "IoFilm01.gif");
+      finishedWhenAsked =
+          !kernel::Recording(run.kernel) && fs::exists(run.workDir / "IoFilm01.gif");
       run.Quit();
     };
     run.Run();
@@ -619,7 +620,9 @@ TEST(Recording, ABatchRunFilmsEveryStep) {
   const auto parsed = sim::ParseCommandLine(
       {"--batch", "--days", "2", "--size", "160x120", "--record", "run.gif", "beispiel.par"});
   ASSERT_EQ(parsed.action, sim::ParsedCommandLine::Action::Run) << parsed.error;
-  EXPECT_EQ(sim::RunBatch(parsed.options, (exeDir / "Io").string()), 0);
+  sim::Simulation batch;
+  kernel::Kernel batchKernel;
+  EXPECT_EQ(sim::RunBatch(batch, batchKernel, parsed.options, (exeDir / "Io").string()), 0);
   const DecodedFilm d = DecodeFilm(workDir / "run.gif");
   ASSERT_EQ(d.error, "");
   EXPECT_EQ(d.width, 160);
@@ -628,7 +631,7 @@ TEST(Recording, ABatchRunFilmsEveryStep) {
   // 2 days of 20 steps each, a frame per step.
   ASSERT_EQ(d.frames.size(), 40u);
   for (const Frame& f : d.frames) EXPECT_EQ(f.delay, 3);
-  EXPECT_TRUE(d.frames.back().picture == kernel::kernelState.canvas.pixels);
+  EXPECT_TRUE(d.frames.back().picture == batchKernel.surface.canvas.pixels);
   EXPECT_FALSE(d.frames[38].picture == d.frames[39].picture);
   EXPECT_EQ(Listing(workDir.path()), std::set<std::string>{"run.gif"});
 }
@@ -642,11 +645,13 @@ TEST(Recording, ABatchFilmThatCannotBeWrittenFailsTheRunAndLeavesNothing) {
       {"--batch", "--days", "1", "--size", "64x48", "--record", "plain_file/run.gif", "beispiel.par"});
   ASSERT_EQ(parsed.action, sim::ParsedCommandLine::Action::Run) << parsed.error;
   testing::internal::CaptureStderr();
-  const int status = sim::RunBatch(parsed.options, (exeDir / "Io").string());
+  sim::Simulation batch;
+  kernel::Kernel batchKernel;
+  const int status = sim::RunBatch(batch, batchKernel, parsed.options, (exeDir / "Io").string());
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
   EXPECT_EQ(err, "Io: Pfad nicht gefunden: plain_file/run.gif\n");
-  EXPECT_GT(sim::model.SimTime, 0.95) << "the run itself went on";
+  EXPECT_GT(batch.model.SimTime, 0.95) << "the run itself went on";
   EXPECT_EQ(Listing(workDir.path()), std::set<std::string>{"plain_file"});
 }
 

@@ -47,7 +47,8 @@ std::string Codes(std::initializer_list<int> codes) {
 
 class Keys : public ::testing::Test {
  protected:
-  void SetUp() override { InitModules("/opt/io/Io"); }
+  Kernel k;
+  void SetUp() override { InitModules(k, "/opt/io/Io"); }
 };
 
 TEST_F(Keys, KeyDownTable) {
@@ -85,30 +86,30 @@ TEST_F(Keys, KeyDownTable) {
     for (std::uint8_t m : kAllModifierSets) cases.push_back({vk, m, Codes({code})});
 
   for (const Case& c : cases) {
-    kernelState.KeyBuffer.clear();
-    DispatchMainEvent(KeyDown(c.vk, c.mods));
-    EXPECT_EQ(kernelState.KeyBuffer, c.codes)
+    k.KeyBuffer.clear();
+    DispatchMainEvent(k, KeyDown(c.vk, c.mods));
+    EXPECT_EQ(k.KeyBuffer, c.codes)
         << "key 0x" << std::hex << c.vk << " modifiers " << int(c.mods);
   }
 }
 
 TEST_F(Keys, CharacterKeysArriveThroughTheirText) {
-  DispatchMainEvent(KeyDown('S', kNone));
-  DispatchMainEvent(Text("s"));
-  DispatchMainEvent(Text("+\xE4\r"));  // a Windows-1252 umlaut; CR becomes 23
-  EXPECT_EQ(kernelState.KeyBuffer, "s+\xE4" + Codes({23}));
+  DispatchMainEvent(k, KeyDown('S', kNone));
+  DispatchMainEvent(k, Text("s"));
+  DispatchMainEvent(k, Text("+\xE4\r"));  // a Windows-1252 umlaut; CR becomes 23
+  EXPECT_EQ(k.KeyBuffer, "s+\xE4" + Codes({23}));
   std::uint8_t key = 13;
-  OnKeyPressed(key);
+  OnKeyPressed(k, key);
   EXPECT_EQ(key, 23);  // replaced in the event's key, too
 }
 
 TEST_F(Keys, CtrlCEndsTheProgramOnlyWithCtrlAlone) {
-  EXPECT_THROW(DispatchMainEvent(KeyDown('C', kC)), ProgramTerminated);
-  EXPECT_TRUE(kernelState.KeyBuffer.empty());
-  EXPECT_NO_THROW(DispatchMainEvent(KeyDown('C', kC | kS)));
-  EXPECT_NO_THROW(DispatchMainEvent(KeyDown('C', kC | kA)));
-  EXPECT_NO_THROW(DispatchMainEvent(KeyDown('X', kC)));
-  EXPECT_EQ(kernelState.KeyBuffer, Codes({3, 24}));
+  EXPECT_THROW(DispatchMainEvent(k, KeyDown('C', kC)), ProgramTerminated);
+  EXPECT_TRUE(k.KeyBuffer.empty());
+  EXPECT_NO_THROW(DispatchMainEvent(k, KeyDown('C', kC | kS)));
+  EXPECT_NO_THROW(DispatchMainEvent(k, KeyDown('C', kC | kA)));
+  EXPECT_NO_THROW(DispatchMainEvent(k, KeyDown('X', kC)));
+  EXPECT_EQ(k.KeyBuffer, Codes({3, 24}));
 }
 
 TEST(KeysRunTest, CtrlCEndsARunInTheOrderlyWay) {
@@ -116,51 +117,51 @@ TEST(KeysRunTest, CtrlCEndsARunInTheOrderlyWay) {
   b.PushPause(10'000);
   b.PushKey('C', kModCtrl);
   b.PushText("late");
-  static int steps;
-  steps = 0;
-  EXPECT_EQ(RunApplication(b, [] {}, [] { ++steps; }), 0);
+  Kernel k;
+  int steps = 0;
+  EXPECT_EQ(RunApplication(k, b, [] {}, [&steps] { ++steps; }), 0);
   EXPECT_EQ(b.Pending(), 1u);
   EXPECT_GE(steps, 9);
   EXPECT_LE(steps, 11);
 }
 
 TEST_F(Keys, BufferHoldsAtMost255CodesInOrder) {
-  for (int i = 0; i < 300; ++i) DispatchMainEvent(KeyDown(i % 2 ? kVkLeft : kVkDelete, kNone));
-  ASSERT_EQ(kernelState.KeyBuffer.size(), 255u);
-  DispatchMainEvent(Text("q"));  // full: dropped
-  EXPECT_EQ(TakeKey(), 22);
-  EXPECT_EQ(TakeKey(), 13);
-  DispatchMainEvent(Text("qr"));  // two free places now
-  EXPECT_EQ(kernelState.KeyBuffer.size(), 255u);
-  EXPECT_EQ(kernelState.KeyBuffer.substr(253), "qr");
+  for (int i = 0; i < 300; ++i) DispatchMainEvent(k, KeyDown(i % 2 ? kVkLeft : kVkDelete, kNone));
+  ASSERT_EQ(k.KeyBuffer.size(), 255u);
+  DispatchMainEvent(k, Text("q"));  // full: dropped
+  EXPECT_EQ(TakeKey(k), 22);
+  EXPECT_EQ(TakeKey(k), 13);
+  DispatchMainEvent(k, Text("qr"));  // two free places now
+  EXPECT_EQ(k.KeyBuffer.size(), 255u);
+  EXPECT_EQ(k.KeyBuffer.substr(253), "qr");
   int n = 0;
-  while (KeyWaiting()) {
-    TakeKey();
+  while (KeyWaiting(k)) {
+    TakeKey(k);
     ++n;
   }
   EXPECT_EQ(n, 255);
-  EXPECT_EQ(TakeKey(), 0);  // empty: 0, nothing changes
-  EXPECT_FALSE(KeyWaiting());
+  EXPECT_EQ(TakeKey(k), 0);  // empty: 0, nothing changes
+  EXPECT_FALSE(KeyWaiting(k));
 }
 
 TEST_F(Keys, TakeKeyGivesCodesInEventOrder) {
-  DispatchMainEvent(KeyDown(kVkF3, kNone));
-  DispatchMainEvent(Text("e"));
-  DispatchMainEvent(KeyDown(kVkEscape, kNone));
-  DispatchMainEvent(KeyDown(kVkUp, kC));
-  DispatchMainEvent(Text("\xFF"));  // the top byte comes back as 255, not negative
+  DispatchMainEvent(k, KeyDown(kVkF3, kNone));
+  DispatchMainEvent(k, Text("e"));
+  DispatchMainEvent(k, KeyDown(kVkEscape, kNone));
+  DispatchMainEvent(k, KeyDown(kVkUp, kC));
+  DispatchMainEvent(k, Text("\xFF"));  // the top byte comes back as 255, not negative
   const int expected[] = {3, 'e', 27, 15, 255};
-  for (int code : expected) EXPECT_EQ(TakeKey(), code);
-  EXPECT_EQ(TakeKey(), 0);
+  for (int code : expected) EXPECT_EQ(TakeKey(k), code);
+  EXPECT_EQ(TakeKey(k), 0);
 }
 
 TEST_F(Keys, KeyPressEndsATextScreenAndStaysInTheBuffer) {
-  kernelState.TextScreenShown = true;
-  DispatchMainEvent(KeyDown(kVkLeft, kNone));  // a key-down alone does not end it
-  EXPECT_TRUE(kernelState.TextScreenShown);
-  DispatchMainEvent(KeyDown(kVkReturn, kNone));
-  EXPECT_FALSE(kernelState.TextScreenShown);
-  EXPECT_EQ(kernelState.KeyBuffer, Codes({13, 23}));
+  k.TextScreenShown = true;
+  DispatchMainEvent(k, KeyDown(kVkLeft, kNone));  // a key-down alone does not end it
+  EXPECT_TRUE(k.TextScreenShown);
+  DispatchMainEvent(k, KeyDown(kVkReturn, kNone));
+  EXPECT_FALSE(k.TextScreenShown);
+  EXPECT_EQ(k.KeyBuffer, Codes({13, 23}));
 }
 
 TEST_F(Keys, MouseStateThroughImageAndWindow) {
@@ -190,33 +191,33 @@ TEST_F(Keys, MouseStateThroughImageAndWindow) {
   };
   int i = 0;
   for (const Step& s : steps) {
-    kernelState.TextScreenShown = true;
-    DispatchMainEvent(s.event);
-    EXPECT_EQ(kernelState.MouseX, s.x) << "step " << i;
-    EXPECT_EQ(kernelState.MouseY, s.y) << "step " << i;
-    EXPECT_EQ(kernelState.MouseButtons, s.buttons) << "step " << i;
-    EXPECT_EQ(kernelState.TextScreenShown, !s.textScreenEnded) << "step " << i;
+    k.TextScreenShown = true;
+    DispatchMainEvent(k, s.event);
+    EXPECT_EQ(k.MouseX, s.x) << "step " << i;
+    EXPECT_EQ(k.MouseY, s.y) << "step " << i;
+    EXPECT_EQ(k.MouseButtons, s.buttons) << "step " << i;
+    EXPECT_EQ(k.TextScreenShown, !s.textScreenEnded) << "step " << i;
     ++i;
   }
-  EXPECT_TRUE(kernelState.KeyBuffer.empty());  // clicks are no keys
+  EXPECT_TRUE(k.KeyBuffer.empty());  // clicks are no keys
 }
 
 TEST_F(Keys, WaitMillisecondsOnTheBackendClock) {
   HeadlessBackend b;
-  kernelState.backend = &b;
+  k.backend = &b;
   for (int ms : {0, 1, 2, 32, 1000}) {
     const std::int64_t before = b.NowMicros();
-    WaitMilliseconds(ms);
+    WaitMilliseconds(k, ms);
     const std::int64_t elapsed = b.NowMicros() - before;
     EXPECT_GT(elapsed, ms * 1000LL) << ms;
     EXPECT_LT(elapsed, ms * 1000LL + 2000) << ms;
   }
   for (int ms : {-1, -1000}) {
     const std::int64_t before = b.NowMicros();
-    WaitMilliseconds(ms);
+    WaitMilliseconds(k, ms);
     EXPECT_EQ(b.NowMicros(), before) << ms;
   }
-  kernelState.backend = nullptr;
+  k.backend = nullptr;
 }
 
 }  // namespace

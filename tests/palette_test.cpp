@@ -2,24 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/window/fenstergraf.h"
-#include "kernel/drawing/text.h"
-
 namespace kernel {
 namespace {
 
 class PaletteTest : public ::testing::Test {
  protected:
+  Surface surface;
+  PaletteState& paletteState = surface.palette;
+  TextState& textState = surface.text;
+
   void SetUp() override {
-    kernelState = {};
-    paletteState = {};
-    textState = {};
-    kernelState.canvas.Resize(16, 8, MakeColor(255, 255, 255));
+    surface.canvas.Resize(16, 8, MakeColor(255, 255, 255));
   }
 };
 
 TEST_F(PaletteTest, ResetBaseColorsStoresTheStandardColoursOnly) {
-  ResetBaseColors();
+  ResetBaseColors(surface);
   const Color expected[16] = {
       MakeColor(0, 0, 0),       MakeColor(0, 0, 255),     MakeColor(0, 128, 0),
       MakeColor(0, 0, 128),     MakeColor(255, 0, 0),     MakeColor(128, 0, 128),
@@ -31,13 +29,13 @@ TEST_F(PaletteTest, ResetBaseColorsStoresTheStandardColoursOnly) {
   for (int i = 16; i < 256; ++i) EXPECT_EQ(paletteState.Palette[i], 0u) << i;
   for (const auto& rgb : paletteState.PaletteRGB) EXPECT_EQ(rgb, (std::array<std::uint8_t, 4>{}));
   // No pixel is set or read.
-  EXPECT_EQ(kernelState.canvas.GetPixel(0, 0), MakeColor(255, 255, 255));
+  EXPECT_EQ(surface.canvas.GetPixel(0, 0), MakeColor(255, 255, 255));
 }
 
 TEST_F(PaletteTest, InitPaletteRepeatsTheBaseTableAndMakesWhitePure) {
   textState.TextBackground = -1;
   paletteState.Black = 7;  // a program may have borrowed it
-  InitPalette();
+  InitPalette(surface);
   // The sixteen base rows, 6-bit red, green, blue.
   static const int base[16][3] = {{0, 0, 0},    {0, 0, 40},   {0, 40, 0},   {0, 40, 40},
                                   {40, 7, 7},   {40, 0, 40},  {40, 30, 0},  {49, 49, 49},
@@ -59,37 +57,37 @@ TEST_F(PaletteTest, InitPaletteRepeatsTheBaseTableAndMakesWhitePure) {
   EXPECT_EQ(paletteState.Palette[4], MakeColor(160, 28, 28));
   EXPECT_EQ(paletteState.Black, 0);
   EXPECT_EQ(textState.TextBackground, 15);
-  EXPECT_EQ(kernelState.canvas.GetPixel(0, 0), MakeColor(255, 255, 255));
+  EXPECT_EQ(surface.canvas.GetPixel(0, 0), MakeColor(255, 255, 255));
 }
 
 TEST_F(PaletteTest, SetPaletteEntryReadsThePixelBackAndLeavesIt) {
-  kernelState.canvas.penColor = 11;
-  kernelState.canvas.brushColor = 22;
-  SetPaletteEntry(40, 2, 10, 20, 30);
+  surface.canvas.penColor = 11;
+  surface.canvas.brushColor = 22;
+  SetPaletteEntry(surface, 40, 2, 10, 20, 30);
   EXPECT_EQ(paletteState.Palette[40], MakeColor(20, 40, 60));
-  EXPECT_EQ(kernelState.canvas.GetPixel(0, 0), MakeColor(20, 40, 60));
+  EXPECT_EQ(surface.canvas.GetPixel(0, 0), MakeColor(20, 40, 60));
   EXPECT_EQ(paletteState.PaletteRGB[40], (std::array<std::uint8_t, 4>{60, 40, 20, 0}));
-  EXPECT_EQ(kernelState.canvas.penColor, 11u);
-  EXPECT_EQ(kernelState.canvas.brushColor, 22u);
+  EXPECT_EQ(surface.canvas.penColor, 11u);
+  EXPECT_EQ(surface.canvas.brushColor, 22u);
 }
 
 TEST_F(PaletteTest, SetPaletteEntryWithoutAPixelStoresTheRequestedColour) {
-  kernelState.canvas.Resize(0, 0, 0);
-  SetPaletteEntry(3, 4, 1, 2, 3);
+  surface.canvas.Resize(0, 0, 0);
+  SetPaletteEntry(surface, 3, 4, 1, 2, 3);
   EXPECT_EQ(paletteState.Palette[3], MakeColor(4, 8, 12));
   EXPECT_EQ(paletteState.PaletteRGB[3], (std::array<std::uint8_t, 4>{12, 8, 4, 0}));
 }
 
 TEST_F(PaletteTest, IndicesOutsideTheTableAreHarmless) {
-  InitPalette();
+  InitPalette(surface);
   const auto before = paletteState;
-  SetPaletteEntry(-1, 1, 9, 9, 9);
-  SetPaletteEntry(256, 1, 9, 9, 9);
+  SetPaletteEntry(surface, -1, 1, 9, 9, 9);
+  SetPaletteEntry(surface, 256, 1, 9, 9, 9);
   EXPECT_EQ(paletteState.Palette, before.Palette);
   EXPECT_EQ(paletteState.PaletteRGB, before.PaletteRGB);
-  EXPECT_EQ(PaletteColor(-5), paletteState.Palette[0]);
-  EXPECT_EQ(PaletteColor(1000), paletteState.Palette[255]);
-  SetFillColor(255, 4000, 4000);
+  EXPECT_EQ(PaletteColor(surface, -5), paletteState.Palette[0]);
+  EXPECT_EQ(PaletteColor(surface, 1000), paletteState.Palette[255]);
+  SetFillColor(surface, 255, 4000, 4000);
   EXPECT_EQ(paletteState.FillColor, paletteState.Palette[255]);
 }
 
@@ -100,7 +98,7 @@ struct FillCase {
 };
 
 TEST_F(PaletteTest, SetFillColorScalesRoundsAndSetsTheBrush) {
-  InitPalette();
+  InitPalette(surface);
   // White shows the factor k itself in every channel.
   const FillCase cases[] = {
       {255, 4, 4, MakeColor(160, 28, 28), false},
@@ -116,10 +114,10 @@ TEST_F(PaletteTest, SetFillColorScalesRoundsAndSetsTheBrush) {
       {255, 14, 14, MakeColor(252, 252, 72), false},
   };
   for (const FillCase& c : cases) {
-    kernelState.canvas.brushColor = 1;
-    SetFillColor(c.intensity, c.color, c.outline);
+    surface.canvas.brushColor = 1;
+    SetFillColor(surface, c.intensity, c.color, c.outline);
     EXPECT_EQ(paletteState.FillColor, c.fill) << c.intensity << " " << c.color;
-    EXPECT_EQ(kernelState.canvas.brushColor, c.fill) << c.intensity;
+    EXPECT_EQ(surface.canvas.brushColor, c.fill) << c.intensity;
     EXPECT_EQ(paletteState.OutlineStyle, c.outlined) << c.intensity;
     EXPECT_EQ(paletteState.OutlineColor, c.outline) << c.intensity;
   }

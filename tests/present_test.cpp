@@ -33,10 +33,10 @@ struct DotRun {
   std::int64_t firstMicros = 0, lastDrawMicros = 0;
 } dot;
 
-void DotStep() {
+void DotStep(kernel::Kernel& k) {
   ++dot.ticks;
   if (dot.ticks > 1000) return;
-  kernel::Canvas& c = kernel::kernelState.canvas;
+  kernel::Canvas& c = k.surface.canvas;
   if (dot.ticks == 1) {
     dot.presentsAtFirst = dot.backend->presents;
     dot.firstMicros = dot.backend->NowMicros();
@@ -56,9 +56,10 @@ TEST(PresentThrottle, ThousandTicksInOneSecondPresentAtMostOncePerRefreshAndShow
     b.refreshRate = c.refreshRate;
     dot = {};
     dot.backend = &b;
-    kernel::InitModules("/opt/io/Io");
+    kernel::Kernel k;
+    kernel::InitModules(k, "/opt/io/Io");
     b.PushQuit(HeadlessBackend::kStartMicros + 2 * kSecond);
-    ASSERT_EQ(kernel::RunApplication(b, nullptr, DotStep), 0);
+    ASSERT_EQ(kernel::RunApplication(k, b, nullptr, [&k] { DotStep(k); }), 0);
 
     // The 1000 drawing ticks come one a millisecond: one second of virtual time.
     ASSERT_GT(dot.ticks, 1000) << c.refreshRate;
@@ -69,7 +70,7 @@ TEST(PresentThrottle, ThousandTicksInOneSecondPresentAtMostOncePerRefreshAndShow
     EXPECT_GE(presents, c.perSecond - 2) << c.refreshRate;
 
     // The loop went idle after the last dot: that picture was shown within one refresh.
-    EXPECT_EQ(b.screen.pixels, kernel::kernelState.canvas.pixels) << c.refreshRate;
+    EXPECT_EQ(b.screen.pixels, k.surface.canvas.pixels) << c.refreshRate;
     EXPECT_GT(b.lastPresentMicros, dot.lastDrawMicros) << c.refreshRate;
     EXPECT_LE(b.lastPresentMicros - dot.lastDrawMicros, kSecond / c.perSecond + 1000)
         << c.refreshRate;
@@ -79,16 +80,17 @@ TEST(PresentThrottle, ThousandTicksInOneSecondPresentAtMostOncePerRefreshAndShow
 // The dirty list: far-apart changes stay apart, a line stays a chain of small pieces, and
 // the list covers every changed pixel.
 TEST(DirtyRects, KeepFarApartChangesApartAndCoverEveryChange) {
-  kernel::InitModules("/opt/io/Io");
-  kernel::InitPalette();
-  kernel::Canvas& c = kernel::kernelState.canvas;
+  kernel::Kernel k;
+  kernel::InitModules(k, "/opt/io/Io");
+  kernel::InitPalette(k.surface);
+  kernel::Canvas& c = k.surface.canvas;
   c.Resize(1280, 1024, 0);
   c.TakeDirtyRects();
   c.FillRect(100, 100, 120, 120, 1);      // a disc's place
   c.FillRect(1000, 900, 1010, 905, 2);    // a telescope row's Io
   c.FillRect(0, 990, 200, 1003, 3);       // a line of text
   for (int i = 0; i < 600; ++i) c.SetPixel(300 + i, 200 + i * 2 / 3, 4);  // a sight line
-  kernel::DrawLine(1200, 100, 700, 800, 15);  // and one drawn as such
+  kernel::DrawLine(k.surface, 1200, 100, 700, 800, 15);  // and one drawn as such
   std::vector<Color> changed(c.pixels.size(), 0);
   for (std::size_t i = 0; i < c.pixels.size(); ++i) changed[i] = c.pixels[i] != 0;
 
@@ -125,18 +127,18 @@ std::vector<Color> shownAtSnapshot;
 // Steps and presents at frame delay 1 before the snapshot.
 long long fastSteps = 0, presentsAtFast = -1, fastPresents = 0;
 
-void SnapshotWatchStep() {
-  const std::string& keys = kernel::kernelState.KeyBuffer;
+void SnapshotWatchStep(sim::Simulation& s, kernel::Kernel& k) {
+  const std::string& keys = k.KeyBuffer;
   const bool snapshotNext = !keys.empty() && keys.front() == 's';
   if (snapshotNext) {
     shownAtSnapshot = snapshotBackend->screen.pixels;
     fastPresents = snapshotBackend->presents - presentsAtFast;
   }
-  const double before = sim::model.SimTime;
-  sim::RunStep();
-  if (sim::run.FrameDelay == 1 && shownAtSnapshot.empty()) {
+  const double before = s.model.SimTime;
+  sim::RunStep(s, k);
+  if (s.run.FrameDelay == 1 && shownAtSnapshot.empty()) {
     if (presentsAtFast < 0) presentsAtFast = snapshotBackend->presents;
-    if (sim::model.SimTime != before) ++fastSteps;
+    if (s.model.SimTime != before) ++fastSteps;
   }
 }
 
@@ -155,10 +157,13 @@ TEST(PresentThrottle, SnapshotAtFrameDelayOneEqualsThePictureOnTheScreen) {
   presentsAtFast = -1;
   {
     iotest::WorkingDir cwd(p.workDir.path());
-    sim::ResetSimulationState({"p.par"});
-    ASSERT_EQ(kernel::RunApplication(p.backend, sim::StartRun, SnapshotWatchStep), 0);
+    sim::ResetSimulationState(p.sim, {"p.par"});
+    ASSERT_EQ(kernel::RunApplication(
+                  p.kernel, p.backend, [&p] { sim::StartRun(p.sim, p.kernel); },
+                  [&p] { SnapshotWatchStep(p.sim, p.kernel); }),
+              0);
   }
-  ASSERT_EQ(sim::run.FrameDelay, 1);
+  ASSERT_EQ(p.sim.run.FrameDelay, 1);
   ASSERT_FALSE(shownAtSnapshot.empty());
   const iotest::DecodedGif gif = iotest::DecodeGif(p.workDir / "Io01.gif");
   ASSERT_TRUE(gif.ok) << gif.error;
@@ -178,17 +183,17 @@ struct PaceRun {
   int steps = 0, shownInTime = 0;
 } pace;
 
-void PaceWatchStep() {
-  const double before = sim::model.SimTime;
-  sim::RunStep();
-  if (sim::model.SimTime == before) return;
+void PaceWatchStep(sim::Simulation& s, kernel::Kernel& k) {
+  const double before = s.model.SimTime;
+  sim::RunStep(s, k);
+  if (s.model.SimTime == before) return;
   ++pace.steps;
   // The step before this one was shown, and within a millisecond of being drawn.
   if (!pace.lastStepPicture.empty() && pace.backend->screen.pixels == pace.lastStepPicture &&
       pace.backend->lastPresentMicros >= pace.lastStepEnd &&
       pace.backend->lastPresentMicros - pace.lastStepEnd <= 1000)
     ++pace.shownInTime;
-  pace.lastStepPicture = kernel::kernelState.canvas.pixels;
+  pace.lastStepPicture = k.surface.canvas.pixels;
   pace.lastStepEnd = pace.backend->NowMicros();
 }
 
@@ -200,10 +205,13 @@ TEST(PresentThrottle, AtTheDefaultPaceEveryStepIsShownAsSoonAsItIsDrawn) {
   pace.backend = &p.backend;
   {
     iotest::WorkingDir cwd(p.workDir.path());
-    sim::ResetSimulationState({"p.par"});
-    ASSERT_EQ(kernel::RunApplication(p.backend, sim::StartRun, PaceWatchStep), 0);
+    sim::ResetSimulationState(p.sim, {"p.par"});
+    ASSERT_EQ(kernel::RunApplication(
+                  p.kernel, p.backend, [&p] { sim::StartRun(p.sim, p.kernel); },
+                  [&p] { PaceWatchStep(p.sim, p.kernel); }),
+              0);
   }
-  ASSERT_EQ(sim::run.FrameDelay, 32);
+  ASSERT_EQ(p.sim.run.FrameDelay, 32);
   EXPECT_GE(pace.steps, 50);  // 2 s at 32 ms a step, less the start
   EXPECT_EQ(pace.shownInTime, pace.steps - 1);
 }

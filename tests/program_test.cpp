@@ -38,17 +38,20 @@ constexpr std::int64_t kSecond = 1'000'000;
 // Virtual time at which scripted keys of the main window may come (the start is over).
 constexpr std::int64_t kT0 = 5 * kSecond;
 
-Color PaletteOf(int index) { return kernel::paletteState.Palette[static_cast<std::size_t>(index)]; }
+Color PaletteOf(const kernel::Surface& s, int index) {
+  return s.palette.Palette[static_cast<std::size_t>(index)];
+}
 
-Color PixelAt(int x, int y) { return kernel::kernelState.canvas.GetPixel(x, y); }
+Color PixelAt(const kernel::Surface& s, int x, int y) { return s.canvas.GetPixel(x, y); }
 
 // Centre of all pixels of one colour inside [x0, x1) x [y0, y1); count gives how many.
-void Centroid(Color c, int x0, int y0, int x1, int y1, double& cx, double& cy, int& count) {
+void Centroid(const kernel::Surface& s, Color c, int x0, int y0, int x1, int y1, double& cx,
+              double& cy, int& count) {
   double sx = 0, sy = 0;
   count = 0;
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x)
-      if (PixelAt(x, y) == c) {
+      if (PixelAt(s, x, y) == c) {
         sx += x;
         sy += y;
         ++count;
@@ -74,16 +77,16 @@ std::vector<std::string> FilesIn(const fs::path& dir) {
 }
 
 // The view's viewport and world window, as literals, and the Sun's disc where they put it.
-void ExpectView(bool coRotating) {
-  ASSERT_EQ(kernel::MaxX(), 1279);
-  ASSERT_EQ(kernel::MaxY(), 1023);
+void ExpectView(const kernel::Surface& s, bool coRotating) {
+  ASSERT_EQ(s.MaxX(), 1279);
+  ASSERT_EQ(s.MaxY(), 1023);
   struct View {
     int left, right, top, bottom;
     double xMin, xMax, yMin, yMax;
   };
   const View v = coRotating ? View{0, 1279, 50, 463, -1.1, 5.72, -1.1, 1.1}
                             : View{0, 1023, 0, 1023, -5.72, 5.72, -5.72, 5.72};
-  const kernel::WorldState& w = kernel::worldState;
+  const kernel::WorldState& w = s.world;
   EXPECT_EQ(w.ViewLeft, v.left);
   EXPECT_EQ(w.ViewRight, v.right);
   EXPECT_EQ(w.ViewTop, v.top);
@@ -96,8 +99,7 @@ void ExpectView(bool coRotating) {
   const double sunY = v.top + (v.yMax - 0) / (v.yMax - v.yMin) * (v.bottom - v.top);
   double cx, cy;
   int n;
-  Centroid(PaletteOf(kernel::paletteState.Yellow), 0, 0, kernel::MaxX() + 1,
-           kernel::MaxY() - 150, cx, cy, n);
+  Centroid(s, PaletteOf(s, s.palette.Yellow), 0, 0, s.MaxX() + 1, s.MaxY() - 150, cx, cy, n);
   EXPECT_GT(n, 1000) << "Sun disc";
   EXPECT_NEAR(cx, sunX, 1.0);
   EXPECT_NEAR(cy, sunY, 1.0);
@@ -128,11 +130,11 @@ TelescopeView SeenAt(double t, double delay) {
 }
 
 // The line " cSim = c/..." at the bottom left, as pixels.
-std::vector<Color> SpeedLinePixels() {
+std::vector<Color> SpeedLinePixels(const kernel::Surface& s) {
   std::vector<Color> out;
-  const int lh = kernel::kernelState.LineHeight;
-  for (int y = kernel::MaxY() - 2 * lh; y <= kernel::MaxY(); ++y)
-    for (int x = 0; x < 300; ++x) out.push_back(PixelAt(x, y));
+  const int lh = s.LineHeight;
+  for (int y = s.MaxY() - 2 * lh; y <= s.MaxY(); ++y)
+    for (int x = 0; x < 300; ++x) out.push_back(PixelAt(s, x, y));
   return out;
 }
 
@@ -145,55 +147,60 @@ TEST(FirstStart, DefaultsGiveTheCoRotatingViewWithBothRowsAndBodiesWhereTheModel
 
   EXPECT_EQ(p.Prompts(), (std::vector<std::string>{kFactorPrompt, kTelescopePrompt,
                                                    kInertialPrompt}));
-  EXPECT_TRUE(kernel::kernelState.Started);
-  EXPECT_TRUE(sim::model.CoRotating);
-  EXPECT_FALSE(sim::model.TelescopeOnly);
-  EXPECT_TRUE(sim::model.ShowTrue);
-  EXPECT_TRUE(sim::model.ShowPerceived);
-  EXPECT_EQ(sim::setup.FactorText, "1");
-  EXPECT_DOUBLE_EQ(sim::model.LightSpeed, 172.8);
-  EXPECT_DOUBLE_EQ(sim::model.TimeStep, 0.1);
-  EXPECT_EQ(kernel::kernelState.StatusText, kKeyHelp);
+  EXPECT_TRUE(p.kernel.Started);
+  EXPECT_TRUE(p.sim.model.CoRotating);
+  EXPECT_FALSE(p.sim.model.TelescopeOnly);
+  EXPECT_TRUE(p.sim.model.ShowTrue);
+  EXPECT_TRUE(p.sim.model.ShowPerceived);
+  EXPECT_EQ(p.sim.setup.FactorText, "1");
+  EXPECT_DOUBLE_EQ(p.sim.model.LightSpeed, 172.8);
+  EXPECT_DOUBLE_EQ(p.sim.model.TimeStep, 0.1);
+  EXPECT_EQ(p.kernel.StatusText, kKeyHelp);
   EXPECT_EQ(std::string(sim::kKeyHelp).size(), 27u);
   ASSERT_FALSE(p.Steps().empty());
 
   // The picture on screen belongs to the last step's time.
-  const double t = sim::model.SimTime - sim::model.Direction * sim::model.TimeStep;
-  const auto& m = sim::model;
+  const kernel::Surface& surface = p.kernel.surface;
+  const double t = p.sim.model.SimTime - p.sim.model.Direction * p.sim.model.TimeStep;
+  const auto& m = p.sim.model;
   const double jupiter = m.OmegaJupiter * t;
   const double earth = m.OmegaEarth * t - jupiter;
   const double io = m.OmegaIo * t - jupiter;
-  const int ex = kernel::WorldToScreenX(std::cos(earth));
-  const int ey = kernel::WorldToScreenY(std::sin(earth));
-  const int jx = kernel::WorldToScreenX(5.2);
-  const int jy = kernel::WorldToScreenY(0);
-  const int sx = kernel::WorldToScreenX(0);
-  const int sy = kernel::WorldToScreenY(0);
-  const int maxX = kernel::MaxX(), maxY = kernel::MaxY();
+  const int ex = kernel::WorldToScreenX(surface, std::cos(earth));
+  const int ey = kernel::WorldToScreenY(surface, std::sin(earth));
+  const int jx = kernel::WorldToScreenX(surface, 5.2);
+  const int jy = kernel::WorldToScreenY(surface, 0);
+  const int sx = kernel::WorldToScreenX(surface, 0);
+  const int sy = kernel::WorldToScreenY(surface, 0);
+  const int maxX = surface.MaxX(), maxY = surface.MaxY();
   const int sceneBottom = maxY - 150;  // above the telescope rows
 
   double cx, cy;
   int n;
-  Centroid(PaletteOf(kernel::paletteState.Blue), 0, 0, maxX + 1, sceneBottom, cx, cy, n);
+  Centroid(surface, PaletteOf(surface, surface.palette.Blue), 0, 0, maxX + 1, sceneBottom, cx, cy,
+           n);
   EXPECT_GT(n, 30) << "Earth disc";
   EXPECT_NEAR(cx, ex, 1.0);
   EXPECT_NEAR(cy, ey, 1.0);
-  Centroid(PaletteOf(kernel::paletteState.Yellow), 0, 0, maxX + 1, sceneBottom, cx, cy, n);
+  Centroid(surface, PaletteOf(surface, surface.palette.Yellow), 0, 0, maxX + 1, sceneBottom, cx,
+           cy, n);
   EXPECT_GT(n, 1000) << "Sun disc";
   EXPECT_NEAR(cx, sx, 1.0);
   EXPECT_NEAR(cy, sy, 1.0);
-  EXPECT_EQ(PixelAt(jx - 6, jy), PaletteOf(kernel::paletteState.Brown)) << "Jupiter";
-  EXPECT_EQ(PixelAt(jx + 20, jy), PaletteOf(sim::scene.ShadowColor)) << "shadow along +x";
+  EXPECT_EQ(PixelAt(surface, jx - 6, jy), PaletteOf(surface, surface.palette.Brown)) << "Jupiter";
+  EXPECT_EQ(PixelAt(surface, jx + 20, jy), PaletteOf(surface, p.sim.scene.ShadowColor))
+      << "shadow along +x";
   // Io, lit, at its place about Jupiter.
   double s = std::remainder(io, 2 * M_PI);
   ASSERT_GT(std::fabs(s), m.ShadowHalfAngle) << "pick a run where Io is lit";
-  EXPECT_EQ(PixelAt(kernel::WorldToScreenX(std::cos(io) * m.IoOrbitRadius + 5.2),
-                    kernel::WorldToScreenY(std::sin(io) * m.IoOrbitRadius)),
-            PaletteOf(sim::scene.IoColor));
+  EXPECT_EQ(PixelAt(surface,
+                    kernel::WorldToScreenX(surface, std::cos(io) * m.IoOrbitRadius + 5.2),
+                    kernel::WorldToScreenY(surface, std::sin(io) * m.IoOrbitRadius)),
+            PaletteOf(surface, p.sim.scene.IoColor));
   // Both telescope rows: Jupiter's disc at the centre of each.
-  EXPECT_EQ(PixelAt(maxX / 2, maxY - 50), PaletteOf(kernel::paletteState.Brown));
-  EXPECT_EQ(PixelAt(maxX / 2, maxY - 114), PaletteOf(kernel::paletteState.Brown));
-  EXPECT_TRUE(std::isfinite(sim::model.SimTime));
+  EXPECT_EQ(PixelAt(surface, maxX / 2, maxY - 50), PaletteOf(surface, surface.palette.Brown));
+  EXPECT_EQ(PixelAt(surface, maxX / 2, maxY - 114), PaletteOf(surface, surface.palette.Brown));
+  EXPECT_TRUE(std::isfinite(p.sim.model.SimTime));
 }
 
 TEST(ParameterFile, AnswersTheFirstStartAndTheNextEscAsksWithItsRoundedFactor) {
@@ -202,16 +209,16 @@ TEST(ParameterFile, AnswersTheFirstStartAndTheNextEscAsksWithItsRoundedFactor) {
   ASSERT_EQ(p.RunLogged({"beispiel.par"}), 0);
   EXPECT_TRUE(p.Prompts().empty()) << "the file answers everything";
   EXPECT_TRUE(p.firstDialogScreen.empty());
-  EXPECT_EQ(sim::setup.FactorText, "3");
-  EXPECT_DOUBLE_EQ(sim::model.LightSpeed, 172.8 / 2.5);
-  EXPECT_DOUBLE_EQ(sim::model.TimeStep, 0.05);
-  EXPECT_TRUE(sim::model.CoRotating);
-  EXPECT_FALSE(sim::model.TelescopeOnly);
-  EXPECT_FALSE(sim::setup.ParamsFromFile);
+  EXPECT_EQ(p.sim.setup.FactorText, "3");
+  EXPECT_DOUBLE_EQ(p.sim.model.LightSpeed, 172.8 / 2.5);
+  EXPECT_DOUBLE_EQ(p.sim.model.TimeStep, 0.05);
+  EXPECT_TRUE(p.sim.model.CoRotating);
+  EXPECT_FALSE(p.sim.model.TelescopeOnly);
+  EXPECT_FALSE(p.sim.setup.ParamsFromFile);
   ASSERT_FALSE(p.Steps().empty());
   EXPECT_DOUBLE_EQ(p.Steps().front()->simTimeAfter, 0.05);
   EXPECT_TRUE(p.backend.errors.empty());
-  const std::vector<Color> fromFile = SpeedLinePixels();
+  const std::vector<Color> fromFile = SpeedLinePixels(p.kernel.surface);
 
   // The same line as a run whose factor was typed as 3, unlike one typed as 2.5.
   auto typed = [](const std::string& factor) {
@@ -220,7 +227,7 @@ TEST(ParameterFile, AnswersTheFirstStartAndTheNextEscAsksWithItsRoundedFactor) {
     q.Answer();
     q.Answer();
     EXPECT_EQ(q.Run(), 0);
-    return SpeedLinePixels();
+    return SpeedLinePixels(q.kernel.surface);
   };
   EXPECT_EQ(fromFile, typed("3"));
   EXPECT_NE(fromFile, typed("2.5"));
@@ -234,12 +241,12 @@ TEST(ParameterFile, AnswersTheFirstStartAndTheNextEscAsksWithItsRoundedFactor) {
   r.Answer();
   ASSERT_EQ(r.RunLogged({"beispiel.par"}), 0);
   EXPECT_EQ(r.Prompts().front(), kFactorPrompt);
-  EXPECT_EQ(sim::setup.FactorText, "3");
-  EXPECT_DOUBLE_EQ(sim::model.LightSpeed, 172.8 / 3);
-  EXPECT_DOUBLE_EQ(sim::model.TimeStep, 0.1);
+  EXPECT_EQ(r.sim.setup.FactorText, "3");
+  EXPECT_DOUBLE_EQ(r.sim.model.LightSpeed, 172.8 / 3);
+  EXPECT_DOUBLE_EQ(r.sim.model.TimeStep, 0.1);
   // Line 7's "j" (co-rotating) is the default answer to the inertial question: yes.
-  EXPECT_FALSE(sim::model.CoRotating);
-  ExpectView(false);
+  EXPECT_FALSE(r.sim.model.CoRotating);
+  ExpectView(r.kernel.surface, false);
 }
 
 TEST(ParameterFile, ShippedSampleRunsWithoutQuestions) {
@@ -248,8 +255,8 @@ TEST(ParameterFile, ShippedSampleRunsWithoutQuestions) {
   ASSERT_EQ(p.RunLogged({"beispiel.par"}), 0);
   EXPECT_TRUE(p.Prompts().empty());
   EXPECT_TRUE(p.backend.errors.empty());
-  EXPECT_EQ(sim::setup.FactorText, "3");
-  EXPECT_DOUBLE_EQ(sim::model.TimeStep, 0.05);
+  EXPECT_EQ(p.sim.setup.FactorText, "3");
+  EXPECT_DOUBLE_EQ(p.sim.model.TimeStep, 0.05);
 }
 
 TEST(ParameterFile, UnusableFilesAreReportedThenTheQuestionsAreAsked) {
@@ -279,10 +286,10 @@ TEST(ParameterFile, UnusableFilesAreReportedThenTheQuestionsAreAsked) {
     EXPECT_NE(p.backend.errors[0].find(c.message), std::string::npos) << p.backend.errors[0];
     EXPECT_NE(p.backend.errors[0].find("x.par"), std::string::npos) << p.backend.errors[0];
     EXPECT_EQ(p.Prompts().front(), kFactorPrompt);
-    EXPECT_TRUE(kernel::kernelState.Started);
-    EXPECT_DOUBLE_EQ(sim::model.TimeStep, 0.1);
-    EXPECT_TRUE(std::isfinite(sim::model.LightSpeed));
-    EXPECT_NE(sim::model.LightSpeed, 0);
+    EXPECT_TRUE(p.kernel.Started);
+    EXPECT_DOUBLE_EQ(p.sim.model.TimeStep, 0.1);
+    EXPECT_TRUE(std::isfinite(p.sim.model.LightSpeed));
+    EXPECT_NE(p.sim.model.LightSpeed, 0);
   }
 }
 
@@ -294,7 +301,7 @@ TEST(ParameterFile, AbsolutePathIsReadMissingFileIsNamedThenAsked) {
     ASSERT_EQ(p.RunLogged({elsewhere.string()}), 0);
     EXPECT_TRUE(p.backend.errors.empty());
     EXPECT_TRUE(p.Prompts().empty());
-    EXPECT_EQ(sim::setup.FactorText, "3");
+    EXPECT_EQ(p.sim.setup.FactorText, "3");
   }
   Program p;
   p.Answer();
@@ -308,7 +315,7 @@ TEST(ParameterFile, AbsolutePathIsReadMissingFileIsNamedThenAsked) {
   EXPECT_TRUE(p.backend.errors.empty()) << "a line on stderr, no message box";
   ASSERT_FALSE(p.Prompts().empty());
   EXPECT_EQ(p.Prompts().front(), kFactorPrompt);
-  EXPECT_EQ(sim::setup.FactorText, "1");
+  EXPECT_EQ(p.sim.setup.FactorText, "1");
 }
 
 TEST(ParameterFile, HugeLineIsSkippedLikeAnyOther) {
@@ -318,7 +325,7 @@ TEST(ParameterFile, HugeLineIsSkippedLikeAnyOther) {
   ASSERT_EQ(p.RunLogged({"p.par"}), 0);
   EXPECT_TRUE(p.backend.errors.empty());
   EXPECT_TRUE(p.Prompts().empty());
-  EXPECT_DOUBLE_EQ(sim::model.TimeStep, 0.05);
+  EXPECT_DOUBLE_EQ(p.sim.model.TimeStep, 0.05);
 }
 
 TEST(Questions, UnusableFactorsAreAskedAgain) {
@@ -331,10 +338,10 @@ TEST(Questions, UnusableFactorsAreAskedAgain) {
     p.Answer();
     p.Answer();
     ASSERT_EQ(p.RunLogged(), 0);
-    EXPECT_EQ(sim::setup.FactorText, "2");
-    EXPECT_DOUBLE_EQ(sim::model.LightSpeed, 86.4);
-    EXPECT_TRUE(sim::model.CoRotating) << "later answers went to their own questions";
-    EXPECT_TRUE(kernel::kernelState.Started);
+    EXPECT_EQ(p.sim.setup.FactorText, "2");
+    EXPECT_DOUBLE_EQ(p.sim.model.LightSpeed, 86.4);
+    EXPECT_TRUE(p.sim.model.CoRotating) << "later answers went to their own questions";
+    EXPECT_TRUE(p.kernel.Started);
   }
 }
 
@@ -348,24 +355,25 @@ TEST(Questions, TelescopeOnlyAsksThePositionsAndKeepsTheView) {
   EXPECT_EQ(p.Prompts(), (std::vector<std::string>{kFactorPrompt, kTelescopePrompt,
                                                    "wahre Stellung (j/n) ?",
                                                    "scheinbare Stellung (j/n) ?"}));
-  EXPECT_TRUE(sim::model.TelescopeOnly);
-  EXPECT_TRUE(sim::model.ShowTrue);
-  EXPECT_FALSE(sim::model.ShowPerceived);
-  EXPECT_FALSE(sim::model.CoRotating) << "unchanged from program start";
+  EXPECT_TRUE(p.sim.model.TelescopeOnly);
+  EXPECT_TRUE(p.sim.model.ShowTrue);
+  EXPECT_FALSE(p.sim.model.ShowPerceived);
+  EXPECT_FALSE(p.sim.model.CoRotating) << "unchanged from program start";
 
   // Only the true row: its disc and label, none of the perceived row, no scene.
-  const int maxX = kernel::MaxX(), maxY = kernel::MaxY();
+  const kernel::Surface& surface = p.kernel.surface;
+  const int maxX = surface.MaxX(), maxY = surface.MaxY();
   const std::vector<Color> screen = iotest::ScreenPixels();
-  const Color brown = PaletteOf(kernel::paletteState.Brown);
-  const Color white = PaletteOf(kernel::paletteState.White);
-  EXPECT_EQ(PixelAt(maxX / 2, maxY - 50), brown);
+  const Color brown = PaletteOf(surface, surface.palette.Brown);
+  const Color white = PaletteOf(surface, surface.palette.White);
+  EXPECT_EQ(PixelAt(surface, maxX / 2, maxY - 50), brown);
   EXPECT_GT(CountColor(screen, maxX + 1, brown, 0, maxY - 80, maxX + 1, maxY - 20), 400);
   EXPECT_GT(CountColor(screen, maxX + 1, white, maxX / 2, maxY - 60, maxX + 1, maxY - 40), 50)
       << "the true row's label";
   EXPECT_EQ(CountColor(screen, maxX + 1, brown, 0, maxY - 145, maxX + 1, maxY - 83), 0);
   EXPECT_EQ(CountColor(screen, maxX + 1, white, 0, maxY - 145, maxX + 1, maxY - 83), 0);
-  EXPECT_EQ(CountColor(screen, maxX + 1, PaletteOf(kernel::paletteState.Yellow), 0, 0, maxX + 1,
-                       maxY + 1),
+  EXPECT_EQ(CountColor(screen, maxX + 1, PaletteOf(surface, surface.palette.Yellow), 0, 0,
+                       maxX + 1, maxY + 1),
             0);
 }
 
@@ -382,8 +390,8 @@ TEST(Questions, TheInertialAnswerChoosesTheView) {
     p.Answer(c.answer);
     ASSERT_EQ(p.RunLogged(), 0);
     EXPECT_EQ(p.Prompts().back(), kInertialPrompt);
-    EXPECT_EQ(sim::model.CoRotating, c.coRotating);
-    ExpectView(c.coRotating);
+    EXPECT_EQ(p.sim.model.CoRotating, c.coRotating);
+    ExpectView(p.kernel.surface, c.coRotating);
   }
 }
 
@@ -396,19 +404,21 @@ struct RowTally {
 
 // Io's place in a row: its orbit there is 47 / 8 Jupiter radii wide (47 pixels against
 // 41.6 / 5.2 AU).
-double RowIoX(const TelescopeView& v) {
-  return kernel::MaxX() / 2 - std::sin(v.occultAngle) * 2 * v.discScale * 47.0 / 8.0;
+double RowIoX(const kernel::Surface& s, const TelescopeView& v) {
+  return s.MaxX() / 2 - std::sin(v.occultAngle) * 2 * v.discScale * 47.0 / 8.0;
 }
 
-void ExpectRow(const char* name, int y, const TelescopeView& expected) {
+void ExpectRow(const kernel::Surface& s, const sim::SceneState& scene, const char* name, int y,
+               const TelescopeView& expected) {
   SCOPED_TRACE(name);
-  const int maxX = kernel::MaxX();
+  const int maxX = s.MaxX();
   double cx, cy;
   int n;
-  Centroid(PaletteOf(sim::scene.IoColor), maxX / 2 - 125, y - 4, maxX / 2 + 125, y + 5, cx, cy, n);
+  Centroid(s, PaletteOf(s, scene.IoColor), maxX / 2 - 125, y - 4, maxX / 2 + 125, y + 5, cx, cy,
+           n);
   if (expected.visible) {
     EXPECT_GT(n, 5) << "Io is seen";
-    EXPECT_NEAR(cx, RowIoX(expected), 2.0);
+    EXPECT_NEAR(cx, RowIoX(s, expected), 2.0);
     EXPECT_NEAR(cy, y, 0.5);
   } else {
     EXPECT_EQ(n, 0) << "Io is eclipsed or behind Jupiter";
@@ -416,28 +426,30 @@ void ExpectRow(const char* name, int y, const TelescopeView& expected) {
   // The disc's top edge: its radius is twice the scale.
   int top = y;
   for (int yy = y - 30; yy <= y; ++yy)
-    if (PixelAt(maxX / 2, yy) == PaletteOf(kernel::paletteState.Brown)) {
+    if (PixelAt(s, maxX / 2, yy) == PaletteOf(s, s.palette.Brown)) {
       top = yy;
       break;
     }
   EXPECT_EQ(y - top, 2 * expected.discScale);
 }
 
-void StepAndCheckRows() {
-  const double t = sim::model.SimTime;  // the time of the picture the step draws
-  sim::RunStep();
-  if (sim::model.SimTime == t || t < 32.0 || t > 35.5) return;
+void StepAndCheckRows(sim::Simulation& s, kernel::Kernel& k) {
+  const double t = s.model.SimTime;  // the time of the picture the step draws
+  sim::RunStep(s, k);
+  if (s.model.SimTime == t || t < 32.0 || t > 35.5) return;
   SCOPED_TRACE(t);
   const TelescopeView now = SeenAt(t, 0);
   const TelescopeView seen = SeenAt(t, now.distance / (172.8 / 1000));
-  const int maxY = kernel::MaxY();
-  ExpectRow("true", maxY - 50, now);
-  ExpectRow("perceived", maxY - 114, seen);
+  const kernel::Surface& surface = k.surface;
+  const int maxY = surface.MaxY();
+  ExpectRow(surface, s.scene, "true", maxY - 50, now);
+  ExpectRow(surface, s.scene, "perceived", maxY - 114, seen);
   RowTally& r = rowTally;
   ++r.pictures;
   if (!now.visible && seen.visible) ++r.trueHiddenOnly;
   if (now.visible && !seen.visible) ++r.perceivedHiddenOnly;
-  if (now.visible && seen.visible && std::fabs(RowIoX(now) - RowIoX(seen)) > 20) ++r.bothSeenApart;
+  if (now.visible && seen.visible && std::fabs(RowIoX(surface, now) - RowIoX(surface, seen)) > 20)
+    ++r.bothSeenApart;
   if (now.discScale != seen.discScale) ++r.scalesDiffer;
 }
 
@@ -451,8 +463,10 @@ TEST(TelescopeRows, TheTrueRowShowsIoNowThePerceivedRowWhereItWasWhenTheLightLef
   int status = 0;
   {
     iotest::WorkingDir cwd(p.workDir.path());
-    sim::ResetSimulationState({});
-    status = kernel::RunApplication(p.backend, sim::StartRun, StepAndCheckRows);
+    sim::ResetSimulationState(p.sim, {});
+    status = kernel::RunApplication(
+        p.kernel, p.backend, [&p] { sim::StartRun(p.sim, p.kernel); },
+        [&p] { StepAndCheckRows(p.sim, p.kernel); });
   }
   EXPECT_EQ(status, 0);
   EXPECT_GT(rowTally.pictures, 30);
@@ -473,8 +487,8 @@ TEST(TelescopeRows, TheShownVelocityRatioIsTheDistanceChangeOfTheLastStep) {
   p.backend.quitDelayMicros = 10'000'000;  // a month of steps: the Earth moves off opposition
   ASSERT_EQ(p.RunLogged(), 0);
   ASSERT_GE(p.Steps().size(), 2u);
-  const double dt = sim::model.TimeStep;
-  const double t = sim::model.SimTime - dt;
+  const double dt = p.sim.model.TimeStep;
+  const double t = p.sim.model.SimTime - dt;
   const double ratio = (SeenAt(t, 0).distance - SeenAt(t - dt, 0).distance) / dt / (172.8 / 1000);
   ASSERT_GT(std::fabs(ratio), 0.01) << "a ratio whose digits say something";
   char number[32];
@@ -482,19 +496,21 @@ TEST(TelescopeRows, TheShownVelocityRatioIsTheDistanceChangeOfTheLastStep) {
   const std::string expected = std::string(" vRel/cSim =") + (ratio < 0 ? "" : " ") + number;
 
   // The line as shown, then the expected text drawn by the kernel in its place.
-  const int lh = kernel::kernelState.LineHeight;
-  const int y = kernel::MaxY() - 3 * lh;
+  kernel::Surface& surface = p.kernel.surface;
+  const int lh = surface.LineHeight;
+  const int y = surface.MaxY() - 3 * lh;
   auto band = [&] {
     std::vector<Color> out;
     for (int yy = y - lh; yy <= y + lh; ++yy)
-      for (int x = 0; x < 400; ++x) out.push_back(PixelAt(x, yy));
+      for (int x = 0; x < 400; ++x) out.push_back(PixelAt(surface, x, yy));
     return out;
   };
   const std::vector<Color> shown = band();
-  EXPECT_GT(std::count(shown.begin(), shown.end(), PaletteOf(kernel::paletteState.LightRed)), 50);
-  kernel::SetFillColor(255, kernel::paletteState.Black, kernel::paletteState.Black);
-  kernel::FillBar(0, y - lh, 400, 2 * lh + 1);
-  kernel::TextAt(0, y, expected, kernel::paletteState.LightRed);
+  EXPECT_GT(std::count(shown.begin(), shown.end(), PaletteOf(surface, surface.palette.LightRed)),
+            50);
+  kernel::SetFillColor(surface, 255, surface.palette.Black, surface.palette.Black);
+  kernel::FillBar(surface, 0, y - lh, 400, 2 * lh + 1);
+  kernel::TextAt(surface, 0, y, expected, surface.palette.LightRed);
   EXPECT_EQ(shown, band()) << expected;
 }
 
@@ -518,13 +534,14 @@ TEST(InfoFile, ShownFromTheWorkingFolderOnlyAndABrokenOneDoesNotStopTheStart) {
     p.Answer();
     ASSERT_EQ(p.RunLogged(), 0);
     ASSERT_FALSE(p.firstDialogScreen.empty());
-    const int white = CountColor(p.firstDialogScreen, kernel::MaxX() + 1,
-                                 PaletteOf(kernel::paletteState.White), 0, 0, 400, 80);
+    const kernel::Surface& surface = p.kernel.surface;
+    const int white = CountColor(p.firstDialogScreen, surface.MaxX() + 1,
+                                 PaletteOf(surface, surface.palette.White), 0, 0, 400, 80);
     if (c.shown) EXPECT_GT(white, 20);
     else EXPECT_EQ(white, 0);
-    EXPECT_TRUE(kernel::kernelState.Started);
+    EXPECT_TRUE(p.kernel.Started);
     EXPECT_EQ(p.Prompts().size(), 3u);
-    EXPECT_EQ(kernel::paletteState.Black, 0) << "Black is put back";
+    EXPECT_EQ(surface.palette.Black, 0) << "Black is put back";
   }
 }
 
@@ -578,7 +595,7 @@ TEST(RunKeys, TickWithoutKeyWaitsTheFrameDelayAndSteps) {
     ++checked;
   }
   EXPECT_GE(checked, 2);
-  EXPECT_EQ(sim::run.FrameDelay, 64);
+  EXPECT_EQ(p.sim.run.FrameDelay, 64);
 }
 
 TEST(RunKeys, SingleStepMakesOneStepPerKeyAndActsOnIt) {
@@ -598,7 +615,7 @@ TEST(RunKeys, SingleStepMakesOneStepPerKeyAndActsOnIt) {
   }
   EXPECT_EQ(keysOfSteps, (std::vector<std::string>{"e", "-", "+", "e"}));
   EXPECT_EQ(directions, (std::vector<int>{1, -1, 1, 1}));
-  EXPECT_FALSE(sim::run.SingleStep);
+  EXPECT_FALSE(p.sim.run.SingleStep);
   // Continuous running again after the second "e".
   EXPECT_GT(p.Steps().back()->microsBefore, kT0 + 3 * kSecond + 10'000);
 }
@@ -630,10 +647,10 @@ TEST(RunKeys, PausedEscOnlyResumesASecondEscRestarts) {
     }
   }
   EXPECT_EQ(p.Prompts().front(), kFactorPrompt) << "the second Esc restarts";
-  EXPECT_EQ(sim::setup.FactorText, "4");
-  EXPECT_DOUBLE_EQ(sim::model.LightSpeed, 43.2);
-  EXPECT_FALSE(sim::run.Aborted);
-  EXPECT_EQ(kernel::kernelState.StatusText, kKeyHelp);
+  EXPECT_EQ(p.sim.setup.FactorText, "4");
+  EXPECT_DOUBLE_EQ(p.sim.model.LightSpeed, 43.2);
+  EXPECT_FALSE(p.sim.run.Aborted);
+  EXPECT_EQ(p.kernel.StatusText, kKeyHelp);
 }
 
 TEST(RunKeys, BoundsKeepTimeStepAndDelayFinite) {
@@ -658,8 +675,8 @@ TEST(RunKeys, BoundsKeepTimeStepAndDelayFinite) {
     smallest = std::min(smallest, r.timeStep);
   }
   EXPECT_DOUBLE_EQ(smallest, 0.1 / (1 << 26));
-  EXPECT_DOUBLE_EQ(sim::model.TimeStep, 0.1 * (1 << 23));
-  EXPECT_EQ(sim::run.FrameDelay, sim::kMaxFrameDelay);
+  EXPECT_DOUBLE_EQ(p.sim.model.TimeStep, 0.1 * (1 << 23));
+  EXPECT_EQ(p.sim.run.FrameDelay, sim::kMaxFrameDelay);
 }
 
 TEST(Snapshots, NumberedAcrossARestartAndEqualToTheScreen) {
@@ -685,8 +702,8 @@ TEST(Snapshots, NumberedAcrossARestartAndEqualToTheScreen) {
   ASSERT_NE(shot, nullptr);
   const iotest::DecodedGif gif = iotest::DecodeGif(p.workDir / "Io01.gif");
   ASSERT_TRUE(gif.ok) << gif.error;
-  EXPECT_EQ(gif.width, kernel::MaxX() + 1);
-  EXPECT_EQ(gif.height, kernel::MaxY() + 1);
+  EXPECT_EQ(gif.width, p.kernel.surface.MaxX() + 1);
+  EXPECT_EQ(gif.height, p.kernel.surface.MaxY() + 1);
   ASSERT_EQ(gif.pixels.size(), shot->screenBefore.size());
   std::size_t differing = 0;
   for (std::size_t i = 0; i < gif.pixels.size(); ++i)
@@ -739,12 +756,12 @@ TEST(Snapshots, UnwritableSnapshotIsReportedWritesNothingAndTheRunGoesOn) {
     {
       iotest::WorkingDir cwd(gone);
       fs::remove(gone);
-      EXPECT_EQ(sim::RunProgram(p.backend, {"p.par"}), 0);
+      EXPECT_EQ(sim::RunProgram(p.sim, p.kernel, p.backend, {"p.par"}), 0);
     }
     ASSERT_EQ(p.backend.errors.size(), 1u);
     EXPECT_NE(p.backend.errors[0].find("Io01.gif"), std::string::npos) << p.backend.errors[0];
     EXPECT_TRUE(fs::is_empty(p.workDir.path()));
-    EXPECT_GT(sim::model.SimTime, 0.05 * 20);
+    EXPECT_GT(p.sim.model.SimTime, 0.05 * 20);
   }
 }
 
@@ -755,7 +772,7 @@ TEST(Program, RunsTwiceInOneProcessFromAFreshState) {
     p.Char('s');
     ASSERT_EQ(p.Run({"p.par"}), 0);
     EXPECT_EQ(FilesIn(p.workDir.path()), (std::vector<std::string>{"Io01.gif"}));
-    EXPECT_EQ(sim::run.SnapshotCount, 1);
+    EXPECT_EQ(p.sim.run.SnapshotCount, 1);
   }
 }
 

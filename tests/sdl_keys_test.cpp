@@ -47,13 +47,14 @@ std::string Codes(std::initializer_list<int> codes) {
 
 class SdlKeys : public ::testing::Test {
  protected:
-  void SetUp() override { InitModules("/opt/io/Io"); }
+  Kernel k;
+  void SetUp() override { InitModules(k, "/opt/io/Io"); }
 
   // Translates and dispatches like the main window's event loop.
-  static void Feed(const std::vector<SdlInput>& inputs) {
+  void Feed(const std::vector<SdlInput>& inputs) {
     for (const SdlInput& in : inputs) {
       Event e;
-      if (TranslateKeyEvent(in.event, in.modState, e)) DispatchMainEvent(e);
+      if (TranslateKeyEvent(in.event, in.modState, e)) DispatchMainEvent(k, e);
     }
   }
 };
@@ -113,9 +114,9 @@ TEST_F(SdlKeys, KeyPressesReachTheKeyBufferAsTheRunsCodes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    kernelState.KeyBuffer.clear();
+    k.KeyBuffer.clear();
     Feed(c.inputs);
-    EXPECT_EQ(kernelState.KeyBuffer, c.codes);
+    EXPECT_EQ(k.KeyBuffer, c.codes);
   }
 }
 
@@ -148,9 +149,9 @@ TEST_F(SdlKeys, CtrlCEndsTheProgramOtherEventsGiveNothing) {
   const Uint16 ctrlHeld[] = {KMOD_LCTRL, KMOD_RCTRL, KMOD_LCTRL | KMOD_NUM};
   for (const Uint16 mod : ctrlHeld) {
     SCOPED_TRACE(mod);
-    kernelState.KeyBuffer.clear();
+    k.KeyBuffer.clear();
     EXPECT_THROW(Feed({Down(SDLK_c, mod)}), ProgramTerminated);
-    EXPECT_TRUE(kernelState.KeyBuffer.empty());
+    EXPECT_TRUE(k.KeyBuffer.empty());
   }
   EXPECT_NO_THROW(Feed({Down(SDLK_c, KMOD_LCTRL | KMOD_LSHIFT)}));
 

@@ -11,8 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "gif/gif.h"
-#include "kernel/window/fenstergraf.h"
-#include "kernel/drawing/palette.h"
+#include "kernel/drawing/surface.h"
 
 namespace kernel {
 namespace {
@@ -48,7 +47,7 @@ Decoded Decode(const std::string& path) {
 
 // The palette as the program sets it up on a true-colour display, but with entry 7 shown
 // in a colour other than the one requested, as on a display with fewer colours.
-void SetUpPalette() {
+void SetUpPalette(PaletteState& paletteState) {
   paletteState = PaletteState{};
   static const int base[16][3] = {{0, 0, 0},    {0, 0, 40},   {0, 40, 0},   {0, 40, 40},
                                   {40, 7, 7},   {40, 0, 40},  {40, 30, 0},  {49, 49, 49},
@@ -67,13 +66,15 @@ void SetUpPalette() {
 
 class SnapshotTest : public ::testing::Test {
  protected:
+  Surface surface;
+  PaletteState& paletteState = surface.palette;
+
   void SetUp() override {
     char tmpl[] = "/tmp/snapshot_test.XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
-    SetUpPalette();
-    Canvas& c = kernelState.canvas;
-    c.Resize(0, 0, 0);
+    SetUpPalette(paletteState);
+    Canvas& c = surface.canvas;
     c.Resize(48, 20, MakeColor(0, 0, 0));
     // A band of each base colour, a 252-grey pixel, a shaded colour and two odd values.
     for (int i = 0; i < 16; ++i) c.FillRect(i * 3, 0, i * 3 + 3, 10, paletteState.Palette[i]);
@@ -82,11 +83,7 @@ class SnapshotTest : public ::testing::Test {
     c.SetPixel(30, 15, MakeColor(196, 196, 196));  // entry 7 no longer shows it, entry 23 does
     c.SetPixel(31, 15, 0xFF000000u);               // black with a stray high byte
   }
-  void TearDown() override {
-    fs::remove_all(dir_);
-    kernelState.canvas.Resize(0, 0, 0);
-    paletteState = PaletteState{};
-  }
+  void TearDown() override { fs::remove_all(dir_); }
   std::string Path(const char* name) const { return (dir_ / name).string(); }
 
   fs::path dir_;
@@ -103,20 +100,20 @@ TEST_F(SnapshotTest, PixelsBecomeTheLowestPaletteIndexShowingTheirColour) {
   };
   const std::string path = Path("a.gif");
   // A rectangle reaching past the canvas on every side: outside pixels read as black.
-  SaveScreenGif(path, -2, -3, 49, 21);
+  SaveScreenGif(surface, path, -2, -3, 49, 21);
   const Decoded d = Decode(path);
   ASSERT_EQ(d.width, 52);
   ASSERT_EQ(d.height, 25);
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "(" << c.x << ", " << c.y << ")");
     EXPECT_EQ(d.pixels[static_cast<std::size_t>(c.y + 3) * 52 + (c.x + 2)], c.index);
-    EXPECT_EQ(GifPixelSource(c.x, c.y), c.index);
+    EXPECT_EQ(GifPixelSource(surface, c.x, c.y), c.index);
   }
   // Every pixel against a plain search of the palette.
   int wrong = 0;
   for (int y = -3; y <= 21; ++y) {
     for (int x = -2; x <= 49; ++x) {
-      const Color px = kernelState.canvas.GetPixel(x, y);
+      const Color px = surface.canvas.GetPixel(x, y);
       int want = 255;
       for (int i = 255; i >= 0; --i) {
         if (paletteState.Palette[i] == px) want = i;
@@ -129,14 +126,26 @@ TEST_F(SnapshotTest, PixelsBecomeTheLowestPaletteIndexShowingTheirColour) {
 
 TEST_F(SnapshotTest, TheColourTableHoldsTheColoursAsRequested) {
   const std::string path = Path("a.gif");
-  SaveScreenGif(path, 0, 0, 47, 19);
+  SaveScreenGif(surface, path, 0, 0, 47, 19);
   const Decoded d = Decode(path);
+  // The save reads the pixels through the surface's pixel source.
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 48; ++x) {
+      ASSERT_EQ(d.pixels[static_cast<std::size_t>(y) * 48 + x], GifPixelSource(surface, x, y))
+          << x << ", " << y;
+    }
+  }
+  // The file's table, and the table a film of the surface gets, hold the requested colours.
+  const gif::ColorTable table = GifColorTableOf(surface);
   ASSERT_EQ(d.colours.size(), 768u);
   for (int i = 0; i < 256; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(d.colours[i * 3 + 0], paletteState.PaletteRGB[i][2]);
     EXPECT_EQ(d.colours[i * 3 + 1], paletteState.PaletteRGB[i][1]);
     EXPECT_EQ(d.colours[i * 3 + 2], paletteState.PaletteRGB[i][0]);
+    EXPECT_EQ(table[i * 3 + 0], paletteState.PaletteRGB[i][2]);
+    EXPECT_EQ(table[i * 3 + 1], paletteState.PaletteRGB[i][1]);
+    EXPECT_EQ(table[i * 3 + 2], paletteState.PaletteRGB[i][0]);
   }
   EXPECT_EQ(d.colours[7 * 3], 196);  // requested, while the screen shows 192
   EXPECT_EQ(d.colours[15 * 3], 255);
@@ -145,30 +154,30 @@ TEST_F(SnapshotTest, TheColourTableHoldsTheColoursAsRequested) {
 
 TEST_F(SnapshotTest, APaletteChangedBetweenSavesIsHonoured) {
   const std::string path = Path("a.gif");
-  SaveScreenGif(path, 0, 0, 47, 19);
+  SaveScreenGif(surface, path, 0, 0, 47, 19);
   EXPECT_EQ(Decode(path).pixels[4], 1);
   // Entry 200 now shows the shaded colour; entry 1 no longer shows blue.
   paletteState.Palette[200] = MakeColor(72, 13, 13);
   paletteState.Palette[1] = MakeColor(1, 2, 3);
-  SaveScreenGif(path, 0, 0, 47, 19);
+  SaveScreenGif(surface, path, 0, 0, 47, 19);
   const Decoded d = Decode(path);
   EXPECT_EQ(d.pixels[4], 17);  // the next entry showing blue
   EXPECT_EQ(d.pixels[13 * 48 + 12], 200);
-  EXPECT_EQ(GifPixelSource(12, 13), 200);
-  EXPECT_EQ(GifPixelSource(4, 0), 17);
+  EXPECT_EQ(GifPixelSource(surface, 12, 13), 200);
+  EXPECT_EQ(GifPixelSource(surface, 4, 0), 17);
 }
 
 TEST_F(SnapshotTest, AFailedSaveReportsTheFile) {
   const std::string path = Path("missing/a.gif");
   try {
-    SaveScreenGif(path, 0, 0, 47, 19);
+    SaveScreenGif(surface, path, 0, 0, 47, 19);
     ADD_FAILURE() << "no error";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), "Datei nicht gefunden: " + path);
   }
   // The palette lookup of the failed save must not leak into later reads.
   paletteState.Palette[0] = MakeColor(9, 9, 9);
-  EXPECT_EQ(GifPixelSource(40, 19), 16);
+  EXPECT_EQ(GifPixelSource(surface, 40, 19), 16);
 }
 
 }  // namespace

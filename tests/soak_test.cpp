@@ -71,8 +71,8 @@ long long ResidentBytes() {
   return resident * sysconf(_SC_PAGESIZE);
 }
 // Heap bytes in use besides the screen's framebuffer, whose size follows the client area.
-long long HeapInUse() {
-  const auto& pixels = kernel::kernelState.canvas.pixels;
+long long HeapInUse(const kernel::Kernel& k) {
+  const auto& pixels = k.surface.canvas.pixels;
   return static_cast<long long>(mallinfo2().uordblks) -
          static_cast<long long>(pixels.capacity() * sizeof pixels[0]);
 }
@@ -83,6 +83,9 @@ struct Soak {
   std::mt19937 rng{20240617u};
   kernel::HeadlessBackend* backend = nullptr;
   fs::path workDir;
+  // The program's own.
+  kernel::Kernel kern;
+  sim::Simulation simulation;
 
   long long steps = 0;
   long long ticks = 0;
@@ -171,7 +174,7 @@ struct Soak {
   void AnswerQuestion() {
     auto& b = *backend;
     b.PushPause(Uniform(0, 40) * 1000);
-    const std::string& prompt = kernel::eingabeState.prompt;
+    const std::string& prompt = kern.dialog.prompt;
     if (prompt == kFactorPrompt) {
       if (!lastFactorInvalid) ++starts;  // else the question came again after a refusal
       if (!lastFactorInvalid && Chance(0.3)) {
@@ -198,7 +201,7 @@ struct Soak {
   }
 
   void CheckState() {
-    const auto& m = sim::model;
+    const auto& m = simulation.model;
     const double values[] = {m.SimTime, m.TimeStep, m.LightSpeed, m.EarthX,    m.EarthY,
                              m.JupiterX, m.JupiterY, m.IoX,      m.IoY,        m.LightDelay,
                              m.PrevDistance};
@@ -210,20 +213,22 @@ struct Soak {
                                        m.ShadowScreen[3]};
     for (const auto& p : points)
       if (p.x == kNotANumber || p.y == kNotANumber) Fail("a screen point came from a NaN");
-    if (sim::run.FrameDelay < sim::kMinFrameDelay || sim::run.FrameDelay > sim::kMaxFrameDelay)
+    const std::int32_t delay = simulation.run.FrameDelay;
+    if (delay < sim::kMinFrameDelay || delay > sim::kMaxFrameDelay)
       Fail("frame delay out of its bounds");
   }
 
   // Snapshots taken in the last tick: each decodes at the client's size, cropped to the largest
   // picture; of an empty client area there is no file but a message.
   void CheckSnapshots() {
-    const std::int32_t count = sim::run.SnapshotCount;
+    const std::int32_t count = simulation.run.SnapshotCount;
     if (count < snapshotCountSeen || count > snapshotCountSeen + 1) Fail("snapshot numbers skipped");
     if (count == snapshotCountSeen) return;
     snapshotCountSeen = count;
     ++snapshots;
-    const fs::path file = workDir / sim::SnapshotFileName(sim::setup.ProgramBaseName, count);
-    const int w = std::min(kernel::MaxX() + 1, 1280), h = std::min(kernel::MaxY() + 1, 1024);
+    const fs::path file = workDir / sim::SnapshotFileName(simulation.setup.ProgramBaseName, count);
+    const int w = std::min(kern.surface.MaxX() + 1, 1280);
+    const int h = std::min(kern.surface.MaxY() + 1, 1024);
     if (w <= 0 || h <= 0) {
       ++emptySnapshots;
       if (fs::exists(file)) Fail("a file for an empty client area");
@@ -248,28 +253,28 @@ struct Soak {
       ~Leave() { --d; }
     } leave{depth};
     // Set aside by the step itself: -1 survives only a tick that made no step.
-    sim::run.CurrentKey = -1;
-    sim::RunStep();
-    const bool stepped = sim::run.CurrentKey == 0;
+    simulation.run.CurrentKey = -1;
+    sim::RunStep(simulation, kern);
+    const bool stepped = simulation.run.CurrentKey == 0;
     if (outer) CheckSnapshots();  // also after a tick whose snapshot failed and made no step
     if (stepped && outer) {
       ++steps;
       CheckState();
       if (steps == warmup) {
         rssWarm = ResidentBytes();
-        heapWarm = HeapInUse();
+        heapWarm = HeapInUse(kern);
       }
       if (steps == target) {
         rssEnd = ResidentBytes();
-        heapEnd = HeapInUse();
+        heapEnd = HeapInUse(kern);
         kernel::TerminateProgram();  // the orderly end, as Ctrl+C gives it
       }
     }
-    auto& k = kernel::kernelState;
+    auto& k = kern;
     auto& b = *backend;
     if (b.Pending() != 0) return;
     if (k.dialogOpen) {
-      const auto& d = kernel::eingabeState;
+      const auto& d = kern.dialog;
       if (d.asking && !d.closed) AnswerQuestion();
       return;
     }
@@ -278,9 +283,6 @@ struct Soak {
     if (k.KeyBuffer.empty()) PushRandomKey();
   }
 };
-
-Soak* active = nullptr;
-void SoakStep() { active->Hook(); }
 
 TEST(Soak, RandomKeysRestartsAndSnapshotsKeepNumbersFiniteAndMemoryFlat) {
   Soak soak;
@@ -307,14 +309,14 @@ TEST(Soak, RandomKeysRestartsAndSnapshotsKeepNumbersFiniteAndMemoryFlat) {
   backend.PushPause(200'000);
   backend.PushKey(kernel::kVkEscape);
 
-  active = &soak;
   int status = 0;
   {
     iotest::WorkingDir cwd(workDir.path());
-    sim::ResetSimulationState({});
-    status = kernel::RunApplication(backend, sim::StartRun, SoakStep);
+    sim::ResetSimulationState(soak.simulation, {});
+    status = kernel::RunApplication(
+        soak.kern, backend, [&soak] { sim::StartRun(soak.simulation, soak.kern); },
+        [&soak] { soak.Hook(); });
   }
-  active = nullptr;
 
   ASSERT_EQ(soak.failure, "");
   EXPECT_EQ(status, 0);
@@ -325,7 +327,7 @@ TEST(Soak, RandomKeysRestartsAndSnapshotsKeepNumbersFiniteAndMemoryFlat) {
   for (const std::string& e : backend.errors)
     EXPECT_EQ(e.rfind("Leerer Bildausschnitt, nichts gespeichert: Io", 0), 0u) << e;
   EXPECT_EQ(soak.steps, soak.target);
-  EXPECT_TRUE(kernel::kernelState.Started);
+  EXPECT_TRUE(soak.kern.Started);
   // The random user really used the keys.
   if (soak.target >= 10000) {
     EXPECT_GT(soak.starts, 3);  // restarts answered through the dialog

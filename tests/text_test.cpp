@@ -25,21 +25,24 @@ struct Bounds {
 
 class TextTest : public ::testing::Test {
  protected:
+  // The text screen's flag belongs to the window; the rest is the surface's.
+  Kernel kern;
+  Surface& surface = kern.surface;
+  PaletteState& paletteState = surface.palette;
+  TextState& textState = surface.text;
+
   void SetUp() override {
-    kernelState = {};
-    paletteState = {};
-    textState = {};
-    kernelState.canvas.Resize(240, 120, kWhite);
-    kernelState.ScreenWidth = 240;
-    kernelState.ScreenHeight = 120;
-    InitPalette();
-    SetTextFont("Courier", 10, 0);
+    surface.canvas.Resize(240, 120, kWhite);
+    surface.ScreenWidth = 240;
+    surface.ScreenHeight = 120;
+    InitPalette(surface);
+    SetTextFont(surface, "Courier", 10, 0);
     Clear();
   }
-  static void Clear(Color c = kWhite) { kernelState.canvas.FillRect(0, 0, 240, 120, c); }
-  static Bounds BoundsOfNot(Color background) {
+  void Clear(Color c = kWhite) { surface.canvas.FillRect(0, 0, 240, 120, c); }
+  Bounds BoundsOfNot(Color background) {
     Bounds b;
-    const Canvas& cv = kernelState.canvas;
+    const Canvas& cv = surface.canvas;
     for (int y = 0; y < cv.height; ++y)
       for (int x = 0; x < cv.width; ++x)
         if (cv.GetPixel(x, y) != background) {
@@ -48,8 +51,8 @@ class TextTest : public ::testing::Test {
         }
     return b;
   }
-  static std::set<Color> Colours() {
-    const auto& p = kernelState.canvas.pixels;
+  std::set<Color> Colours() {
+    const auto& p = surface.canvas.pixels;
     return {p.begin(), p.end()};
   }
   std::string TempFile(const std::string& name, const std::string& bytes) {
@@ -70,25 +73,25 @@ TEST_F(TextTest, CourierTenHasA13PixelEmAndEqualAdvances) {
   for (const auto& s : sizes) EXPECT_EQ(PointsToPixels(s.points), s.pixels) << s.points;
 
   const Font& courier = GetFont("Courier", 13, false);
-  EXPECT_EQ(&DrawingFont(), &courier);  // cached
-  EXPECT_EQ(kernelState.LineHeight, TextHeight(courier));
-  EXPECT_EQ(kernelState.CharWidth, TextWidth(courier, "T"));
-  EXPECT_GT(kernelState.CharWidth, 5);
-  EXPECT_GT(kernelState.LineHeight, 12);
-  EXPECT_LT(kernelState.LineHeight, 20);
+  EXPECT_EQ(&DrawingFont(surface), &courier);  // cached
+  EXPECT_EQ(surface.LineHeight, TextHeight(courier));
+  EXPECT_EQ(surface.CharWidth, TextWidth(courier, "T"));
+  EXPECT_GT(surface.CharWidth, 5);
+  EXPECT_GT(surface.LineHeight, 12);
+  EXPECT_LT(surface.LineHeight, 20);
   EXPECT_GT(TextAscent(courier), 0);
   EXPECT_LT(TextAscent(courier), TextHeight(courier));
   for (int c = 32; c < 127; ++c) {
-    EXPECT_EQ(TextWidth(courier, std::string(1, static_cast<char>(c))), kernelState.CharWidth) << c;
+    EXPECT_EQ(TextWidth(courier, std::string(1, static_cast<char>(c))), surface.CharWidth) << c;
   }
-  EXPECT_EQ(TextWidth(courier, "\xC4\xD6\xDC\xE4\xF6\xFC\xDF"), 7 * kernelState.CharWidth);
-  EXPECT_EQ(TextWidth(courier, "Hello"), 5 * kernelState.CharWidth);
+  EXPECT_EQ(TextWidth(courier, "\xC4\xD6\xDC\xE4\xF6\xFC\xDF"), 7 * surface.CharWidth);
+  EXPECT_EQ(TextWidth(courier, "Hello"), 5 * surface.CharWidth);
 
   // A proportional face really is one, and a larger size really is larger.
   const Font& sans = GetFont("MS Sans Serif", 13, false);
   EXPECT_LT(TextWidth(sans, "i"), TextWidth(sans, "W"));
-  SetTextSize(20);
-  EXPECT_GT(kernelState.LineHeight, TextHeight(courier));
+  SetTextSize(surface, 20);
+  EXPECT_GT(surface.LineHeight, TextHeight(courier));
 }
 
 TEST_F(TextTest, UnknownFacesFallBackAndOddBytesDrawSafely) {
@@ -102,24 +105,24 @@ TEST_F(TextTest, UnknownFacesFallBackAndOddBytesDrawSafely) {
   EXPECT_EQ(TextHeight(neg), 1);
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
-  TextAt(5, 60, all, 0);
-  TextAt(5, 60, std::string("\x07\x81\x8D", 3), 0);
+  TextAt(surface, 5, 60, all, 0);
+  TextAt(surface, 5, 60, std::string("\x07\x81\x8D", 3), 0);
   // A control character has no glyph: the face's missing glyph, as wide as any other.
-  EXPECT_EQ(TextWidth(DrawingFont(), "\x07"), TextWidth(DrawingFont(), "T"));
-  DrawTextRaw(kernelState.canvas, tiny, -1000000000, 1000000000, all, 0, nullptr);
+  EXPECT_EQ(TextWidth(DrawingFont(surface), "\x07"), TextWidth(DrawingFont(surface), "T"));
+  DrawTextRaw(surface.canvas, tiny, -1000000000, 1000000000, all, 0, nullptr);
   EXPECT_FALSE(BoundsOfNot(kWhite).Empty());
 }
 
 TEST_F(TextTest, AlignmentPlacesTheCellAgainstTheMeasuredSize) {
   const std::string text = "Wg|";
-  const int w = TextWidth(DrawingFont(), text);
-  const int h = TextHeight(DrawingFont());
-  SetTextBackground(7);
+  const int w = TextWidth(DrawingFont(surface), text);
+  const int h = TextHeight(DrawingFont(surface));
+  SetTextBackground(surface, 7);
   for (int ah = 0; ah <= 2; ++ah) {
     for (int av = 0; av <= 2; ++av) {
       Clear();
-      SetTextAlign(static_cast<std::uint8_t>(ah), static_cast<std::uint8_t>(av));
-      TextAt(100, 60, text, 0);
+      SetTextAlign(surface, static_cast<std::uint8_t>(ah), static_cast<std::uint8_t>(av));
+      TextAt(surface, 100, 60, text, 0);
       const int left = ah == 0 ? 100 : ah == 1 ? 100 - w / 2 : 100 - w;
       const int top = av == 0 ? 60 - h : av == 1 ? 60 - h / 2 : 60;
       const Bounds b = BoundsOfNot(kWhite);
@@ -135,41 +138,41 @@ TEST_F(TextTest, AlignmentPlacesTheCellAgainstTheMeasuredSize) {
 TEST_F(TextTest, BackgroundMinusOneKeepsThePixelsAroundTheLetters) {
   const Color green = paletteState.Palette[2];
   Clear(green);
-  SetTextBackground(-1);
-  TextAt(20, 40, "Io Jupiter", 4);
+  SetTextBackground(surface, -1);
+  TextAt(surface, 20, 40, "Io Jupiter", 4);
   EXPECT_EQ(Colours(), (std::set<Color>{green, paletteState.Palette[4]}));
   const Bounds b = BoundsOfNot(green);
   ASSERT_FALSE(b.Empty());
   EXPECT_GE(b.x0, 20);
   EXPECT_LE(b.y1, 39);  // alignment 0, 0: the cell ends just above y
-  EXPECT_GE(b.y0, 40 - TextHeight(DrawingFont()));
+  EXPECT_GE(b.y0, 40 - TextHeight(DrawingFont(surface)));
 
-  SetTextBackground(14);
-  TextAt(20, 80, "Io", 4);
-  const int w = TextWidth(DrawingFont(), "Io"), h = TextHeight(DrawingFont());
+  SetTextBackground(surface, 14);
+  TextAt(surface, 20, 80, "Io", 4);
+  const int w = TextWidth(DrawingFont(surface), "Io"), h = TextHeight(DrawingFont(surface));
   int cellPixels = 0;
   for (int y = 80 - h; y < 80; ++y)
     for (int x = 20; x < 20 + w; ++x) {
-      const Color c = kernelState.canvas.GetPixel(x, y);
+      const Color c = surface.canvas.GetPixel(x, y);
       EXPECT_TRUE(c == paletteState.Palette[14] || c == paletteState.Palette[4]) << x << "," << y;
       ++cellPixels;
     }
   EXPECT_EQ(cellPixels, w * h);
-  EXPECT_EQ(kernelState.canvas.GetPixel(19, 79), green);
-  EXPECT_EQ(kernelState.canvas.GetPixel(20 + w, 79), green);
-  EXPECT_EQ(kernelState.canvas.GetPixel(20, 80), green);
+  EXPECT_EQ(surface.canvas.GetPixel(19, 79), green);
+  EXPECT_EQ(surface.canvas.GetPixel(20 + w, 79), green);
+  EXPECT_EQ(surface.canvas.GetPixel(20, 80), green);
 }
 
 TEST_F(TextTest, RenderedTextUsesOnlyPaletteColours) {
   for (bool bold : {false, true}) {
     Clear();
-    SetTextFont("Courier", 10, bold ? 1 : 0);
-    SetTextBackground(-1);
+    SetTextFont(surface, "Courier", 10, bold ? 1 : 0);
+    SetTextBackground(surface, -1);
     std::string line;
     for (int b = 33; b < 256; ++b) {
       line += static_cast<char>(b);
       if (line.size() == 25) {
-        TextAt(2, 20 + 15 * static_cast<int>(b / 25 % 8), line, 1);
+        TextAt(surface, 2, 20 + 15 * static_cast<int>(b / 25 % 8), line, 1);
         line.clear();
       }
     }
@@ -179,12 +182,12 @@ TEST_F(TextTest, RenderedTextUsesOnlyPaletteColours) {
 
 TEST_F(TextTest, TextAtRestoresTheBrushAndLeavesTheFontColour) {
   for (int background : {-1, 14}) {
-    Canvas& cv = kernelState.canvas;
+    Canvas& cv = surface.canvas;
     cv.brushColor = MakeColor(9, 8, 7);
     cv.brushStyle = BrushStyle::Clear;
     cv.penColor = MakeColor(1, 1, 1);
-    SetTextBackground(background);
-    TextAt(10, 30, "abc", 5);
+    SetTextBackground(surface, background);
+    TextAt(surface, 10, 30, "abc", 5);
     EXPECT_EQ(cv.brushColor, MakeColor(9, 8, 7));
     EXPECT_EQ(cv.brushStyle, BrushStyle::Clear);
     EXPECT_EQ(cv.penColor, MakeColor(1, 1, 1));
@@ -193,14 +196,14 @@ TEST_F(TextTest, TextAtRestoresTheBrushAndLeavesTheFontColour) {
 }
 
 TEST_F(TextTest, WriteTextWrapsExactlyPastMaxX) {
-  const int w = TextWidth(DrawingFont(), "abc");
-  const int lh = kernelState.LineHeight, cw = kernelState.CharWidth;
-  const struct { int cursorX; bool wraps; } cases[] = {{MaxX() - w, false}, {MaxX() - w + 1, true}};
+  const int w = TextWidth(DrawingFont(surface), "abc");
+  const int lh = surface.LineHeight, cw = surface.CharWidth;
+  const struct { int cursorX; bool wraps; } cases[] = {{surface.MaxX() - w, false}, {surface.MaxX() - w + 1, true}};
   for (const auto& c : cases) {
     Clear();
-    SetTextBackground(7);
-    SetTextCursor(c.cursorX, 30);
-    WriteText("abc");
+    SetTextBackground(surface, 7);
+    SetTextCursor(surface, c.cursorX, 30);
+    WriteText(surface, "abc");
     const int x = c.wraps ? cw : c.cursorX;
     const int y = c.wraps ? 30 + lh : 30;
     EXPECT_EQ(textState.CursorX, x + w) << c.cursorX;
@@ -214,53 +217,53 @@ TEST_F(TextTest, WriteTextWrapsExactlyPastMaxX) {
 }
 
 TEST_F(TextTest, WriteLineWritesInTheColourOfBlackAndStopsAtTheScreenHeight) {
-  const int lh = kernelState.LineHeight;
-  SetTextBackground(-1);
+  const int lh = surface.LineHeight;
+  SetTextBackground(surface, -1);
   paletteState.Black = 4;
-  SetTextCursor(50, 40);
-  WriteLine("Hallo");
-  EXPECT_EQ(textState.CursorX, kernelState.CharWidth);
+  SetTextCursor(surface, 50, 40);
+  WriteLine(surface, "Hallo");
+  EXPECT_EQ(textState.CursorX, surface.CharWidth);
   EXPECT_EQ(textState.CursorY, 40 + lh);
   EXPECT_EQ(Colours(), (std::set<Color>{kWhite, paletteState.Palette[4]}));
   const Bounds b = BoundsOfNot(kWhite);
   EXPECT_GE(b.x0, 50);
   EXPECT_LT(b.y1, 40);
 
-  const int sh = kernelState.ScreenHeight;
+  const int sh = surface.ScreenHeight;
   const struct { int before, after; } steps[] = {{sh - 1, sh - 1 + lh}, {sh, sh}, {sh + 5, sh + 5}};
   for (const auto& s : steps) {
-    SetTextCursor(0, s.before);
-    WriteLine("x");
+    SetTextCursor(surface, 0, s.before);
+    WriteLine(surface, "x");
     EXPECT_EQ(textState.CursorY, s.after) << s.before;
   }
 }
 
 TEST_F(TextTest, ShowTextFileOfAMissingFileChangesNothing) {
   Clear(0);
-  SetTextCursor(7, 9);
-  ShowTextFile((std::filesystem::temp_directory_path() / "text_test_missing.txt").string(), 12);
-  EXPECT_FALSE(kernelState.TextScreenShown);
+  SetTextCursor(surface, 7, 9);
+  ShowTextFile(kern, (std::filesystem::temp_directory_path() / "text_test_missing.txt").string(), 12);
+  EXPECT_FALSE(kern.TextScreenShown);
   EXPECT_EQ(Colours(), std::set<Color>{0});
   EXPECT_EQ(textState.CursorY, 9);
 }
 
 TEST_F(TextTest, ShowTextFileDrawsAWhiteScreenAndKeepsItsMetrics) {
   const Font& courier12 = GetFont("Courier", 16, false);
-  SetTextFont("MS Sans Serif", 8, 1);
-  SetTextAlign(2, 1);
-  SetTextBackground(-1);
-  SetTextCursor(3, 10);
+  SetTextFont(surface, "MS Sans Serif", 8, 1);
+  SetTextAlign(surface, 2, 1);
+  SetTextBackground(surface, -1);
+  SetTextCursor(surface, 3, 10);
   const struct { std::string bytes; int lines; } files[] = {{"", 0}, {"Erste Zeile\r\nZweite\r\n", 2}};
   for (const auto& f : files) {
     Clear(0);
-    kernelState.TextScreenShown = false;
-    SetTextCursor(3, 10);
-    ShowTextFile(TempFile("text_screen.txt", f.bytes), 12);
-    EXPECT_TRUE(kernelState.TextScreenShown);
-    EXPECT_EQ(kernelState.canvas.GetPixel(0, 0), kWhite);
-    EXPECT_EQ(kernelState.canvas.GetPixel(MaxX() - 1, MaxY() - 1), kWhite);
-    EXPECT_EQ(kernelState.LineHeight, TextHeight(courier12));
-    EXPECT_EQ(kernelState.CharWidth, TextWidth(courier12, "T"));
+    kern.TextScreenShown = false;
+    SetTextCursor(surface, 3, 10);
+    ShowTextFile(kern, TempFile("text_screen.txt", f.bytes), 12);
+    EXPECT_TRUE(kern.TextScreenShown);
+    EXPECT_EQ(surface.canvas.GetPixel(0, 0), kWhite);
+    EXPECT_EQ(surface.canvas.GetPixel(surface.MaxX() - 1, surface.MaxY() - 1), kWhite);
+    EXPECT_EQ(surface.LineHeight, TextHeight(courier12));
+    EXPECT_EQ(surface.CharWidth, TextWidth(courier12, "T"));
     EXPECT_EQ(textState.CursorY, 10 + (1 + f.lines) * TextHeight(courier12));
     EXPECT_EQ(textState.fontName, "MS Sans Serif");
     EXPECT_EQ(textState.fontSize, 8);
@@ -272,7 +275,7 @@ TEST_F(TextTest, ShowTextFileDrawsAWhiteScreenAndKeepsItsMetrics) {
     // Black letters on the white bar, when there are lines; the bar leaves out the last
     // column and row.
     bool hasBlack = false;
-    const Canvas& cv = kernelState.canvas;
+    const Canvas& cv = surface.canvas;
     for (int y = 0; y < cv.height - 1; ++y)
       for (int x = 0; x < cv.width - 1; ++x) hasBlack = hasBlack || cv.GetPixel(x, y) == 0;
     EXPECT_EQ(hasBlack, f.lines > 0);

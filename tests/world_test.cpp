@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/numbers.h"
+
 namespace kernel {
 namespace {
 
@@ -27,15 +29,15 @@ constexpr std::int32_t kClamp = 2147483647;
 
 class World : public ::testing::Test {
  protected:
-  void SetUp() override { worldState = WorldState{}; }
-  void TearDown() override { worldState = WorldState{}; }
-};
+  Surface surface;
+  WorldState& worldState = surface.world;
 
-// Both scales 2: x -2..2 onto 0..8, y 1..-1 onto 0..4.
-void SmallWindow() {
-  SetViewport(0, 8, 0, 4);
-  SetWorldWindow(-2, 2, -1, 1);
-}
+  // Both scales 2: x -2..2 onto 0..8, y 1..-1 onto 0..4.
+  void SmallWindow() {
+    SetViewport(surface, 0, 8, 0, 4);
+    SetWorldWindow(surface, -2, 2, -1, 1);
+  }
+};
 
 TEST_F(World, MapsEdgesAndRoundsHalvesToEven) {
   SmallWindow();
@@ -51,19 +53,19 @@ TEST_F(World, MapsEdgesAndRoundsHalvesToEven) {
       {0.3, 5, 1},   {-1.75, 0, 6},  {-2.25, 0, 6}, {-2.75, -2, 8}, {1.75, 8, -2},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(WorldToScreenX(c.world), c.x) << "x " << c.world;
-    EXPECT_EQ(WorldToScreenY(c.world), c.y) << "y " << c.world;
+    EXPECT_EQ(WorldToScreenX(surface, c.world), c.x) << "x " << c.world;
+    EXPECT_EQ(WorldToScreenY(surface, c.world), c.y) << "y " << c.world;
   }
-  EXPECT_EQ(WorldToScreenX(-2e9), kClamp);  // far left, yet the positive limit
-  EXPECT_EQ(ScreenToWorldX(3), -0.5);
-  EXPECT_EQ(ScreenToWorldX(-4), -4.0);
-  EXPECT_EQ(ScreenToWorldX(8), 2.0);
+  EXPECT_EQ(WorldToScreenX(surface, -2e9), kClamp);  // far left, yet the positive limit
+  EXPECT_EQ(ScreenToWorldX(surface, 3), -0.5);
+  EXPECT_EQ(ScreenToWorldX(surface, -4), -4.0);
+  EXPECT_EQ(ScreenToWorldX(surface, 8), 2.0);
 }
 
 TEST_F(World, ClampsFarAndNonFinitePointsToTheLargestPixel) {
   // Scale 1 and no offset: the world value is the pixel value.
-  SetViewport(0, 1, 0, 1);
-  SetWorldWindow(0, 1, 0, 1);
+  SetViewport(surface, 0, 1, 0, 1);
+  SetWorldWindow(surface, 0, 1, 0, 1);
   struct Case {
     double x;
     std::int32_t pixel;
@@ -75,58 +77,58 @@ TEST_F(World, ClampsFarAndNonFinitePointsToTheLargestPixel) {
       {-1e308, kClamp},        {kNaN, kClamp},          {kInf, kClamp},
       {-kInf, kClamp},         {-0.5, 0},               {-1.5, -2},
   };
-  for (const Case& c : cases) EXPECT_EQ(WorldToScreenX(c.x), c.pixel) << c.x;
+  for (const Case& c : cases) EXPECT_EQ(WorldToScreenX(surface, c.x), c.pixel) << c.x;
   // y runs downwards: world -x is pixel x.
-  EXPECT_EQ(WorldToScreenY(3e9), kClamp);
-  EXPECT_EQ(WorldToScreenY(-2147483644.5), 2147483646);
-  EXPECT_EQ(WorldToScreenY(1 - 2147483647.0), kClamp);
-  EXPECT_EQ(WorldToScreenY(kNaN), kClamp);
-  EXPECT_EQ(WorldToScreenY(-kInf), kClamp);
+  EXPECT_EQ(WorldToScreenY(surface, 3e9), kClamp);
+  EXPECT_EQ(WorldToScreenY(surface, -2147483644.5), 2147483646);
+  EXPECT_EQ(WorldToScreenY(surface, 1 - 2147483647.0), kClamp);
+  EXPECT_EQ(WorldToScreenY(surface, kNaN), kClamp);
+  EXPECT_EQ(WorldToScreenY(surface, -kInf), kClamp);
 }
 
 TEST_F(World, ScaleFollowsOnlyTheWorldWindow) {
   // Before any window both scales are 0: everything falls on the viewport's first edges.
-  SetViewport(5, 9, 7, 3);
-  EXPECT_EQ(WorldToScreenX(123.0), 5);
-  EXPECT_EQ(WorldToScreenY(-4.0), 7);
+  SetViewport(surface, 5, 9, 7, 3);
+  EXPECT_EQ(WorldToScreenX(surface, 123.0), 5);
+  EXPECT_EQ(WorldToScreenY(surface, -4.0), 7);
 
   SmallWindow();
-  SetViewport(0, 16, 0, 4);  // no new window: scale stays 2
+  SetViewport(surface, 0, 16, 0, 4);  // no new window: scale stays 2
   EXPECT_EQ(worldState.ScaleX, 2.0);
-  EXPECT_EQ(WorldToScreenX(2), 8);
+  EXPECT_EQ(WorldToScreenX(surface, 2), 8);
   EXPECT_EQ(worldState.ViewRight, 16);
-  SetViewport(10, 16, 20, 4);  // the offsets move at once
-  EXPECT_EQ(WorldToScreenX(-2), 10);
-  EXPECT_EQ(WorldToScreenY(1), 20);
+  SetViewport(surface, 10, 16, 20, 4);  // the offsets move at once
+  EXPECT_EQ(WorldToScreenX(surface, -2), 10);
+  EXPECT_EQ(WorldToScreenY(surface, 1), 20);
 }
 
 TEST_F(World, DegenerateWindowOrViewportMapsOntoTheFirstEdge) {
-  SetViewport(3, 9, 4, 10);
-  SetWorldWindow(1.5, 1.5, -2, -2);
+  SetViewport(surface, 3, 9, 4, 10);
+  SetWorldWindow(surface, 1.5, 1.5, -2, -2);
   EXPECT_EQ(worldState.ScaleX, 0.0);
   EXPECT_EQ(worldState.ScaleY, 0.0);
   for (double v : {-1e300, -1.0, 1.5, 7.0, 1e300}) {
-    EXPECT_EQ(WorldToScreenX(v), 3) << v;
-    EXPECT_EQ(WorldToScreenY(v), 4) << v;
+    EXPECT_EQ(WorldToScreenX(surface, v), 3) << v;
+    EXPECT_EQ(WorldToScreenY(surface, v), 4) << v;
   }
-  EXPECT_EQ(WorldToScreenX(kNaN), kClamp);
+  EXPECT_EQ(WorldToScreenX(surface, kNaN), kClamp);
 
-  SetViewport(6, 6, 0, 0);
-  SetWorldWindow(-1, 1, -1, 1);
+  SetViewport(surface, 6, 6, 0, 0);
+  SetWorldWindow(surface, -1, 1, -1, 1);
   EXPECT_EQ(worldState.ScaleX, 0.0);
-  for (std::int32_t px : {-100, 0, 6, 2147483647}) EXPECT_EQ(ScreenToWorldX(px), -1.0) << px;
+  for (std::int32_t px : {-100, 0, 6, 2147483647}) EXPECT_EQ(ScreenToWorldX(surface, px), -1.0) << px;
 
   // The extremes of the viewport must not overflow while the scale is computed.
-  SetViewport(-2147483647 - 1, 2147483647, 0, 1);
-  SetWorldWindow(0, 4294967295.0, 0, 1);
+  SetViewport(surface, -2147483647 - 1, 2147483647, 0, 1);
+  SetWorldWindow(surface, 0, 4294967295.0, 0, 1);
   EXPECT_EQ(worldState.ScaleX, 1.0);
-  EXPECT_EQ(WorldToScreenX(0), kClamp);  // exactly -2^31 is beyond the clamp
-  EXPECT_EQ(WorldToScreenX(2), -2147483646);
+  EXPECT_EQ(WorldToScreenX(surface, 0), kClamp);  // exactly -2^31 is beyond the clamp
+  EXPECT_EQ(WorldToScreenX(surface, 2), -2147483646);
 
   // A tiny scale can overshoot the range of a double on the way back; it stays finite.
-  SetViewport(0, 1, 0, 1);
-  SetWorldWindow(-1e308, 1e308, 0, 1);
-  const double far = ScreenToWorldX(2147483647);
+  SetViewport(surface, 0, 1, 0, 1);
+  SetWorldWindow(surface, -1e308, 1e308, 0, 1);
+  const double far = ScreenToWorldX(surface, 2147483647);
   EXPECT_TRUE(std::isfinite(far));
   EXPECT_GT(far, 1e308);
 }

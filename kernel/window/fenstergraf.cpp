@@ -34,6 +34,8 @@ Surface& Screen() { return Running().surface; }
 namespace {
 
 constexpr std::int64_t kTickMicros = 1000;
+
+void DoNothing() {}
 constexpr std::size_t kKeyBufferMax = 255;
 constexpr Color kWindowColor = MakeColor(255, 255, 255);
 // WaitMilliseconds sleeps until this much of the wait is left, then spins: a sleep ends
@@ -130,8 +132,8 @@ void InitModules(Kernel& k, const std::string& exePath) {
   k.exePath = exePath;
   k.ProgramName = DeriveProgramName(exePath);
   // Window module.
-  k.StartProc = nullptr;
-  k.StepProc = nullptr;
+  k.StartProc = DoNothing;
+  k.StepProc = DoNothing;
   k.KeyBuffer.clear();
   k.IntroTextFile = ReplaceExtension(exePath, "txt");
   k.IntroBitmapFile = ReplaceExtension(exePath, "bmp");
@@ -197,8 +199,8 @@ int RunApplication(Kernel& k, Backend& backend, Proc startProc, Proc stepProc) {
     CreateMainWindow(k, backend);
     CreateEingabeDialog(k.dialog, k);
     StartGraphics(k, false, false, "Courier", 10, 0);
-    k.StartProc = std::move(startProc);
-    k.StepProc = std::move(stepProc);
+    k.StartProc = startProc ? std::move(startProc) : DoNothing;
+    k.StepProc = stepProc ? std::move(stepProc) : DoNothing;
   } catch (const ProgramTerminated&) {
     return 0;
   }

@@ -91,7 +91,8 @@ int ReportMeasurement(const Simulation& s, const kernel::Kernel& k, const std::s
   return 0;
 }
 
-int RunBatch(Simulation& s, const Options& batchOptions, const std::string& exePath) {
+int RunBatch(Simulation& s, kernel::Kernel& k, const Options& batchOptions,
+             const std::string& exePath) {
   BatchBackend backend(batchOptions.width, batchOptions.height);
   backend.exePath = exePath;
   backend.quitWhenScriptDone = false;
@@ -99,7 +100,6 @@ int RunBatch(Simulation& s, const Options& batchOptions, const std::string& exeP
   ResetSimulationState(s, {batchOptions.parameterFile});
   s.options = batchOptions;
   const Options& options = s.options;
-  kernel::Kernel k;
   int status = 0;
   {
     InterruptionHandlers handlers;

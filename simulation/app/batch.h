@@ -10,10 +10,11 @@
 
 namespace sim {
 
-// Runs the batch the options describe with s as its simulation (its event log open or not);
-// exePath is the running executable's full path (the parameter file is looked for beside
-// it). Returns the exit status.
-int RunBatch(Simulation& s, const Options& batchOptions, const std::string& exePath);
+// Runs the batch the options describe with s as its simulation (its event log open or not)
+// and k as its kernel; exePath is the running executable's full path (the parameter file is
+// looked for beside it). Returns the exit status.
+int RunBatch(Simulation& s, kernel::Kernel& k, const Options& batchOptions,
+             const std::string& exePath);
 
 // The end of a batch run: the result line (or why there is none) on stdout, the measurement
 // screen saved to plotFile when one is named. Returns the exit status (1: the plot could not be

@@ -68,7 +68,10 @@ int main(int argc, char** argv) {
     }
   }
   try {
-    if (cmd.options.batch) return sim::RunBatch(simulation, cmd.options, exe);
+    if (cmd.options.batch) {
+      kernel::Kernel kernel;
+      return sim::RunBatch(simulation, kernel, cmd.options, exe);
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Io: %s\n", Utf8(e.what()).c_str());
     return sim::kExitFailure;

@@ -37,12 +37,12 @@ namespace fs = std::filesystem;
 long long eAtStep = 0, stepsDone = 0;
 
 // The step hook: counts the steps and puts the "e" in the key buffer when it is due.
-void CountingStep() {
-  const double before = sim::model.SimTime;
-  sim::RunStep();
-  if (sim::model.SimTime != before && ++stepsDone == eAtStep - 1) {
+void CountingStep(sim::Simulation& s, kernel::Kernel& k) {
+  const double before = s.model.SimTime;
+  sim::RunStep(s, k);
+  if (s.model.SimTime != before && ++stepsDone == eAtStep - 1) {
     std::uint8_t key = 'e';
-    kernel::OnKeyPressed(key);
+    kernel::OnKeyPressed(k, key);
   }
 }
 
@@ -121,8 +121,11 @@ int Frame(int argc, char** argv) {
   for (const fs::path& f : files) fs::copy_file(f, dir / f.filename(), fs::copy_options::overwrite_existing);
   const fs::path previous = fs::current_path();
   fs::current_path(dir);
-  sim::ResetSimulationState(args);
-  const int status = kernel::RunApplication(backend, sim::StartRun, CountingStep);
+  sim::Simulation s;
+  kernel::Kernel k;
+  sim::ResetSimulationState(s, args);
+  const int status = kernel::RunApplication(k, backend, [&s, &k] { sim::StartRun(s, k); },
+                                            [&s, &k] { CountingStep(s, k); });
   fs::current_path(previous);
   fs::remove_all(dir);
   if (status != 0 || backend.stalled || backend.timedOut || backend.Pending() != 0) {
@@ -130,7 +133,7 @@ int Frame(int argc, char** argv) {
     return 1;
   }
   if (!dialogOut.empty() && !WriteCanvas(dialogOut, backend.lastDialogFrame)) return 1;
-  return WriteCanvas(out, kernel::kernelState.canvas) ? 0 : 1;
+  return WriteCanvas(out, k.surface.canvas) ? 0 : 1;
 }
 
 int Gif(int argc, char** argv) {
