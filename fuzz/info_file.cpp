@@ -16,10 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   FuzzBackend backend(64, 48);
   SetUpShortRun(backend, folders);
-  backend.quitDelayMicros = 100'000;
-  const std::int64_t t = kernel::HeadlessBackend::kStartMicros + 50'000;
+  backend.quitDelayMicros = 40'000;  // a step or two
+  // Virtual time costs ticks: the answers come a few milliseconds apart.
+  const std::int64_t t = kernel::HeadlessBackend::kStartMicros + 5'000;
   for (int i = 0; i < 3; ++i)
-    backend.PushKey(kernel::kVkReturn, 0, kernel::WindowId::Dialog, t + i * 50'000);
+    backend.PushKey(kernel::kVkReturn, 0, kernel::WindowId::Dialog, t + i * 5'000);
 
   kernel::Kernel kernel;
   sim::Simulation simulation;

@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sim::RunProgram(simulation, kernel, backend, {"Io.par"});
   RemoveFilms(folders.workDir);
 
-  Check(!backend.timedOut);
+  // No check of the time limit: "<-" doubles the frame delay, so a few of them outlast any
+  // limit; the run then ends as a quit request ends it.
   Check(kernel.Started);
   // The sample answers every question of the first run: nothing to report.
   Check(backend.errors.empty());

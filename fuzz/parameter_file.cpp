@@ -21,15 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // When the file answers everything, the answers below wait for a dialog that never comes;
   // the run then ends after a few steps.
   SetUpShortRun(backend, folders);
-  backend.quitDelayMicros = 100'000;
+  backend.quitDelayMicros = 40'000;  // a step or two
   // Answers that hold whatever defaults the file left behind (a factor such as "0" among them).
-  const std::int64_t t = kernel::HeadlessBackend::kStartMicros + 50'000;
+  // Virtual time costs ticks: the answers come a few milliseconds apart.
+  const std::int64_t t = kernel::HeadlessBackend::kStartMicros + 5'000;
   backend.PushText("2", kernel::WindowId::Dialog, t);
   backend.PushKey(kernel::kVkReturn, 0, kernel::WindowId::Dialog, t);
-  backend.PushText("n", kernel::WindowId::Dialog, t + 50'000);
-  backend.PushKey(kernel::kVkReturn, 0, kernel::WindowId::Dialog, t + 50'000);
-  backend.PushText("j", kernel::WindowId::Dialog, t + 100'000);
-  backend.PushKey(kernel::kVkReturn, 0, kernel::WindowId::Dialog, t + 100'000);
+  backend.PushText("n", kernel::WindowId::Dialog, t + 5'000);
+  backend.PushKey(kernel::kVkReturn, 0, kernel::WindowId::Dialog, t + 5'000);
+  backend.PushText("j", kernel::WindowId::Dialog, t + 10'000);
+  backend.PushKey(kernel::kVkReturn, 0, kernel::WindowId::Dialog, t + 10'000);
 
   kernel::Kernel kernel;
   sim::Simulation simulation;

@@ -64,7 +64,7 @@ class FuzzBackend : public kernel::HeadlessBackend {
 inline void SetUpShortRun(kernel::HeadlessBackend& backend, const Folders& folders) {
   backend.exePath = (folders.exeDir / "Io").string();
   backend.timeLimitMicros = 2'000'000;
-  backend.stallLimitMicros = 100'000;
+  backend.stallLimitMicros = 40'000;
 }
 
 // The run made steps and left finite numbers and no NaN pixel.

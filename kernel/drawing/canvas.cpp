@@ -27,6 +27,18 @@ void Canvas::SetPixel(int x, int y, Color c) {
   MarkDirty(x, y, x + 1, y + 1);
 }
 
+void Canvas::CopyFrom(const Canvas& src, int x, int y) {
+  const long long x0 = std::max<long long>(x, 0), y0 = std::max<long long>(y, 0);
+  const long long x1 = std::min<long long>(static_cast<long long>(x) + src.width, width);
+  const long long y1 = std::min<long long>(static_cast<long long>(y) + src.height, height);
+  if (x0 >= x1 || y0 >= y1) return;
+  for (long long row = y0; row < y1; ++row) {
+    const Color* from = src.pixels.data() + (row - y) * src.width + (x0 - x);
+    std::copy(from, from + (x1 - x0), pixels.data() + row * width + x0);
+  }
+  MarkDirty(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1));
+}
+
 Color Canvas::GetPixel(int x, int y) const {
   if (!Contains(x, y)) return 0;
   return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];

@@ -61,6 +61,8 @@ struct Canvas {
   Color GetPixel(int x, int y) const;
   // Fills columns x0 .. x1-1 and rows y0 .. y1-1, clipped to the surface.
   void FillRect(int x0, int y0, int x1, int y1, Color c);
+  // The whole of `src` with its top-left corner at (x, y), clipped.
+  void CopyFrom(const Canvas& src, int x, int y);
   // One row from x0 to x1 inclusive (either order), clipped.
   void HorizontalSpan(int y, int x0, int x1, Color c);
 

@@ -141,9 +141,7 @@ void DrawEdit(EingabeState& s, Canvas& c) {
     const int x = left + TextWidth(f, text.substr(0, static_cast<std::size_t>(caret)));
     box.FillRect(x, top, x + 1, top + std::max(TextHeight(f), 1), kBlack);
   }
-  for (int y = 0; y < in.h; ++y) {
-    for (int x = 0; x < in.w; ++x) c.SetPixel(in.x + x, in.y + y, box.GetPixel(x, y));
-  }
+  c.CopyFrom(box, in.x, in.y);
 }
 
 void DrawTip(EingabeState& s, Canvas& c, std::string_view tip) {
