@@ -1,5 +1,6 @@
 // The web build's glyph source: the tables tools/glyph_table.cpp rendered at build time.
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <strings.h>
 
@@ -8,7 +9,14 @@
 
 namespace kernel {
 
-std::unique_ptr<Font> LoadFont(const std::string& name, int em, bool bold) {
+namespace {
+
+class TableSource : public GlyphSource {
+ public:
+  std::unique_ptr<Font> Load(const std::string& name, int em, bool bold) override;
+};
+
+std::unique_ptr<Font> TableSource::Load(const std::string& name, int em, bool bold) {
   using glyph_table::FaceRecord;
   // The face asked for; a size or weight the program never draws with takes the nearest
   // that was rendered, an unknown face the first (the monospace start font).
@@ -41,5 +49,9 @@ std::unique_ptr<Font> LoadFont(const std::string& name, int em, bool bold) {
   }
   return font;
 }
+
+}  // namespace
+
+std::unique_ptr<GlyphSource> MakeGlyphSource() { return std::make_unique<TableSource>(); }
 
 }  // namespace kernel

@@ -24,14 +24,14 @@ struct FcPatternDeleter {
 };
 using PatternPtr = std::unique_ptr<FcPattern, FcPatternDeleter>;
 
-// The FreeType library and fontconfig, for the whole run.
-class FontSystem {
+// The FreeType library and fontconfig.
+class FontSystem : public GlyphSource {
  public:
   FontSystem() {
     if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
     config_ = FcInitLoadConfigAndFonts();
   }
-  ~FontSystem() {
+  ~FontSystem() override {
     if (library_ != nullptr) FT_Done_FreeType(library_);
     if (config_ != nullptr) FcConfigDestroy(config_);
   }
@@ -136,7 +136,7 @@ class FontSystem {
 
  public:
   // The face asked for, else the default monospace face.
-  std::unique_ptr<Font> Make(const std::string& name, int em, bool bold) {
+  std::unique_ptr<Font> Load(const std::string& name, int em, bool bold) override {
     std::string file;
     int index = 0;
     if (Resolve(FamilyFor(name), bold, true, file, index)) {
@@ -153,15 +153,8 @@ class FontSystem {
   FcConfig* config_ = nullptr;
 };
 
-FontSystem& Fonts() {
-  static FontSystem system;
-  return system;
-}
-
 }  // namespace
 
-std::unique_ptr<Font> LoadFont(const std::string& name, int em, bool bold) {
-  return Fonts().Make(name, em, bold);
-}
+std::unique_ptr<GlyphSource> MakeGlyphSource() { return std::make_unique<FontSystem>(); }
 
 }  // namespace kernel

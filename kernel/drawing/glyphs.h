@@ -29,8 +29,16 @@ class Font {
   std::array<Glyph, 256> glyphs;
 };
 
-// Renders the face `name` (as GetFont takes it) at an em of `em` pixels; a missing face
-// falls back to a default monospace face. Throws std::runtime_error when there is none.
-std::unique_ptr<Font> LoadFont(const std::string& name, int em, bool bold);
+// Where faces come from: one per platform, kept by the font cache for the whole run.
+class GlyphSource {
+ public:
+  virtual ~GlyphSource() = default;
+  // Renders the face `name` (as GetFont takes it) at an em of `em` pixels; a missing face
+  // falls back to a default monospace face. Throws std::runtime_error when there is none.
+  virtual std::unique_ptr<Font> Load(const std::string& name, int em, bool bold) = 0;
+};
+
+// The platform's glyph source.
+std::unique_ptr<GlyphSource> MakeGlyphSource();
 
 }  // namespace kernel

@@ -23,26 +23,28 @@ constexpr int kMaxEmPixels = 512;
 
 long long Clamp64(long long v, long long lo, long long hi) { return std::min(std::max(v, lo), hi); }
 
-// Every font made so far, for the whole run.
-class FontSystem {
+// Every font made so far, and where they come from, for the whole run.
+class FontCache {
  public:
   const Font& Get(const std::string& name, int em, bool bold) {
     auto key = std::make_tuple(name, em, bold);
     auto it = fonts_.find(key);
     if (it != fonts_.end()) return *it->second;
-    auto font = LoadFont(name, em, bold);
+    if (!source_) source_ = MakeGlyphSource();
+    auto font = source_->Load(name, em, bold);
     const Font& ref = *font;
     fonts_.emplace(std::move(key), std::move(font));
     return ref;
   }
 
  private:
+  std::unique_ptr<GlyphSource> source_;
   std::map<std::tuple<std::string, int, bool>, std::unique_ptr<Font>> fonts_;
 };
 
-FontSystem& Fonts() {
-  static FontSystem system;
-  return system;
+FontCache& Fonts() {
+  static FontCache cache;
+  return cache;
 }
 
 }  // namespace
