@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -45,6 +46,14 @@ class XvfbServer {
  private:
   void Ended(int status);
   void Stop();
+  void RemoveLog();
+  static void AtExit();
+
+  // Servers not yet destroyed. A process can end without destroying them: Xlib ends it
+  // when its server goes away.
+  inline static XvfbServer* live_ = nullptr;
+  XvfbServer* next_ = nullptr;
+  pid_t owner_ = getpid();  // a forked child that exits must not stop its parent's server
 
   pid_t pid_ = -1;
   std::string display_;
@@ -53,6 +62,10 @@ class XvfbServer {
 };
 
 inline XvfbServer::XvfbServer(const std::vector<std::string>& extra) {
+  static const bool registered = std::atexit(AtExit) == 0;
+  (void)registered;
+  next_ = live_;
+  live_ = this;
   const std::string pattern =
       (std::filesystem::temp_directory_path() / "io_xvfb_XXXXXX").string();
   std::vector<char> name(pattern.begin(), pattern.end());
@@ -141,8 +154,31 @@ inline XvfbServer::XvfbServer(const std::vector<std::string>& extra) {
 }
 
 inline XvfbServer::~XvfbServer() {
+  for (XvfbServer** p = &live_; *p; p = &(*p)->next_) {
+    if (*p == this) {
+      *p = next_;
+      break;
+    }
+  }
   Stop();
-  if (!log_.empty()) std::filesystem::remove(log_);
+  RemoveLog();
+}
+
+inline void XvfbServer::RemoveLog() {
+  std::error_code ignored;
+  if (!log_.empty()) std::filesystem::remove(log_, ignored);
+  log_.clear();
+}
+
+// At exit says which server had ended, the likely cause of an abrupt end; stops the rest.
+inline void XvfbServer::AtExit() {
+  for (XvfbServer* s = live_; s; s = s->next_) {
+    if (s->owner_ != getpid()) continue;
+    if (!s->display_.empty() && !s->Running())
+      std::fprintf(stderr, "X server gone before this process ended: %s\n", s->Problem().c_str());
+    s->Stop();
+    s->RemoveLog();
+  }
 }
 
 // `status` as from waitpid; -1 when it is unknown.
@@ -173,7 +209,7 @@ inline std::string XvfbServer::Problem() {
     std::ifstream in(log_);
     std::ostringstream s;
     s << in.rdbuf();
-    text += "; its log " + log_ + ":\n" + s.str();
+    text += "; its log " + log_ + (s.str().empty() ? " is empty" : ":\n" + s.str());
   }
   return text;
 }
