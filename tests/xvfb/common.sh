@@ -22,7 +22,9 @@ trap cleanup EXIT
 fail() {
   echo "FAIL: $*"
   if [ -n "$xvfb_pid" ] && ! xvfb_alive; then
-    echo "  the X server (Xvfb, pid $xvfb_pid${xvfb_display:+, display $xvfb_display}) has ended; its log $work/xvfb.log:"
+    local log="its log $work/xvfb.log"
+    [ -s "$work/xvfb.log" ] && log+=":" || log+=" is empty"
+    echo "  the X server (Xvfb, pid $xvfb_pid${xvfb_display:+, display $xvfb_display}) has ended; $log"
     sed 's/^/  Xvfb: /' "$work/xvfb.log"
   fi
   [ -f "$work/io.log" ] && sed 's/^/  Io: /' "$work/io.log"
