@@ -20,15 +20,14 @@
 
 namespace {
 
-// A private X server for the whole run; stopped at exit. Without -noreset the server would
-// reset when a run's window closes.
+// A private X server for the whole run; stopped at exit.
 std::unique_ptr<iotest::XvfbServer> server;
 std::string serverProblem;  // why the last server did not run
 iotest::XvfbServer* Server() {
   for (int attempt = 0; attempt < 3 && !(server && server->Running()); ++attempt) {
     if (server) serverProblem = server->Problem();
     server.reset();
-    server = std::make_unique<iotest::XvfbServer>(std::vector<std::string>{"-noreset"});
+    server = std::make_unique<iotest::XvfbServer>();
   }
   if (server && server->Running()) return server.get();
   if (server) serverProblem = server->Problem();

@@ -29,9 +29,9 @@ namespace iotest {
 
 class XvfbServer {
  public:
-  // Starts Xvfb with one 1280x1024 screen of 24 bits, no TCP, and `extra` arguments, and
-  // waits up to 20 s until it takes clients.
-  explicit XvfbServer(const std::vector<std::string>& extra = {});
+  // Starts Xvfb with one 1280x1024 screen of 24 bits and no TCP, and waits up to 20 s until
+  // it takes clients.
+  XvfbServer();
   ~XvfbServer();
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
@@ -61,7 +61,7 @@ class XvfbServer {
   std::string why_;  // set once the server is known not to run
 };
 
-inline XvfbServer::XvfbServer(const std::vector<std::string>& extra) {
+inline XvfbServer::XvfbServer() {
   static const bool registered = std::atexit(AtExit) == 0;
   (void)registered;
   next_ = live_;
@@ -87,9 +87,10 @@ inline XvfbServer::XvfbServer(const std::vector<std::string>& extra) {
   close(fds[1]);
   const int readEnd = fds[0];
 
-  std::vector<std::string> args{"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24",
-                                "-nolisten", "tcp"};
-  args.insert(args.end(), extra.begin(), extra.end());
+  // Without -noreset the server resets whenever its last client leaves, and drops a client
+  // that connects meanwhile: a program starting while a short-lived client comes and goes.
+  std::vector<std::string> args{"Xvfb", "-displayfd", "3", "-noreset", "-screen", "0",
+                                "1280x1024x24", "-nolisten", "tcp"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
