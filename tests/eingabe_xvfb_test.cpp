@@ -99,7 +99,8 @@ TEST(DialogInXvfb, RealKeysReachTheEditAndEnterCloses) {
   try {
     backend = CreateSdlBackend();
   } catch (const std::exception& e) {
-    FAIL() << "no SDL backend on " << x.display() << ": " << e.what() << (x.Running() ? "" : "; " + x.Problem());
+    FAIL() << "no SDL backend on " << x.display() << ": " << e.what()
+           << (x.Running() ? "" : "; " + x.Problem());
   }
 
   // Find the dialog, focus it (there is no window manager), type, look at the screen, Enter.

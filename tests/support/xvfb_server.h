@@ -66,8 +66,7 @@ inline XvfbServer::XvfbServer() {
   (void)registered;
   next_ = live_;
   live_ = this;
-  const std::string pattern =
-      (std::filesystem::temp_directory_path() / "io_xvfb_XXXXXX").string();
+  const std::string pattern = (std::filesystem::temp_directory_path() / "io_xvfb_XXXXXX").string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int logFd = mkostemp(name.data(), O_CLOEXEC);
@@ -89,8 +88,8 @@ inline XvfbServer::XvfbServer() {
 
   // Without -noreset the server resets whenever its last client leaves, and drops a client
   // that connects meanwhile: a program starting while a short-lived client comes and goes.
-  std::vector<std::string> args{"Xvfb", "-displayfd", "3", "-noreset", "-screen", "0",
-                                "1280x1024x24", "-nolisten", "tcp"};
+  std::vector<std::string> args{"Xvfb", "-displayfd",   "3",         "-noreset", "-screen",
+                                "0",    "1280x1024x24", "-nolisten", "tcp"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -100,9 +99,8 @@ inline XvfbServer::XvfbServer() {
   posix_spawn_file_actions_adddup2(&actions, logFd, 1);
   posix_spawn_file_actions_adddup2(&actions, logFd, 2);
   posix_spawn_file_actions_adddup2(&actions, writeEnd, 3);
-  const int spawned = writeEnd < 0 ? EMFILE
-                                   : posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(),
-                                                  environ);
+  const int spawned =
+      writeEnd < 0 ? EMFILE : posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(logFd);
   if (writeEnd >= 0) close(writeEnd);
@@ -128,13 +126,14 @@ inline XvfbServer::XvfbServer() {
     char buf[32];
     const ssize_t n = read(readEnd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) closed = true;
-    else got.append(buf, static_cast<std::size_t>(n));
+    if (n <= 0)
+      closed = true;
+    else
+      got.append(buf, static_cast<std::size_t>(n));
   }
   close(readEnd);
   const std::size_t end = got.find('\n');
-  if (end != std::string::npos && end > 0 &&
-      got.find_first_not_of("0123456789") == end) {
+  if (end != std::string::npos && end > 0 && got.find_first_not_of("0123456789") == end) {
     display_ = ':' + got.substr(0, end);
     return;
   }
@@ -142,8 +141,10 @@ inline XvfbServer::XvfbServer() {
     // It closed the pipe without a number: it is ending, give it a moment to do so.
     for (int i = 0; i < 100 && pid_ > 0; ++i) {
       int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) Ended(status);
-      else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (waitpid(pid_, &status, WNOHANG) == pid_)
+        Ended(status);
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
   if (pid_ > 0) {
@@ -197,8 +198,10 @@ inline bool XvfbServer::Running() {
   if (pid_ > 0) {
     int status = 0;
     const pid_t r = waitpid(pid_, &status, WNOHANG);
-    if (r == pid_) Ended(status);
-    else if (r < 0) Ended(-1);  // reaped elsewhere: gone all the same
+    if (r == pid_)
+      Ended(status);
+    else if (r < 0)
+      Ended(-1);  // reaped elsewhere: gone all the same
   }
   return pid_ > 0 && !display_.empty();
 }

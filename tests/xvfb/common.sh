@@ -18,13 +18,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A failure while the X server is gone says so first: that server's end is the cause.
+# A failure while the X server is gone names the server's end: the likely cause.
 fail() {
   echo "FAIL: $*"
   if [ -n "$xvfb_pid" ] && ! xvfb_alive; then
+    local server="Xvfb, pid $xvfb_pid${xvfb_display:+, display $xvfb_display}"
     local log="its log $work/xvfb.log"
     [ -s "$work/xvfb.log" ] && log+=":" || log+=" is empty"
-    echo "  the X server (Xvfb, pid $xvfb_pid${xvfb_display:+, display $xvfb_display}) has ended; $log"
+    echo "  the X server ($server) has ended; $log"
     sed 's/^/  Xvfb: /' "$work/xvfb.log"
   fi
   [ -f "$work/io.log" ] && sed 's/^/  Io: /' "$work/io.log"
