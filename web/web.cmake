@@ -7,7 +7,7 @@ if(NOT EXISTS "${IO_GLYPH_TABLE}")
 endif()
 
 file(GLOB web_kernel CONFIGURE_DEPENDS kernel/*.cpp)
-list(FILTER web_kernel EXCLUDE REGEX "/(sdl_backend|sdl_bitmap|font_freetype)\\.cpp$")
+list(FILTER web_kernel EXCLUDE REGEX "/(sdl_backend|sdl_bitmap|font_freetype|x11_errors)\\.cpp$")
 file(GLOB web_gif CONFIGURE_DEPENDS gif/*.cpp)
 file(GLOB web_sim CONFIGURE_DEPENDS simulation/*.cpp)
 list(FILTER web_sim EXCLUDE REGEX "/main\\.cpp$")
