@@ -2,15 +2,9 @@
 // user's screen): steps per second at FrameDelay 1, and at 32 the step interval and the
 // share of a core the process takes. Needs Xvfb; without it the benchmarks are skipped.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -22,91 +16,39 @@
 #include "simulation/physics/model.h"
 #include "simulation/run/runcontrol.h"
 #include "simulation/app/setup.h"
+#include "tests/support/xvfb_server.h"
 
 namespace {
 
 // A private X server for the whole run; stopped at exit.
-struct Xvfb {
-  pid_t pid = -1;
-  int pipeFd = -1;
-  std::string display;
-
-  Xvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-      dup2(fds[1], 3);
-      const int null = open("/dev/null", O_WRONLY);
-      if (null >= 0) {
-        dup2(null, 1);
-        dup2(null, 2);
-      }
-      // Without -noreset the server would reset when a run's window closes.
-      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    if (pid < 0) {
-      close(fds[0]);
-      return;
-    }
-    // Xvfb writes its display number, then a newline, once it accepts clients. The pipe
-    // stays open as long as the server runs: a write to a closed one would end it.
-    pipeFd = fds[0];
-    std::string got;
-    pollfd p{pipeFd, POLLIN, 0};
-    char buf[32];
-    while (got.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0) {
-      const ssize_t n = read(pipeFd, buf, sizeof buf);
-      if (n <= 0) break;
-      got.append(buf, static_cast<std::size_t>(n));
-    }
-    const std::size_t end = got.find('\n');
-    if (end == std::string::npos || end == 0) return;
-    got.resize(end);
-    display = ':' + got;
-  }
-
-  ~Xvfb() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-    if (pipeFd >= 0) close(pipeFd);
-  }
-
-  bool Alive() {
-    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) != 0) pid = -1;  // it has ended
-    return pid > 0 && !display.empty();
-  }
-};
-
-// The server, started anew should it have gone.
-std::unique_ptr<Xvfb> server;
-Xvfb* Server() {
-  for (int attempt = 0; attempt < 3 && !(server && server->Alive()); ++attempt) {
+std::unique_ptr<iotest::XvfbServer> server;
+std::string serverProblem;  // why the last server did not run
+iotest::XvfbServer* Server() {
+  for (int attempt = 0; attempt < 3 && !(server && server->Running()); ++attempt) {
+    if (server) serverProblem = server->Problem();
     server.reset();
-    server = std::make_unique<Xvfb>();
+    server = std::make_unique<iotest::XvfbServer>();
   }
-  return server && server->Alive() ? server.get() : nullptr;
+  if (server && server->Running()) return server.get();
+  if (server) serverProblem = server->Problem();
+  return nullptr;
 }
 
 // The SDL backend on the private server; tries a fresh server when the window cannot open.
 std::unique_ptr<kernel::Backend> OpenBackend(std::string& error) {
   for (int attempt = 0; attempt < 3; ++attempt) {
-    Xvfb* x = Server();
+    iotest::XvfbServer* x = Server();
     if (!x) {
-      error = "Xvfb could not be started";
+      error = serverProblem;
       return nullptr;
     }
-    setenv("DISPLAY", x->display.c_str(), 1);
+    setenv("DISPLAY", x->display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     try {
       return kernel::CreateSdlBackend();
     } catch (const std::exception& e) {
       error = e.what();
+      if (!x->Running()) error += "; " + x->Problem();
       server.reset();
     }
   }
@@ -179,6 +121,11 @@ void BM_RealWindow(benchmark::State& state) {
     sim::ResetSimulationState(s, {"beispiel.par"});
     kernel::RunApplication(k, *backend, [&s, &k] { sim::StartRun(s, k); },
                            [&s, &k] { CountingStep(s, k); });
+    if (!server->Running()) {
+      error = "the X server ended during the run: " + server->Problem();
+      state.SkipWithError(error.c_str());
+      return;
+    }
   }
   if (run.stepTimes.size() < 2 || run.wallSpent <= 0) {
     state.SkipWithError("the program made no steps");

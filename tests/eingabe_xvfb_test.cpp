@@ -1,7 +1,6 @@
 // The dialog in a real X window under its own Xvfb, answered with real key events (xdotool).
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "kernel/window/eingabe.h"
 #include "kernel/window/fenstergraf.h"
 #include "kernel/backend/sdl_backend.h"
+#include "tests/support/xvfb_server.h"
 
 extern char** environ;
 
@@ -25,11 +25,6 @@ namespace kernel {
 namespace {
 
 bool Executable(const char* path) { return access(path, X_OK) == 0; }
-
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0;
-}
 
 pid_t Spawn(const std::vector<std::string>& args) {
   std::vector<char*> argv;
@@ -54,39 +49,6 @@ int Reap(pid_t pid, std::chrono::seconds limit) {
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-
-// An Xvfb of our own on a free display, killed when the test ends.
-struct Xvfb {
-  pid_t pid = -1;
-  std::string display;
-  bool Start() {
-    for (int n = 91; n < 140; ++n) {
-      const std::string num = std::to_string(n);
-      if (Exists("/tmp/.X11-unix/X" + num) || Exists("/tmp/.X" + num + "-lock")) continue;
-      pid = Spawn({"/usr/bin/Xvfb", ":" + num, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-      if (pid < 0) return false;
-      for (int i = 0; i < 200; ++i) {  // up to 10 s for the socket
-        if (Exists("/tmp/.X11-unix/X" + num)) {
-          display = ":" + num;
-          return true;
-        }
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) break;  // lost the race for the display
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      Stop();
-    }
-    return false;
-  }
-  void Stop() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      Reap(pid, std::chrono::seconds(5));
-    }
-    pid = -1;
-  }
-  ~Xvfb() { Stop(); }
-};
 
 // Counts the pixels of one colour in a binary PPM file (P6, maxval 255); -1 when unreadable.
 long CountInPpm(const std::string& path, int r, int g, int b) {
@@ -130,14 +92,15 @@ TEST(DialogInXvfb, RealKeysReachTheEditAndEnterCloses) {
   // scripts/deps installs both.
   ASSERT_TRUE(Executable("/usr/bin/Xvfb")) << "Xvfb not installed";
   ASSERT_TRUE(Executable("/usr/bin/xdotool")) << "xdotool not installed";
-  Xvfb x;
-  ASSERT_TRUE(x.Start()) << "could not start Xvfb";
-  setenv("DISPLAY", x.display.c_str(), 1);
+  iotest::XvfbServer x;
+  ASSERT_TRUE(x.Running()) << x.Problem();
+  setenv("DISPLAY", x.display().c_str(), 1);
   std::unique_ptr<Backend> backend;
   try {
     backend = CreateSdlBackend();
   } catch (const std::exception& e) {
-    FAIL() << "no SDL backend on " << x.display << ": " << e.what();
+    FAIL() << "no SDL backend on " << x.display() << ": " << e.what()
+           << (x.Running() ? "" : "; " + x.Problem());
   }
 
   // Find the dialog, focus it (there is no window manager), type, look at the screen, Enter.
@@ -198,6 +161,8 @@ TEST(DialogInXvfb, RealKeysReachTheEditAndEnterCloses) {
   const int senderStatus = Reap(sender, std::chrono::seconds(10));
   backend.reset();
 
+  // A server that ended under the test explains whatever fails below.
+  EXPECT_TRUE(x.Running()) << x.Problem();
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(senderStatus, 0);
   EXPECT_TRUE(run.asked) << "the dialog never closed";

@@ -8,7 +8,7 @@ endif()
 
 file(GLOB web_kernel CONFIGURE_DEPENDS base/*.cpp kernel/drawing/*.cpp kernel/backend/*.cpp
      kernel/window/*.cpp)
-list(FILTER web_kernel EXCLUDE REGEX "/(sdl_backend|sdl_bitmap|font_freetype)\\.cpp$")
+list(FILTER web_kernel EXCLUDE REGEX "/(sdl_backend|sdl_bitmap|font_freetype|x11_errors)\\.cpp$")
 file(GLOB web_gif CONFIGURE_DEPENDS gif/*.cpp)
 file(GLOB web_sim CONFIGURE_DEPENDS simulation/physics/*.cpp simulation/presentation/*.cpp
      simulation/run/*.cpp simulation/app/*.cpp)

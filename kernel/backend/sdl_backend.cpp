@@ -14,6 +14,7 @@
 
 #include "base/cp1252.h"
 #include "kernel/backend/steady_clock.h"
+#include "kernel/backend/x11_errors.h"
 
 namespace kernel {
 
@@ -152,6 +153,7 @@ class SdlBackend : public Backend {
     // A plain window framebuffer shows our pixels exactly; the accelerated one would also
     // re-create the window at its first present, which puts it above an open dialog.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    TolerateEventsForVanishedWindows();
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
       throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
     // SDL falls back to a driver without a screen; nobody would see the program.

@@ -2,6 +2,7 @@
 # The sourcing script sets $work (a temporary folder) and may set $io_pid.
 
 xvfb_pid=""
+xvfb_display=""
 io_pid=""
 
 stop() {
@@ -17,11 +18,21 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A failure while the X server is gone names the server's end: the likely cause.
 fail() {
   echo "FAIL: $*"
+  if [ -n "$xvfb_pid" ] && ! xvfb_alive; then
+    local server="Xvfb, pid $xvfb_pid${xvfb_display:+, display $xvfb_display}"
+    local log="its log $work/xvfb.log"
+    [ -s "$work/xvfb.log" ] && log+=":" || log+=" is empty"
+    echo "  the X server ($server) has ended; $log"
+    sed 's/^/  Xvfb: /' "$work/xvfb.log"
+  fi
   [ -f "$work/io.log" ] && sed 's/^/  Io: /' "$work/io.log"
   exit 1
 }
+
+xvfb_alive() { kill -0 "$xvfb_pid" 2>/dev/null; }
 
 # Waits up to $1 tenths of a second for the command after it to succeed.
 wait_for() {
@@ -29,22 +40,35 @@ wait_for() {
   shift
   for ((i = 0; i < tries; i++)); do
     "$@" >/dev/null 2>&1 && return 0
+    [ -z "$xvfb_pid" ] || xvfb_alive || fail "the X server ended while waiting for: $*"
     sleep 0.1
   done
   return 1
 }
 
-# Starts Xvfb (1280x1024, 24 bits) on the first free display from $1 to $2 and exports it.
+# Starts a private Xvfb (1280x1024, 24 bits) and exports its display. The server picks a
+# free display itself and writes its number, then a newline, once it takes clients: a
+# number guessed from free lock files may be taken by another test starting at the same time.
+# Without -noreset the server resets whenever its last client leaves, and drops a client that
+# connects meanwhile: Io starting while xdotool polls for its window.
 start_xvfb() {
-  local display="" n
-  for n in $(seq "$1" "$2"); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-  done
-  [ -n "$display" ] || fail "no free display"
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  local i n=""
+  Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp \
+    3>"$work/xvfb.display" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
-  export DISPLAY=$display
-  wait_for 100 xdotool getdisplaygeometry || fail "Xvfb did not start on $display"
+  for ((i = 0; i < 200; i++)); do
+    # The number and its newline come in two writes.
+    if [ -s "$work/xvfb.display" ] && [ -z "$(tail -c 1 "$work/xvfb.display")" ]; then
+      read -r n <"$work/xvfb.display"
+      break
+    fi
+    xvfb_alive || fail "Xvfb ended before it took clients"
+    sleep 0.1
+  done
+  [ -n "$n" ] || fail "Xvfb did not take clients within 20 s"
+  [[ $n =~ ^[0-9]+$ ]] || fail "Xvfb reported display \"$n\""
+  xvfb_display=":$n"
+  export DISPLAY=$xvfb_display
 }
 
 # Waits for Io to end and checks its status is 0.

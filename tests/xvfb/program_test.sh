@@ -21,7 +21,7 @@ window_named() {
   [ -n "$id" ] && echo "$id"
 }
 
-start_xvfb 91 140
+start_xvfb
 
 # The program, started from a working folder of its own with the sample parameter file.
 (cd "$work" && exec "$io" beispiel.par) >"$work/io.log" 2>&1 &

@@ -13,7 +13,7 @@ done
 work=$(mktemp -d)
 source "$(dirname "$0")/common.sh"
 
-start_xvfb 151 199
+start_xvfb
 
 # The largest visible window of the process: the main window, not a dialog.
 main_window() {
