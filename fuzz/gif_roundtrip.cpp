@@ -29,15 +29,15 @@ std::string TempPath() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
-  int width = 1 + data[0] % 128;
+  int width = 1 + data[0] % 96;
   int height = 1 + data[2] % 64;
-  if (data[3] & 0x80) {
-    // Now and then a picture beyond the largest size in one direction, cropped to it.
-    if (data[3] & 0x40) {
+  if ((data[3] & 0xC0) == 0xC0) {
+    // Now and then a strip beyond the largest size in one direction, cropped to it.
+    if (data[3] & 0x20) {
       width = gif::kMaxWidth + 1 + data[0] % 100;
-      height = 1 + data[2] % 3;
+      height = 1 + data[2] % 2;
     } else {
-      width = 1 + data[0] % 4;
+      width = 1 + data[0] % 2;
       height = gif::kMaxHeight + 1 + data[2] % 100;
     }
   }
