@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kernel/drawing/world.h"
+#include "base/numbers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
