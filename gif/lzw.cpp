@@ -29,10 +29,10 @@ constexpr int kStartWidth = 9;
 constexpr int kLargestWidth = 12;
 constexpr int kLargestCode = 4095;
 constexpr int kSubBlockSize = 255;
-// At most 3838 strings are stored between resets: the table stays under an eighth full,
+// At most 3838 strings are stored between resets: the table stays under a quarter full,
 // and most lookups need one probe.
-constexpr int kStringSlots = 32768;
-constexpr int kStringSlotBits = 15;
+constexpr int kStringSlots = 16384;
+constexpr int kStringSlotBits = 14;
 static_assert(kStringSlots == 1 << kStringSlotBits);
 // The codes of one byte repeated are kept in chunks of this many, taken from a shared pool
 // as the repeats grow: at most one chunk per byte is part full, so the pool holds all 3838
@@ -57,7 +57,7 @@ struct FreeDeleter {
 struct Coder {
   // String table: the code of the string prefix + byte, hashed by the key prefix << 8 | byte
   // and probed linearly; an entry holds the key above the code, 0 when free (stored codes
-  // start at 258). Its 128 KiB stay in the cache, where a table indexed by prefix and byte
+  // start at 258). Its 64 KiB stay in the cache, where a table indexed by prefix and byte
   // would spread over megabytes. `stored` remembers the entries made since the last reset,
   // so that emptying the table clears only those. Strings that repeat one byte are kept in
   // the runs instead. From calloc: memory fresh from the system is not cleared again, so a
@@ -100,13 +100,15 @@ struct Coder {
   int fd = -1;
   std::string path;      // the finished file's name, for messages and the rename
   std::string tempName;  // the temporary file's name while it exists
-  std::uint8_t out[kOutBufferSize];
+  std::unique_ptr<std::uint8_t[]> out;
   std::size_t outCount = 0;
 
   CodeObserver observer;
 };
 
-// A coder is made for each save and each film.
+// A coder is made for each save and each film, in pieces of at most 64 KiB: allocators
+// hand out such pieces from memory they keep, where a larger block may be mapped afresh for
+// every save (the sanitizers' allocator does so), costing a page fault per page touched.
 void DeleteCoder(Coder* s) {
   if (s == nullptr) return;
   lzw::Discard(*s);
@@ -117,6 +119,7 @@ CoderPtr MakeCoder(CodeObserver observer) {
   CoderPtr coder(new Coder);
   coder->strings.reset(static_cast<std::uint32_t*>(std::calloc(kStringSlots, sizeof(std::uint32_t))));
   if (!coder->strings) throw std::bad_alloc();
+  coder->out.reset(new std::uint8_t[kOutBufferSize]);
   coder->observer = std::move(observer);
   return coder;
 }
@@ -146,7 +149,7 @@ void CutSubBlocks(Coder& s) {
   for (; s.dataCount - pos >= kSubBlockSize; pos += kSubBlockSize) {
     if (s.outCount + 1 + kSubBlockSize > kOutBufferSize) lzw::FlushOut(s);
     s.out[s.outCount++] = kSubBlockSize;
-    std::memcpy(s.out + s.outCount, s.data + pos, kSubBlockSize);
+    std::memcpy(s.out.get() + s.outCount, s.data + pos, kSubBlockSize);
     s.outCount += kSubBlockSize;
   }
   s.dataCount -= pos;
@@ -368,7 +371,7 @@ void FlushCodesOf(Coder& s) {
 namespace lzw {
 
 void FlushOut(Coder& s) {
-  WriteAll(s, s.out, s.outCount);
+  WriteAll(s, s.out.get(), s.outCount);
   s.outCount = 0;
 }
 
@@ -378,7 +381,7 @@ void Out(Coder& s, const std::uint8_t* p, std::size_t n) {
     WriteAll(s, p, n);
     return;
   }
-  std::memcpy(s.out + s.outCount, p, n);
+  std::memcpy(s.out.get() + s.outCount, p, n);
   s.outCount += n;
 }
 
