@@ -69,7 +69,7 @@ TEST(Batch, PrintsTheResultWritesTheLogAndThePlotWithoutADisplay) {
   std::smatch m;
   ASSERT_TRUE(std::regex_match(
       r.out, m,
-      std::regex("Gemessen aus (\\d+) Verfinsterungen: cSim = c/2\\.50 \\(eingestellt: c/3\\)\n")))
+      std::regex("Gemessen aus (\\d+) Verfinsterungen: cSim = c/2\\.50 \\(eingestellt: c/2\\.50\\)\n")))
       << r.out;
 
   const std::vector<std::string> rows = Lines(ReadFile(dir / "ereignisse.csv"));
@@ -77,8 +77,8 @@ TEST(Batch, PrintsTheResultWritesTheLogAndThePlotWithoutADisplay) {
   EXPECT_EQ(rows[0], "event,n,t_observed,t_emitted,distance_au,delay_days");
   EXPECT_EQ(rows[2], FirstEclipseStartRow());
   EXPECT_EQ(rows[1].substr(0, 20), "occultation_start,0,");
-  // Every event once, in the order of the run; the eclipses are the ones measured.
-  int eclipses = 0;
+  // Every event once, in the order of the run; an eclipse is a revolution's start and end.
+  std::set<std::string> eclipses;
   double previous = -1;
   std::set<std::string> seen;
   for (std::size_t i = 1; i < rows.size(); ++i) {
@@ -89,9 +89,9 @@ TEST(Batch, PrintsTheResultWritesTheLogAndThePlotWithoutADisplay) {
     EXPECT_LT(t, 60);
     previous = t;
     EXPECT_TRUE(seen.insert(kind + "," + rest.substr(0, rest.find(','))).second) << rows[i];
-    eclipses += kind.rfind("eclipse_", 0) == 0;
+    if (kind.rfind("eclipse_", 0) == 0) eclipses.insert(rest.substr(0, rest.find(',')));
   }
-  EXPECT_EQ(std::to_string(eclipses), m[1].str());
+  EXPECT_EQ(std::to_string(eclipses.size()), m[1].str());
   EXPECT_EQ(seen.size(), rows.size() - 1);
 
   const iotest::DecodedGif gif = iotest::DecodeGif(dir / "messung.gif");

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "base/numbers.h"
 #include "kernel/drawing/draw.h"
@@ -16,9 +17,23 @@ namespace {
 
 using kernel::Surface;
 
+constexpr double kLightSpeedC = 172.8;  // AU per day, the unreduced light speed
+
 // Numbers in text: "." as decimal point, the last decimal rounded half away from zero.
 std::string Fixed(double v, int decimals) {
   return kernel::FormatReal(v, decimals / 10.0);
+}
+
+// At least two decimals and three significant digits: 2.50, 1000.00, 0.00100.
+std::string FactorText(double v) {
+  if (!std::isfinite(v)) return kernel::FormatReal(v, 0.2);
+  const double mag = std::fabs(v);
+  const int decimals =
+      mag > 0 ? std::max(2, 2 - static_cast<int>(std::floor(std::log10(mag)))) : 2;
+  if (decimals <= 9) return kernel::FormatReal(v, decimals / 10.0);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2e", v);
+  return buf;
 }
 
 const char* GermanKindName(EventKind kind) {
@@ -175,15 +190,15 @@ void DrawPlot(Surface& s, const MeasureState& measure, const ModelConstants& con
 
 Measurement CurrentMeasurement(const MeasureState& measure) { return measure.fit.Result(); }
 
-std::string ResultLine(const MeasureState& measure, const std::string& factorText) {
+std::string ResultLine(const MeasureState& measure, double lightSpeed) {
   const Measurement m = CurrentMeasurement(measure);
   if (!m.valid) return m.reason;
   return "Gemessen aus " + std::to_string(m.eclipses) + " Verfinsterungen: cSim = c/" +
-         Fixed(m.factor, 2) + " (eingestellt: c/" + factorText + ")";
+         FactorText(m.factor) + " (eingestellt: c/" + FactorText(kLightSpeedC / lightSpeed) + ")";
 }
 
 void DrawMeasurementScreen(Surface& s, const MeasureState& measure,
-                           const ModelConstants& constants, const std::string& factorText,
+                           const ModelConstants& constants, double lightSpeed,
                            bool prompt) {
   const auto& pal = s.palette;
   kernel::Canvas& canvas = s.canvas;
@@ -208,7 +223,7 @@ void DrawMeasurementScreen(Surface& s, const MeasureState& measure,
   // From the bottom: the result line, the table of the last events, then the plot.
   const int resultTop = h - margin - lh;
   kernel::SetTextAlign(s, 0, 2);
-  kernel::TextAt(s, margin, resultTop, ResultLine(measure, factorText), m.valid ? pal.LightGreen : pal.LightRed);
+  kernel::TextAt(s, margin, resultTop, ResultLine(measure, lightSpeed), m.valid ? pal.LightGreen : pal.LightRed);
 
   const int rows = static_cast<int>(measure.recent.size());
   const int tableTop = resultTop - lh / 2 - (rows + 2) * lh;
