@@ -71,7 +71,9 @@ TEST(BadFactor, RejectedAnswersAreAskedAgainWithTheBellWrittenAndAcceptedOnesRun
       {"abc", 1, "2", 86.4},
       {"", 1, "2", 86.4},
       {"1,5", 0, "1,5", 115.2},     // decimal comma is accepted and kept as typed
-      {"-1", 0, "-1", -172.8},      // a number the question accepts: light runs backwards
+      {"-1", 1, "2", 86.4},         // light would arrive before it leaves
+      {"-5", 1, "2", 86.4},
+      {"-0", 1, "2", 86.4},
       {"1e300", 0, "1e300", 172.8e-300},  // delays far beyond any angle still give a picture
   };
   for (const Case& c : cases) {
@@ -132,6 +134,9 @@ TEST(BadParameterFile, EachFileEndsInItsRunOrAnErrorNamingItThenTheQuestions) {
       {"empty", Kind::Written, "", "endet", true, 0.1},
       {"decimal comma", Kind::Written, "a\nb\n2,5\nn\nj\nj\nj\n20\n", "Zeile 3", true, 0.1},
       {"zero steps per day", Kind::Written, "a\nb\n2.5\nn\nj\nj\nj\n0\n", "Zeile 8", true, 0.1},
+      {"negative steps per day", Kind::Written, "a\nb\n2.5\nn\nj\nj\nj\n-5\n", "Zeile 8", true, 0.1},
+      {"zero factor", Kind::Written, "a\nb\n0\nn\nj\nj\nj\n20\n", "Zeile 3", true, 0.1},
+      {"negative factor", Kind::Written, "a\nb\n-3\nn\nj\nj\nj\n20\n", "Zeile 3", true, 0.1},
       {"random bytes", Kind::Written, RandomBytes(4096, 7), "p.par", true, 0.1},
       {"a 10 MB first line", Kind::Written,
        std::string(10 * 1024 * 1024, 'x') + "\nb\n2.5\nn\nj\nj\nj\n20\n", nullptr, false, 0.05},

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -296,9 +297,15 @@ TEST_F(Events, MeasurementRecoversTheFactor) {
     EXPECT_NEAR(m.factor / factor, 1, 1e-6);
     EXPECT_NEAR(m.lightSpeed, 172.8 / factor, 1e-6 * 172.8 / factor);
     EXPECT_NEAR(m.period, 2 * kPi / (kOmegaIo - kOmegaJupiter), 1e-9);
-    int eclipses = 0;
-    for (const IoEvent& e : events) eclipses += IsEclipse(e.kind);
-    EXPECT_EQ(m.eclipses, eclipses);
+    int timings = 0;
+    std::set<std::int64_t> revolutions;
+    for (const IoEvent& e : events) {
+      if (!IsEclipse(e.kind)) continue;
+      ++timings;
+      revolutions.insert(e.n);
+    }
+    EXPECT_EQ(m.timings, timings);
+    EXPECT_EQ(m.eclipses, static_cast<int>(revolutions.size()));
   }
 }
 

@@ -69,7 +69,7 @@ TEST(Batch, PrintsTheResultWritesTheLogAndThePlotWithoutADisplay) {
   std::smatch m;
   ASSERT_TRUE(std::regex_match(
       r.out, m,
-      std::regex("Gemessen aus (\\d+) Verfinsterungen: cSim = c/2\\.50 \\(eingestellt: c/3\\)\n")))
+      std::regex("Gemessen aus (\\d+) Verfinsterungen: cSim = c/2\\.50 \\(eingestellt: c/2\\.50\\)\n")))
       << r.out;
 
   const std::vector<std::string> rows = Lines(ReadFile(dir / "ereignisse.csv"));
@@ -77,8 +77,8 @@ TEST(Batch, PrintsTheResultWritesTheLogAndThePlotWithoutADisplay) {
   EXPECT_EQ(rows[0], "event,n,t_observed,t_emitted,distance_au,delay_days");
   EXPECT_EQ(rows[2], FirstEclipseStartRow());
   EXPECT_EQ(rows[1].substr(0, 20), "occultation_start,0,");
-  // Every event once, in the order of the run; the eclipses are the ones measured.
-  int eclipses = 0;
+  // Every event once, in the order of the run; an eclipse is a revolution's start and end.
+  std::set<std::string> eclipses;
   double previous = -1;
   std::set<std::string> seen;
   for (std::size_t i = 1; i < rows.size(); ++i) {
@@ -89,9 +89,9 @@ TEST(Batch, PrintsTheResultWritesTheLogAndThePlotWithoutADisplay) {
     EXPECT_LT(t, 60);
     previous = t;
     EXPECT_TRUE(seen.insert(kind + "," + rest.substr(0, rest.find(','))).second) << rows[i];
-    eclipses += kind.rfind("eclipse_", 0) == 0;
+    if (kind.rfind("eclipse_", 0) == 0) eclipses.insert(rest.substr(0, rest.find(',')));
   }
-  EXPECT_EQ(std::to_string(eclipses), m[1].str());
+  EXPECT_EQ(std::to_string(eclipses.size()), m[1].str());
   EXPECT_EQ(seen.size(), rows.size() - 1);
 
   const iotest::DecodedGif gif = iotest::DecodeGif(dir / "messung.gif");
@@ -113,6 +113,69 @@ TEST(Batch, PrintsTheResultWritesTheLogAndThePlotWithoutADisplay) {
   EXPECT_GT(colour(pal.LightCyan), 200) << "eclipse starts";
   EXPECT_GT(colour(pal.Yellow), 30) << "eclipse ends";
   EXPECT_GT(colour(pal.LightRed), 100) << "predicted curve";
+}
+
+// The plot at the sizes a class projector or a small window gives: nothing runs off the edge,
+// starts show above the fit line and ends below it, the factor keeps its digits.
+TEST(Batch, ThePlotFitsEverySizeAndShowsBothKindsAndTheLine) {
+  struct Case {
+    const char* size;
+    const char* factor;
+    const char* result;  // the factors of the result line
+  };
+  const std::vector<Case> cases = {
+      {"1280x1024", "2.5", "cSim = c/2.50 (eingestellt: c/2.50)"},
+      {"640x480", "2.5", "cSim = c/2.50 (eingestellt: c/2.50)"},
+      {"320x256", "2.5", "cSim = c/2.50 (eingestellt: c/2.50)"},
+      {"640x480", "0.001", "cSim = c/0.00100 (eingestellt: c/0.00100)"},
+  };
+  kernel::Surface surface;
+  kernel::InitPalette(surface);
+  const auto& pal = surface.palette;
+  auto colour = [&](int index) {  // as the GIF writer takes it from the palette
+    const auto& q = pal.PaletteRGB[static_cast<std::size_t>(index)];
+    return kernel::MakeColor(q[2], q[1], q[0]);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.size) + " factor " + c.factor);
+    iotest::TempDir dir;
+    iotest::WriteFile(dir / "p.par",
+                      std::string("Beispiel\nzweite Zeile\n") + c.factor + "\nn\nj\nj\nj\n20\n");
+    const Result r =
+        RunIo({"--batch", "--days", "100", "--size", c.size, "--plot", "m.gif", "p.par"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(c.result), std::string::npos) << r.out;
+    const iotest::DecodedGif gif = iotest::DecodeGif(dir / "m.gif");
+    ASSERT_TRUE(gif.ok) << gif.error;
+    const int w = gif.width, h = gif.height;
+    auto at = [&](int x, int y) { return gif.pixels[static_cast<std::size_t>(y * w + x)]; };
+    // A text or a line cut off at the edge leaves its pixels there.
+    for (int x = 0; x < w; ++x)
+      for (int y : {0, 1, h - 2, h - 1}) ASSERT_EQ(at(x, y), colour(pal.Black)) << x << "," << y;
+    for (int y = 0; y < h; ++y)
+      for (int x : {0, 1, w - 2, w - 1}) ASSERT_EQ(at(x, y), colour(pal.Black)) << x << "," << y;
+    // Columns with both kinds: the starts' cyan above the line's red above the ends' yellow.
+    const kernel::Color cyan = colour(pal.LightCyan), yellow = colour(pal.Yellow),
+                        red = colour(pal.LightRed), green = colour(pal.LightGreen);
+    int both = 0, ordered = 0, redPixels = 0, greenPixels = 0;
+    for (int x = 0; x < w; ++x) {
+      int lowestCyan = -1, topRed = h, lowestRed = -1, topYellow = h;
+      for (int y = 0; y < h; ++y) {
+        const kernel::Color p = at(x, y);
+        if (p == cyan) lowestCyan = y;
+        if (p == red) topRed = std::min(topRed, y), lowestRed = y, ++redPixels;
+        if (p == yellow) topYellow = std::min(topYellow, y);
+        greenPixels += p == green;
+      }
+      if (lowestCyan < 0 || topYellow == h || lowestRed < 0) continue;
+      ++both;
+      ordered += lowestCyan < topRed && lowestRed < topYellow;
+    }
+    EXPECT_GT(greenPixels, 100) << "the result line";
+    EXPECT_GT(both, 40);
+    EXPECT_GT(ordered, both * 8 / 10);
+    EXPECT_GT(redPixels, w / 2) << "the fit line shows";
+  }
 }
 
 TEST(Batch, TooShortForAResultAndNoPlotAsked) {

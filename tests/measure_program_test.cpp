@@ -1,9 +1,11 @@
 // The measurement screen and the eclipse series in whole program runs on the headless backend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -161,13 +163,14 @@ TEST(MeasurementScreen, ResultLineAfterARunAndANewSeriesAfterEsc) {
   iotest::WriteFile(p.exeDir / "p.par", kSampleParams);
   p.backend.quitDelayMicros = 12 * kSecond;  // about 18 simulated days
   ASSERT_EQ(p.Run({"p.par"}), 0);
-  const std::string line = sim::ResultLine(p.sim.measure, p.sim.setup.FactorText);
+  // The factor in force, as the measured one is written (the run's own line rounds it to 3).
+  const std::string line = sim::ResultLine(p.sim.measure, p.sim.model.LightSpeed);
   std::smatch m;
   ASSERT_TRUE(std::regex_match(
-      line, m, std::regex(R"(Gemessen aus (\d+) Verfinsterungen: cSim = c/2\.50 \(eingestellt: c/3\))")))
+      line, m, std::regex(R"(Gemessen aus (\d+) Verfinsterungen: cSim = c/2\.50 \(eingestellt: c/2\.50\))")))
       << line;
-  EXPECT_EQ(std::stoi(m[1]), p.sim.measure.fit.Count());
-  // Two kinds a revolution, one revolution in about 1.77 days.
+  // An eclipse a revolution of about 1.77 days, its start and its end both in the fit.
+  EXPECT_NEAR(std::stoi(m[1]), p.sim.model.SimTime / 1.7699, 1.5);
   EXPECT_NEAR(static_cast<double>(p.sim.measure.fit.Count()),
               2 * p.sim.model.SimTime / 1.7699, 2.5);
 
@@ -182,9 +185,9 @@ TEST(MeasurementScreen, ResultLineAfterARunAndANewSeriesAfterEsc) {
   q.backend.quitDelayMicros = 5 * kSecond;
   ASSERT_EQ(q.Run({"p.par"}), 0);
   // The parameter file's factor comes back rounded as the default answer.
-  const std::string again = sim::ResultLine(q.sim.measure, q.sim.setup.FactorText);
+  const std::string again = sim::ResultLine(q.sim.measure, q.sim.model.LightSpeed);
   EXPECT_TRUE(std::regex_match(again,
-                               std::regex(R"(Gemessen aus \d+ Verfinsterungen: cSim = c/3\.00 \(eingestellt: c/3\))")))
+                               std::regex(R"(Gemessen aus \d+ Verfinsterungen: cSim = c/3\.00 \(eingestellt: c/3\.00\))")))
       << again;
   EXPECT_NEAR(static_cast<double>(q.sim.measure.fit.Count()),
               2 * q.sim.model.SimTime / 1.7699, 2.5);
@@ -222,6 +225,70 @@ TEST(Series, ALongRunKeepsAllEclipsesInTheFitAndAnEvenSpreadForThePlot) {
     EXPECT_NEAR(points[i].tObserved - points[i - 1].tObserved, spacing, 0.12 * spacing);
   EXPECT_EQ(s.measure.recent.size(), sim::kRecentEvents);
   EXPECT_GT(s.measure.recent.back().tObserved, 19990);
+}
+
+// Runs the series along `legs` (times to step to, in steps of `step`) as the run loop does.
+struct SeriesRun {
+  sim::Simulation s;
+  kernel::Kernel k;
+  int eventsMet = 0;
+  SeriesRun(double factor, double step, const std::vector<double>& legs) {
+    sim::ResetSimulationState(s, {});
+    sim::SetModelConstants(s.model);
+    s.model.LightSpeed = 172.8 / factor;
+    bool first = true;
+    for (double to : legs) {
+      while (s.model.SimTime != to) {
+        const double from = s.model.SimTime;
+        s.model.SimTime = to > from ? std::min(to, from + step) : std::max(to, from - step);
+        sim::CollectStepEvents(s.measure, s.log, k, s.model, from, first);
+        first = false;
+        eventsMet += static_cast<int>(sim::FindEvents(s.model, s.model.LightSpeed, from,
+                                                      s.model.SimTime).size());
+      }
+    }
+  }
+};
+
+TEST(Series, AnEclipseCountsOnceAndATimingSeenAgainEntersOnce) {
+  struct Case {
+    const char* name;
+    double factor;
+    bool seenAgain;  // vRel/cSim above 1: the perceived Io runs back over some eclipses
+  };
+  const std::vector<Case> cases = {{"factor 2.5", 2.5, false}, {"factor 60000", 60000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SeriesRun straight(c.factor, 0.05, {60});
+    // Back and forth over most of it, in steps that end elsewhere.
+    const SeriesRun again(c.factor, 0.07, {40, 5, 50, 30, 60});
+    // The eclipses of one search over the whole span: each revolution once, every timing.
+    std::set<std::int64_t> revolutions;
+    int timings = 0;
+    for (const sim::IoEvent& e : sim::FindEvents(straight.s.model, 172.8 / c.factor, 0, 60)) {
+      if (!sim::IsEclipse(e.kind)) continue;
+      revolutions.insert(e.n);
+      ++timings;
+    }
+    if (c.seenAgain)
+      EXPECT_GT(timings, 2 * static_cast<int>(revolutions.size()) + 2);
+    else
+      EXPECT_NEAR(timings, 2 * static_cast<int>(revolutions.size()), 1);
+    const sim::Measurement a = sim::CurrentMeasurement(straight.s.measure);
+    const sim::Measurement b = sim::CurrentMeasurement(again.s.measure);
+    ASSERT_TRUE(a.valid) << a.reason;
+    ASSERT_TRUE(b.valid) << b.reason;
+    EXPECT_EQ(a.eclipses, static_cast<int>(revolutions.size()));
+    EXPECT_EQ(a.timings, timings);
+    EXPECT_GT(again.eventsMet, 2 * straight.eventsMet) << "the second run met them again";
+    EXPECT_EQ(b.eclipses, a.eclipses);
+    EXPECT_EQ(b.timings, a.timings);
+    EXPECT_EQ(again.s.measure.points.size(), straight.s.measure.points.size());
+    EXPECT_NEAR(b.factor / a.factor, 1, 1e-9);
+    EXPECT_NEAR(b.period, a.period, 1e-12);
+    EXPECT_EQ(sim::ResultLine(again.s.measure, again.s.model.LightSpeed),
+              sim::ResultLine(straight.s.measure, straight.s.model.LightSpeed));
+  }
 }
 
 TEST(EventLog, ARestartWritesOnIntoTheSameFile) {

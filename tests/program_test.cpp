@@ -255,7 +255,7 @@ TEST(ParameterFile, ShippedSampleRunsWithoutQuestions) {
   ASSERT_EQ(p.RunLogged({"beispiel.par"}), 0);
   EXPECT_TRUE(p.Prompts().empty());
   EXPECT_TRUE(p.backend.errors.empty());
-  EXPECT_EQ(p.sim.setup.FactorText, "3");
+  EXPECT_EQ(p.sim.setup.FactorText, "1000");
   EXPECT_DOUBLE_EQ(p.sim.model.TimeStep, 0.05);
 }
 

@@ -74,7 +74,7 @@ void BatchStep(Simulation& s, kernel::Kernel& k) {
 }  // namespace
 
 int ReportMeasurement(const Simulation& s, const kernel::Kernel& k, const std::string& plotFile) {
-  const std::string line = kernel::Cp1252ToUtf8(ResultLine(s.measure, s.setup.FactorText)) + "\n";
+  const std::string line = kernel::Cp1252ToUtf8(ResultLine(s.measure, s.model.LightSpeed)) + "\n";
   std::fputs(line.c_str(), stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "Io: Das Ergebnis kann nicht ausgegeben werden\n");

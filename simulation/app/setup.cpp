@@ -23,9 +23,10 @@ constexpr double kLightSpeed = 172.8;  // AU per day
 
 bool IsYes(char c) { return c == 'j' || c == 'J'; }
 
-// A reduced light speed the model can divide by and that gives a finite delay.
+// A reduced light speed the model can divide by and that gives a finite delay; a factor below
+// 0 would make light arrive before it leaves.
 bool LightSpeedFor(double factor, double& lightSpeed) {
-  if (!std::isfinite(factor) || factor == 0) return false;
+  if (!std::isfinite(factor) || !(factor > 0)) return false;
   lightSpeed = kLightSpeed / factor;
   return std::isfinite(lightSpeed);  // a tiny factor overflows it
 }
@@ -155,7 +156,8 @@ void ReadParameterFile(Simulation& s) {
   setup.AnswerInertial = in.Answer();
   model.CoRotating = IsYes(setup.AnswerInertial);  // in the file, yes means co-rotating
   const double stepsPerDay = in.Number();
-  if (stepsPerDay == 0 || !TimeStepInBounds(1 / stepsPerDay))
+  // Fewer than none would run time backwards.
+  if (!(stepsPerDay > 0) || !TimeStepInBounds(1 / stepsPerDay))
     in.Fail("Unbrauchbare Zahl der Schritte pro Tag");
   model.TimeStep = 1 / stepsPerDay;
   setup.ParamsFromFile = true;

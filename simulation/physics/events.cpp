@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <utility>
@@ -250,13 +251,13 @@ double EarthJupiterDistance(const ModelConstants& c, double t) {
   return See(Of(c, 1.0), t).distance;
 }
 
-std::vector<IoEvent> FindEvents(const ModelConstants& c, double lightSpeed, double tFrom,
-                                 double tTo) {
-  std::vector<IoEvent> events;
-  const Constants k = Of(c, lightSpeed);
-  if (!(tFrom != tTo) || !std::isfinite(tFrom) || !std::isfinite(tTo)) return events;
-  if (std::fabs(tFrom) > kMaxSearchTime || std::fabs(tTo) > kMaxSearchTime) return events;
-  if (!(k.omegaIo > 0) || !std::isfinite(k.lightSpeed) || k.lightSpeed == 0) return events;
+namespace {
+
+// The sample spacing of a search from tFrom to tTo, or 0 where the span gives no events.
+double SearchSpacing(const Constants& k, double tFrom, double tTo) {
+  if (!(tFrom != tTo) || !std::isfinite(tFrom) || !std::isfinite(tTo)) return 0;
+  if (std::fabs(tFrom) > kMaxSearchTime || std::fabs(tTo) > kMaxSearchTime) return 0;
+  if (!(k.omegaIo > 0) || !std::isfinite(k.lightSpeed) || k.lightSpeed == 0) return 0;
 
   // The fastest any of the angles can turn: the Earth-Jupiter distance changes by at most the
   // two orbital speeds, which stretches or compresses the perceived time by that over c.
@@ -265,7 +266,22 @@ std::vector<IoEvent> FindEvents(const ModelConstants& c, double lightSpeed, doub
   const double angleRate = k.omegaIo * stretch +
       (k.omegaEarth * kEarthOrbit + k.omegaJupiter * kJupiterOrbit * stretch) / kMinDistance;
   const double h = kMaxAngleStep / angleRate;
-  if (!(h > 0) || std::fabs(tTo - tFrom) / h > kMaxSearchSamples) return events;
+  if (!(h > 0) || std::fabs(tTo - tFrom) / h > kMaxSearchSamples) return 0;
+  return h;
+}
+
+}  // namespace
+
+bool SearchesSpan(const ModelConstants& c, double lightSpeed, double tFrom, double tTo) {
+  return SearchSpacing(Of(c, lightSpeed), tFrom, tTo) > 0;
+}
+
+std::vector<IoEvent> FindEvents(const ModelConstants& c, double lightSpeed, double tFrom,
+                                 double tTo) {
+  std::vector<IoEvent> events;
+  const Constants k = Of(c, lightSpeed);
+  const double h = SearchSpacing(k, tFrom, tTo);
+  if (h == 0) return events;
 
   // Samples on a grid of fixed times (the same for every step size), plus both ends.
   const bool forward = tTo > tFrom;
@@ -298,6 +314,26 @@ void EclipseFit::Add(const IoEvent& e) {
     firstT_ = e.tObserved;
   }
   ++count_;
+  // A start and its end, or one eclipse seen again while the perceived Io runs back, are one.
+  auto after = revolutions_.upper_bound(e.n);
+  auto before = after == revolutions_.begin() ? revolutions_.end() : std::prev(after);
+  if (before == revolutions_.end() || before->second < e.n) {
+    ++eclipses_;
+    const bool joinsBefore = before != revolutions_.end() && before->second == e.n - 1;
+    const bool joinsAfter = after != revolutions_.end() && after->first == e.n + 1;
+    if (joinsBefore && joinsAfter) {
+      before->second = after->second;
+      revolutions_.erase(after);
+    } else if (joinsBefore) {
+      before->second = e.n;
+    } else if (joinsAfter) {
+      const std::int64_t last = after->second;
+      revolutions_.erase(after);
+      revolutions_.emplace(e.n, last);
+    } else {
+      revolutions_.emplace(e.n, e.n);
+    }
+  }
   if (distinctCount_ < 3 &&
       std::find(distinct_, distinct_ + distinctCount_, e.n) == distinct_ + distinctCount_)
     distinct_[distinctCount_++] = e.n;
@@ -320,7 +356,8 @@ void EclipseFit::Add(const IoEvent& e) {
 
 Measurement EclipseFit::Result() const {
   Measurement r;
-  r.eclipses = count_;
+  r.eclipses = eclipses_;
+  r.timings = count_;
   if (distinctCount_ < 3) {
     r.reason = "Keine Messung: weniger als 3 Verfinsterungen gesehen";
     return r;
@@ -351,7 +388,8 @@ Measurement EclipseFit::Result() const {
   r.t0End = t0(groups_[1]);
   if (!std::isfinite(r.lightSpeed) || !std::isfinite(r.factor) || !std::isfinite(r.period)) {
     r = Measurement{};
-    r.eclipses = count_;
+    r.eclipses = eclipses_;
+    r.timings = count_;
     r.reason = "Keine Messung: die Zeiten lassen keine Messung zu";
     return r;
   }
@@ -363,6 +401,28 @@ Measurement MeasureLightSpeed(const std::vector<IoEvent>& events) {
   EclipseFit fit;
   for (const IoEvent& e : events) fit.Add(e);
   return fit.Result();
+}
+
+void SearchedSpans::Add(double a, double b) {
+  if (b < a) std::swap(a, b);
+  // Spans that overlap or touch [a, b] merge with it.
+  auto it = spans_.upper_bound(a);
+  if (it != spans_.begin() && std::prev(it)->second >= a) --it;
+  while (it != spans_.end() && it->first <= b) {
+    a = std::min(a, it->first);
+    b = std::max(b, it->second);
+    it = spans_.erase(it);
+  }
+  spans_.emplace(a, b);
+}
+
+bool SearchedSpans::Contains(double t) const {
+  // A root found in another step may differ by its tolerance and a few ulps of the time.
+  const double slack = 100 * kRootTolerance + 64 * std::numeric_limits<double>::epsilon() * std::fabs(t);
+  auto it = spans_.upper_bound(t + slack);
+  if (it == spans_.begin()) return false;
+  --it;
+  return it->second >= t - slack;
 }
 
 }  // namespace sim

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,13 +38,16 @@ double EarthJupiterDistance(const ModelConstants& c, double t);
 // follow them, and the search would stall the run.
 std::vector<IoEvent> FindEvents(const ModelConstants& c, double lightSpeed, double tFrom,
                                  double tTo);
+// Whether FindEvents searches that span (false where it gives no events by the limits below).
+bool SearchesSpan(const ModelConstants& c, double lightSpeed, double tFrom, double tTo);
 constexpr double kMaxSearchSamples = 1 << 13;
 constexpr double kMaxSearchTime = 1e9;  // days
 
 // Least squares t_observed = T0(kind) + n * P + distance * k over the eclipse events.
 struct Measurement {
   bool valid = false;
-  int eclipses = 0;      // eclipse events used
+  int eclipses = 0;      // eclipses: distinct revolutions n with a start or an end seen
+  int timings = 0;       // eclipse events used
   double t0Start = 0, t0End = 0;  // days; 0 for a kind without events
   double period = 0;     // P, days
   double k = 0;          // days per AU: 1 / measured light speed
@@ -67,6 +71,9 @@ class EclipseFit {
   };
   Group groups_[2];
   int count_ = 0;
+  // The revolutions seen, as runs of consecutive n (first -> last): few runs however long.
+  std::map<std::int64_t, std::int64_t> revolutions_;
+  int eclipses_ = 0;
   bool haveFirst_ = false;
   std::int64_t firstN_ = 0;
   double firstT_ = 0;
@@ -75,5 +82,18 @@ class EclipseFit {
 };
 
 Measurement MeasureLightSpeed(const std::vector<IoEvent>& events);
+
+// The spans of observed time a run has searched, as disjoint intervals. The search is exact,
+// so an event found again inside them (after running backwards and forwards) is one met before:
+// same kind, same n, same observed time.
+class SearchedSpans {
+ public:
+  void Add(double a, double b);
+  bool Contains(double t) const;
+  std::size_t Count() const { return spans_.size(); }
+
+ private:
+  std::map<double, double> spans_;  // start -> end
+};
 
 }  // namespace sim

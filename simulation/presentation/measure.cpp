@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "base/numbers.h"
 #include "kernel/drawing/draw.h"
@@ -16,9 +17,26 @@ namespace {
 
 using kernel::Surface;
 
+constexpr double kLightSpeedC = 172.8;  // AU per day, the unreduced light speed
+
 // Numbers in text: "." as decimal point, the last decimal rounded half away from zero.
 std::string Fixed(double v, int decimals) {
   return kernel::FormatReal(v, decimals / 10.0);
+}
+
+// At least two decimals and three significant digits: 2.50, 1000.00, 0.00100.
+std::string FactorText(double v) {
+  if (!std::isfinite(v)) return kernel::FormatReal(v, 0.2);
+  const double mag = std::fabs(v);
+  int decimals = mag > 0 ? std::max(2, 2 - static_cast<int>(std::floor(std::log10(mag)))) : 2;
+  // 0.0009997 rounds up to 0.00100, not 0.001000.
+  if (decimals > 2 && decimals <= 9 &&
+      std::fabs(std::stod(kernel::FormatReal(v, decimals / 10.0))) >= std::pow(10.0, 3 - decimals))
+    --decimals;
+  if (decimals <= 9) return kernel::FormatReal(v, decimals / 10.0);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2e", v);
+  return buf;
 }
 
 const char* GermanKindName(EventKind kind) {
@@ -48,22 +66,68 @@ struct PlotArea {
   int left, top, right, bottom;
 };
 
-// The plot: the eclipses' lateness against the mean period, and k * D(t) through it.
+struct Box {
+  int left, top, right, bottom;  // right and bottom excluded
+  bool Holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
+// The two kinds point at their timing from either side of it, so that both show where they
+// fall together and the fit line drawn over them runs between: starts from above (cyan),
+// ends from below (yellow). The marker's tip is one pixel off the point.
+void DrawMarker(Surface& s, int x, int y, bool start, int size, int color) {
+  for (int i = 0; i < size; ++i) {
+    const int row = start ? y - 1 - i : y + 1 + i;
+    kernel::DrawLine(s, x - i, row, x + i, row, color);
+  }
+}
+
+// Splits `text` at blanks into lines no wider than `width` (a word wider than that alone).
+std::vector<std::string> Wrap(const kernel::Font& font, const std::string& text, int width) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t blank = text.find(' ', pos);
+    if (blank == std::string::npos) blank = text.size();
+    const std::string word = text.substr(pos, blank - pos);
+    const std::string joined = line.empty() ? word : line + " " + word;
+    if (!line.empty() && kernel::TextWidth(font, joined) > width) {
+      lines.push_back(line);
+      line = word;
+    } else {
+      line = joined;
+    }
+    pos = blank + 1;
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(line);
+  return lines;
+}
+
+// The plot: the eclipses' lateness against the mean period, and k * D(t) through it. `a` is
+// the room for it with its tick labels and axis titles.
 void DrawPlot(Surface& s, const MeasureState& measure, const ModelConstants& constants,
-              const PlotArea& a, const Measurement& m, int lineHeight) {
+              PlotArea a, const Measurement& m, int lineHeight, int charWidth) {
   const auto& pal = s.palette;
   const int startColor = pal.LightCyan, endColor = pal.Yellow, curveColor = pal.LightRed;
   const int axisColor = pal.LightGray, gridColor = pal.DarkGray;
   const std::vector<PlotPoint>& ev = measure.points;
+  const kernel::Font& font = kernel::DrawingFont(s);
+  const int marker = std::clamp(charWidth / 2, 2, 4);
 
-  kernel::SetTextAlign(s, 0, 0);
-  kernel::TextAt(s, a.left, a.top - lineHeight / 2,
-                 "Versp\xE4tung t - T0 - n\xB7P (Tage)", axisColor);
+  kernel::SetTextAlign(s, 0, 2);
+  kernel::TextAt(s, a.left, a.top, "Versp\xE4tung t - T0 - n\xB7P (Tage)", axisColor);
+  a.top += lineHeight + lineHeight / 2;
+  a.bottom -= 2 * lineHeight + 10;  // tick labels and the axis title
   if (!m.valid || ev.empty()) {
-    kernel::DrawLine(s, a.left, a.top, a.left, a.bottom, axisColor);
-    kernel::DrawLine(s, a.left, a.bottom, a.right, a.bottom, axisColor);
-    kernel::SetTextAlign(s, 1, 1);
-    kernel::TextAt(s, (a.left + a.right) / 2, (a.top + a.bottom) / 2, m.reason, axisColor);
+    const int left = a.left + 6 * charWidth;
+    kernel::DrawLine(s, left, a.top, left, a.bottom, axisColor);
+    kernel::DrawLine(s, left, a.bottom, a.right, a.bottom, axisColor);
+    std::vector<std::string> lines = Wrap(font, m.reason, a.right - left - 2 * charWidth);
+    kernel::SetTextAlign(s, 1, 2);
+    const int top = (a.top + a.bottom) / 2 - static_cast<int>(lines.size()) * lineHeight / 2;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      kernel::TextAt(s, (left + a.right) / 2, top + static_cast<int>(i) * lineHeight, lines[i],
+                     axisColor);
     return;
   }
 
@@ -80,36 +144,94 @@ void DrawPlot(Surface& s, const MeasureState& measure, const ModelConstants& con
     x0 -= 0.5;
     x1 += 0.5;
   }
-  // The curve through the whole span, a point every other pixel.
-  const int samples = std::max(2, (a.right - a.left) / 2);
-  std::vector<double> curve(static_cast<std::size_t>(samples) + 1);
   double y0 = lateness(ev.front()), y1 = y0;
+  auto curveAt = [&](double t) { return m.k * EarthJupiterDistance(constants, t); };
+  const int samples = std::max(2, (a.right - a.left) / 2);
   for (int i = 0; i <= samples; ++i) {
-    const double t = x0 + (x1 - x0) * i / samples;
-    curve[static_cast<std::size_t>(i)] = m.k * EarthJupiterDistance(constants, t);
-    y0 = std::min(y0, curve[static_cast<std::size_t>(i)]);
-    y1 = std::max(y1, curve[static_cast<std::size_t>(i)]);
+    const double c = curveAt(x0 + (x1 - x0) * i / samples);
+    y0 = std::min(y0, c);
+    y1 = std::max(y1, c);
   }
   for (const PlotPoint& e : ev) {
     y0 = std::min(y0, lateness(e));
     y1 = std::max(y1, lateness(e));
   }
   const double spread = std::max(y1 - y0, 1e-6 * std::max(1.0, std::fabs(y1)));
-  y0 -= spread * 0.08;
-  y1 += spread * 0.25;  // room for the legend
   const double xPad = (x1 - x0) * 0.02;
+  const double dataX0 = x0, dataX1 = x1;
   x0 -= xPad;
   x1 += xPad;
 
-  kernel::SetViewport(s, a.left, a.right, a.top, a.bottom);
-  kernel::SetWorldWindow(s, x0, x1, y0, y1);
+  // The legend's size; it goes into a corner free of points and curve, else into a band
+  // made free above them.
+  const char* labels[] = {"Verfinsterung Anfang", "Verfinsterung Ende", ("Vorhersage k\xB7" "D(t)")};
+  int labelWidth = 0;
+  for (const char* l : labels) labelWidth = std::max(labelWidth, kernel::TextWidth(font, l));
+  const int boxW = labelWidth + 40, boxH = 3 * lineHeight + 10;
+
+  // The y tick labels set the left edge, the ticks depend on the height only.
+  auto yRange = [&](double top) {
+    return std::pair<double, double>(y0 - spread * 0.08, y1 + spread * top);
+  };
+  const double yStep0 = NiceStep(yRange(0.08).second - yRange(0.08).first,
+                                 std::max(3, (a.bottom - a.top) / 60));
+  const int yDecimals = DecimalsFor(yStep0);
+  const int labelW = std::max(kernel::TextWidth(font, Fixed(yRange(0.5).first, yDecimals)),
+                              kernel::TextWidth(font, Fixed(yRange(0.5).second, yDecimals)));
+  a.left += labelW + 10;
+  const bool legendFits = boxW + 16 <= a.right - a.left && boxH + 16 <= (a.bottom - a.top) / 2;
+
+  double top = 0.08;
+  Box legend{0, 0, 0, 0};
+  auto screenOf = [&](double topPad) {
+    const auto [ya, yb] = yRange(topPad);
+    kernel::SetViewport(s, a.left, a.right, a.top, a.bottom);
+    kernel::SetWorldWindow(s, x0, x1, ya, yb);
+  };
+  if (legendFits) {
+    screenOf(top);
+    const Box corners[] = {
+        {a.right - boxW - 8, a.top + 8, a.right - 8, a.top + 8 + boxH},
+        {a.left + 8, a.top + 8, a.left + 8 + boxW, a.top + 8 + boxH},
+        {a.right - boxW - 8, a.bottom - 8 - boxH, a.right - 8, a.bottom - 8},
+        {a.left + 8, a.bottom - 8 - boxH, a.left + 8 + boxW, a.bottom - 8}};
+    bool placed = false;
+    for (const Box& c : corners) {
+      const Box room{c.left - marker - 2, c.top - marker - 2, c.right + marker + 2,
+                     c.bottom + marker + 2};
+      bool free = true;
+      for (const PlotPoint& e : ev)
+        if (room.Holds(kernel::WorldToScreenX(s, e.tObserved),
+                       kernel::WorldToScreenY(s, lateness(e)))) {
+          free = false;
+          break;
+        }
+      for (int i = 0; free && i <= samples; ++i) {
+        const double t = dataX0 + (dataX1 - dataX0) * i / samples;
+        free = !room.Holds(kernel::WorldToScreenX(s, t), kernel::WorldToScreenY(s, curveAt(t)));
+      }
+      if (free) {
+        legend = c;
+        placed = true;
+        break;
+      }
+    }
+    if (!placed) {
+      // Data in the lower part only: the band above it holds the legend.
+      const double plotH = a.bottom - a.top, band = boxH + 16 + marker;
+      top = 1.08 * band / (plotH - band) + 0.03;
+      legend = {a.right - boxW - 8, a.top + 8, a.right - 8, a.top + 8 + boxH};
+    }
+  }
+  screenOf(top);
+  const auto [wy0, wy1] = yRange(top);
   auto sx = [&s](double x) { return kernel::WorldToScreenX(s, x); };
   auto sy = [&s](double y) { return kernel::WorldToScreenY(s, y); };
 
   // Grid and tick labels.
-  const double xStep = NiceStep(x1 - x0, std::max(2, (a.right - a.left) / 110));
-  const double yStep = NiceStep(y1 - y0, std::max(2, (a.bottom - a.top) / 60));
-  const int xDecimals = DecimalsFor(xStep), yDecimals = DecimalsFor(yStep);
+  const double xStep = NiceStep(x1 - x0, std::max(3, (a.right - a.left) / 110));
+  const double yStep = NiceStep(wy1 - wy0, std::max(3, (a.bottom - a.top) / 60));
+  const int xDecimals = DecimalsFor(xStep), yDecimalsNow = DecimalsFor(yStep);
   kernel::SetTextAlign(s, 1, 2);
   for (double x = std::ceil(x0 / xStep) * xStep; x <= x1; x += xStep) {
     const int px = sx(x);
@@ -119,11 +241,11 @@ void DrawPlot(Surface& s, const MeasureState& measure, const ModelConstants& con
                    axisColor);
   }
   kernel::SetTextAlign(s, 2, 1);
-  for (double y = std::ceil(y0 / yStep) * yStep; y <= y1; y += yStep) {
+  for (double y = std::ceil(wy0 / yStep) * yStep; y <= wy1; y += yStep) {
     const int py = sy(y);
     kernel::DrawLine(s, a.left, py, a.right, py, gridColor);
     kernel::DrawLine(s, a.left - 5, py, a.left, py, axisColor);
-    kernel::TextAt(s, a.left - 7, py, Fixed(std::fabs(y) < yStep * 1e-9 ? 0 : y, yDecimals),
+    kernel::TextAt(s, a.left - 7, py, Fixed(std::fabs(y) < yStep * 1e-9 ? 0 : y, yDecimalsNow),
                    axisColor);
   }
   kernel::DrawLine(s, a.left, a.top, a.left, a.bottom + 1, axisColor);
@@ -132,42 +254,29 @@ void DrawPlot(Surface& s, const MeasureState& measure, const ModelConstants& con
   kernel::TextAt(s, (a.left + a.right) / 2, a.bottom + 9 + lineHeight,
                  "Beobachtungszeit t (Tage)", axisColor);
 
-  // Starts a little larger, so that an end on the same spot leaves them visible.
-  for (const PlotPoint& e : ev) {
-    const int color = e.start ? startColor : endColor;
-    const int size = e.start ? 7 : 3;
-    kernel::SetFillColor(s, 255, color, color);
-    kernel::FillBar(s, sx(e.tObserved) - size / 2, sy(lateness(e)) - size / 2, size, size);
-  }
+  for (const PlotPoint& e : ev)
+    DrawMarker(s, sx(e.tObserved), sy(lateness(e)), e.start, marker,
+               e.start ? startColor : endColor);
 
   // The curve over the points, so that it shows where they lie close together.
   for (int i = 1; i <= samples; ++i) {
-    const double ta = x0 + xPad + (x1 - x0 - 2 * xPad) * (i - 1) / samples;
-    const double tb = x0 + xPad + (x1 - x0 - 2 * xPad) * i / samples;
-    kernel::DrawLine(s, sx(ta), sy(curve[static_cast<std::size_t>(i - 1)]), sx(tb),
-                     sy(curve[static_cast<std::size_t>(i)]), curveColor);
+    const double ta = dataX0 + (dataX1 - dataX0) * (i - 1) / samples;
+    const double tb = dataX0 + (dataX1 - dataX0) * i / samples;
+    kernel::DrawLine(s, sx(ta), sy(curveAt(ta)), sx(tb), sy(curveAt(tb)), curveColor);
   }
-  // Legend, top right inside the plot.
-  const char* labels[] = {"Verfinsterung Anfang", "Verfinsterung Ende", ("Vorhersage k\xB7" "D(t)")};
-  int width = 0;
-  for (const char* l : labels)
-    width = std::max(width, kernel::TextWidth(kernel::DrawingFont(s), l));
-  const int boxW = width + 40, boxH = 3 * lineHeight + 10;
-  const int bx = a.right - boxW - 8, by = a.top + 8;
+  if (!legendFits) return;
   kernel::SetFillColor(s, 255, pal.Black, axisColor);
-  kernel::FillBar(s, bx, by, boxW, boxH);
+  kernel::FillBar(s, legend.left, legend.top, boxW, boxH);
   kernel::SetTextAlign(s, 0, 1);
   for (int i = 0; i < 3; ++i) {
-    const int cy = by + 5 + lineHeight * i + lineHeight / 2;
+    const int cy = legend.top + 5 + lineHeight * i + lineHeight / 2;
     if (i < 2) {
-      const int color = i == 0 ? startColor : endColor;
-      const int size = i == 0 ? 7 : 3;
-      kernel::SetFillColor(s, 255, color, color);
-      kernel::FillBar(s, bx + 16 - size / 2, cy - size / 2, size, size);
+      const int tip = i == 0 ? cy + (marker + 1) / 2 : cy - (marker + 1) / 2;
+      DrawMarker(s, legend.left + 16, tip, i == 0, marker, i == 0 ? startColor : endColor);
     } else {
-      kernel::DrawLine(s, bx + 6, cy, bx + 27, cy, curveColor);
+      kernel::DrawLine(s, legend.left + 6, cy, legend.left + 27, cy, curveColor);
     }
-    kernel::TextAt(s, bx + 32, cy, labels[i], axisColor);
+    kernel::TextAt(s, legend.left + 32, cy, labels[i], axisColor);
   }
 }
 
@@ -175,15 +284,15 @@ void DrawPlot(Surface& s, const MeasureState& measure, const ModelConstants& con
 
 Measurement CurrentMeasurement(const MeasureState& measure) { return measure.fit.Result(); }
 
-std::string ResultLine(const MeasureState& measure, const std::string& factorText) {
+std::string ResultLine(const MeasureState& measure, double lightSpeed) {
   const Measurement m = CurrentMeasurement(measure);
   if (!m.valid) return m.reason;
   return "Gemessen aus " + std::to_string(m.eclipses) + " Verfinsterungen: cSim = c/" +
-         Fixed(m.factor, 2) + " (eingestellt: c/" + factorText + ")";
+         FactorText(m.factor) + " (eingestellt: c/" + FactorText(kLightSpeedC / lightSpeed) + ")";
 }
 
 void DrawMeasurementScreen(Surface& s, const MeasureState& measure,
-                           const ModelConstants& constants, const std::string& factorText,
+                           const ModelConstants& constants, double lightSpeed,
                            bool prompt) {
   const auto& pal = s.palette;
   kernel::Canvas& canvas = s.canvas;
@@ -191,52 +300,90 @@ void DrawMeasurementScreen(Surface& s, const MeasureState& measure,
   kernel::SetTextBackground(s, -1);
   kernel::SetFillColor(s, 255, pal.Black, pal.Black);
   kernel::FillBar(s, 0, 0, w, h);
+  // The window's monospace font where the table fits, the dialog's smaller one below that.
+  if (w < 640) kernel::SetTextFont(s, "MS Sans Serif", 8, 0);
+  const kernel::Font& font = kernel::DrawingFont(s);
 
-  const int lh = std::max(1, kernel::TextHeight(kernel::DrawingFont(s)));
-  const int cw = std::max(1, kernel::TextWidth(kernel::DrawingFont(s), "0"));
+  const int lh = std::max(1, kernel::TextHeight(font));
+  const int cw = std::max(1, kernel::TextWidth(font, "0"));
   const int margin = std::max(4, cw);
+  const int textWidth = w - 2 * margin;
   const Measurement m = CurrentMeasurement(measure);
 
+  // The title, and the hint beside it or under it.
+  const std::string title = "Messung der Lichtgeschwindigkeit aus Ios Verfinsterungen";
+  const std::string hint = "Weiter mit beliebiger Taste";
+  int y = margin;
   kernel::SetTextAlign(s, 0, 2);
-  kernel::TextAt(s, margin, margin, "Messung der Lichtgeschwindigkeit aus Ios Verfinsterungen",
-                 pal.White);
-  if (prompt) {
-    kernel::SetTextAlign(s, 2, 2);
-    kernel::TextAt(s, w - margin, margin, "Weiter mit beliebiger Taste", pal.LightGray);
+  for (const std::string& line : Wrap(font, title, textWidth)) {
+    kernel::TextAt(s, margin, y, line, pal.White);
+    y += lh;
   }
+  if (prompt) {
+    const bool beside = kernel::TextWidth(font, title) + 2 * cw + kernel::TextWidth(font, hint) <=
+                        textWidth;
+    if (beside) {
+      kernel::SetTextAlign(s, 2, 2);
+      kernel::TextAt(s, w - margin, margin, hint, pal.LightGray);
+    } else {
+      kernel::TextAt(s, margin, y, hint, pal.LightGray);
+      y += lh;
+    }
+  }
+  const int plotTop = y + lh / 2;
 
   // From the bottom: the result line, the table of the last events, then the plot.
-  const int resultTop = h - margin - lh;
+  const std::vector<std::string> result = Wrap(font, ResultLine(measure, lightSpeed), textWidth);
+  int bottom = h - margin - static_cast<int>(result.size()) * lh;
   kernel::SetTextAlign(s, 0, 2);
-  kernel::TextAt(s, margin, resultTop, ResultLine(measure, factorText), m.valid ? pal.LightGreen : pal.LightRed);
+  for (std::size_t i = 0; i < result.size(); ++i)
+    kernel::TextAt(s, margin, bottom + static_cast<int>(i) * lh, result[i],
+                   m.valid ? pal.LightGreen : pal.LightRed);
 
-  const int rows = static_cast<int>(measure.recent.size());
-  const int tableTop = resultTop - lh / 2 - (rows + 2) * lh;
-  // The kind left-aligned, the numbers right-aligned under their heads.
-  const int kindLeft = margin;
-  const int rights[] = {margin + 28 * cw, margin + 52 * cw, margin + 74 * cw};
+  // The table: the kind left-aligned, the numbers right-aligned under their heads. Only where
+  // it fits whole in width and leaves the plot most of the height; then as many rows as fit.
   const char* heads[] = {"n", "t beobachtet (Tage)", "Verz\xF6gerung (Tage)"};
-  kernel::TextAt(s, kindLeft, tableTop, "Ereignis", pal.White);
-  kernel::SetTextAlign(s, 2, 2);
-  for (int c = 0; c < 3; ++c) kernel::TextAt(s, rights[c], tableTop, heads[c], pal.White);
-  for (int i = 0; i < rows; ++i) {
-    const IoEvent& e = measure.recent[static_cast<std::size_t>(rows - 1 - i)];  // newest first
-    const int y = tableTop + (i + 1) * lh + lh / 4;
+  int kindWidth = kernel::TextWidth(font, "Ereignis");
+  for (EventKind kind : {EventKind::EclipseStart, EventKind::EclipseEnd,
+                         EventKind::OccultationStart, EventKind::OccultationEnd})
+    kindWidth = std::max(kindWidth, kernel::TextWidth(font, GermanKindName(kind)));
+  const int kindLeft = margin;
+  int rights[3];
+  rights[0] = kindLeft + kindWidth + 2 * cw + kernel::TextWidth(font, "000000");
+  rights[1] = rights[0] + 3 * cw + kernel::TextWidth(font, heads[1]);
+  rights[2] = rights[1] + 3 * cw + kernel::TextWidth(font, heads[2]);
+  const int minPlot = std::max(8 * lh, h / 2);
+  const int roomRows = (bottom - lh / 2 - plotTop - minPlot) / lh - 1;  // less the heads
+  const int rows = std::min(static_cast<int>(std::max<std::size_t>(measure.recent.size(), 1)),
+                            roomRows);
+  if (rights[2] <= w - margin && rows >= 2) {
+    const int tableTop = bottom - lh / 2 - (rows + 1) * lh - lh / 4;
     kernel::SetTextAlign(s, 0, 2);
-    kernel::TextAt(s, kindLeft, y, GermanKindName(e.kind), pal.LightGray);
+    kernel::TextAt(s, kindLeft, tableTop, "Ereignis", pal.White);
     kernel::SetTextAlign(s, 2, 2);
-    kernel::TextAt(s, rights[0], y, std::to_string(e.n), pal.LightGray);
-    kernel::TextAt(s, rights[1], y, Fixed(e.tObserved, 5), pal.LightGray);
-    kernel::TextAt(s, rights[2], y, Fixed(e.delay, 5), pal.LightGray);
-  }
-  if (rows == 0) {
-    kernel::SetTextAlign(s, 0, 2);
-    kernel::TextAt(s, kindLeft, tableTop + lh + lh / 4, "noch keine Ereignisse", pal.LightGray);
+    for (int c = 0; c < 3; ++c) kernel::TextAt(s, rights[c], tableTop, heads[c], pal.White);
+    const int shown = std::min(rows, static_cast<int>(measure.recent.size()));
+    for (int i = 0; i < shown; ++i) {
+      const std::size_t newest = measure.recent.size() - 1 - static_cast<std::size_t>(i);
+      const IoEvent& e = measure.recent[newest];
+      const int ry = tableTop + (i + 1) * lh + lh / 4;
+      kernel::SetTextAlign(s, 0, 2);
+      kernel::TextAt(s, kindLeft, ry, GermanKindName(e.kind), pal.LightGray);
+      kernel::SetTextAlign(s, 2, 2);
+      kernel::TextAt(s, rights[0], ry, std::to_string(e.n), pal.LightGray);
+      kernel::TextAt(s, rights[1], ry, Fixed(e.tObserved, 5), pal.LightGray);
+      kernel::TextAt(s, rights[2], ry, Fixed(e.delay, 5), pal.LightGray);
+    }
+    if (measure.recent.empty()) {
+      kernel::SetTextAlign(s, 0, 2);
+      kernel::TextAt(s, kindLeft, tableTop + lh + lh / 4, "noch keine Ereignisse", pal.LightGray);
+    }
+    bottom = tableTop;
   }
 
-  const PlotArea area{margin + 11 * cw, margin + 3 * lh, w - margin - 2 * cw,
-                      tableTop - 3 * lh - 10};
-  if (area.right - area.left >= 80 && area.bottom - area.top >= 60) DrawPlot(s, measure, constants, area, m, lh);
+  const PlotArea area{margin, plotTop, w - margin - 2 * cw, bottom - lh};
+  if (area.right - area.left >= 80 && area.bottom - area.top >= 4 * lh + 40)
+    DrawPlot(s, measure, constants, area, m, lh, cw);
   canvas.MarkAllDirty();
 }
 

@@ -25,6 +25,7 @@ struct MeasureState {
   std::vector<PlotPoint> points;
   std::size_t pointStride = 1;
   std::size_t eclipsesSeen = 0;
+  SearchedSpans searched;         // an eclipse found in them again is not added again
   std::vector<IoEvent> recent;    // the last events of every kind, oldest first
   bool screenShown = false;
   // The picture the measurement screen covers, put back when it closes.
@@ -35,13 +36,14 @@ constexpr std::size_t kRecentEvents = 8;
 constexpr std::size_t kMaxPlotPoints = 2048;
 
 Measurement CurrentMeasurement(const MeasureState& measure);
-// "Gemessen aus N Verfinsterungen: cSim = c/F (eingestellt: c/G)", or why there is no result.
-std::string ResultLine(const MeasureState& measure, const std::string& factorText);
+// "Gemessen aus N Verfinsterungen: cSim = c/F (eingestellt: c/G)", or why there is no result;
+// G is the factor of `lightSpeed`, the reduced light speed in force.
+std::string ResultLine(const MeasureState& measure, double lightSpeed);
 
 // Draws the measurement screen over the whole surface. `prompt`: with the hint that any key
 // returns.
 void DrawMeasurementScreen(kernel::Surface& s, const MeasureState& measure,
-                           const ModelConstants& constants, const std::string& factorText,
+                           const ModelConstants& constants, double lightSpeed,
                            bool prompt);
 
 }  // namespace sim

@@ -84,9 +84,11 @@ void CollectStepEvents(MeasureState& measure, EventLog& eventLog, kernel::Kernel
     measure.pointStride = 1;
     measure.eclipsesSeen = 0;
     measure.recent.clear();
+    measure.searched = {};
   }
   for (const IoEvent& e : FindEvents(model, model.LightSpeed, from, model.SimTime)) {
-    if (IsEclipse(e.kind)) {
+    // The series takes each timing once; the log and the table show every sighting.
+    if (IsEclipse(e.kind) && !measure.searched.Contains(e.tObserved)) {
       measure.fit.Add(e);
       const std::size_t index = measure.eclipsesSeen++;
       if (index % measure.pointStride == 0) {
@@ -106,6 +108,8 @@ void CollectStepEvents(MeasureState& measure, EventLog& eventLog, kernel::Kernel
     measure.recent.push_back(e);
     WriteLogRow(eventLog, k, e);
   }
+  if (SearchesSpan(model, model.LightSpeed, from, model.SimTime))
+    measure.searched.Add(from, model.SimTime);
 }
 
 }  // namespace sim

@@ -102,7 +102,7 @@ void FinishRecording(kernel::Kernel& k) {
 kernel::Surface MeasurementPicture(const Simulation& s, const kernel::Kernel& k, bool prompt) {
   // The main window's size, palette and fonts; its drawing settings stay its own.
   kernel::Surface picture = k.surface;
-  DrawMeasurementScreen(picture, s.measure, s.model, s.setup.FactorText, prompt);
+  DrawMeasurementScreen(picture, s.measure, s.model, s.model.LightSpeed, prompt);
   return picture;
 }
 
