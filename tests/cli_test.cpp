@@ -126,7 +126,8 @@ TEST(Executable, HelpAndVersionNeedNoDisplay) {
   EXPECT_EQ(help.err, "");
   for (const char* part : {"Aufruf: Io [OPTIONEN] [PARAMETERDATEI]", "--version", "--log DATEI.csv",
                            "--batch", "--days N", "--size BxH", "--plot DATEI.gif",
-                           "--record DATEI.gif", "Esc ", "Strg+C", "Io01.gif", "share/io/"}) {
+                           "--record DATEI.gif", "Esc ", "Strg+C", "Io01.gif", "share/io/",
+                           "-h, --help", "Ein Name mit Ordner (./x.par"}) {
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
   }
   const Result version = RunExecutable(kExe, {"--version"}, cwd.path());
