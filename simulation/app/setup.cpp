@@ -36,6 +36,7 @@ bool LightSpeedFor(double factor, double& lightSpeed) {
 std::string InstalledDataFolder(const std::string& programFolder) {
   return programFolder + "../share/io/";
 }
+
 bool Exists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
