@@ -130,7 +130,7 @@ TEST(BadParameterFile, EachFileEndsInItsRunOrAnErrorNamingItThenTheQuestions) {
     double timeStep;
   };
   const std::vector<Case> cases = {
-      {"missing", Kind::Missing, "", nullptr, true, 0.1},
+      {"missing", Kind::Missing, "", "nicht gefunden", true, 0.1},
       {"empty", Kind::Written, "", "endet", true, 0.1},
       {"decimal comma", Kind::Written, "a\nb\n2,5\nn\nj\nj\nj\n20\n", "Zeile 3", true, 0.1},
       {"zero steps per day", Kind::Written, "a\nb\n2.5\nn\nj\nj\nj\n0\n", "Zeile 8", true, 0.1},

@@ -1,5 +1,6 @@
 // The command line: the options table, and the real executable's answers without a display.
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ TEST(CommandLine, OptionsTable) {
       // An option value may itself start with "-".
       {{"--log", "-x.csv"}, Action::Run, "", false, 0, 1280, 1024, "-x.csv", "", ""},
       {{"--help"}, Action::Help, "", false, 0, 1280, 1024, "", "", ""},
+      {{"-h"}, Action::Help, "", false, 0, 1280, 1024, "", "", ""},
       {{"a.par", "--version"}, Action::Version, "a.par", false, 0, 1280, 1024, "", "", ""},
       {{"--help", "--version"}, Action::Help, "", false, 0, 1280, 1024, "", "", ""},
   };
@@ -67,7 +69,8 @@ TEST(CommandLine, ErrorsNameWhatIsWrong) {
   const std::vector<Case> cases = {
       {{"--farbe"}, "Unbekannte Option \u201E--farbe\u201C"},
       {{"--farbe=rot"}, "Unbekannte Option \u201E--farbe\u201C"},
-      {{"-h"}, "Unbekannte Option \u201E-h\u201C"},
+      {{"-x"}, "Unbekannte Option \u201E-x\u201C"},
+      {{"-h=ja"}, "Option -h nimmt keinen Wert an"},
       {{"-"}, "Unbekannte Option \u201E-\u201C"},
       {{"--Help"}, "Unbekannte Option \u201E--Help\u201C"},
       {{"--log"}, "Option --log braucht einen Wert"},
@@ -123,7 +126,8 @@ TEST(Executable, HelpAndVersionNeedNoDisplay) {
   EXPECT_EQ(help.err, "");
   for (const char* part : {"Aufruf: Io [OPTIONEN] [PARAMETERDATEI]", "--version", "--log DATEI.csv",
                            "--batch", "--days N", "--size BxH", "--plot DATEI.gif",
-                           "--record DATEI.gif", "Esc ", "Strg+C", "Io01.gif", "share/io/"}) {
+                           "--record DATEI.gif", "Esc ", "Strg+C", "Io01.gif", "share/io/",
+                           "-h, --help", "Ein Name mit Ordner (./x.par"}) {
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
   }
   const Result version = RunExecutable(kExe, {"--version"}, cwd.path());
@@ -195,6 +199,115 @@ TEST(Executable, TheLogIsNeverTheParameterFile) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "Io: Die Protokolldatei p.par ist die Parameterdatei\n");
   EXPECT_EQ(iotest::ReadFile(io.cwd / "p.par"), kGood);
+}
+
+TEST(Executable, ANameWithAFolderPartIsTakenAsGiven) {
+  // The program's folder holds a good file by every name; the user's own copies are broken,
+  // so the error shows which one was read.
+  Installed io;
+  std::filesystem::create_directories(io.bin / "sub");
+  std::filesystem::create_directories(io.cwd / "sub");
+  iotest::WriteFile(io.bin / "p.par", kGood);
+  iotest::WriteFile(io.bin / "sub" / "p.par", kGood);
+  iotest::WriteFile(io.bin / "q.par", kGood);
+  iotest::WriteFile(io.cwd / "p.par", kBroken);
+  iotest::WriteFile(io.cwd / "sub" / "p.par", kBroken);
+  iotest::WriteFile(io.data / "r.par", kGood);
+  const std::string absolute = (io.cwd / "p.par").string();
+  struct Case {
+    std::string name;
+    std::string firstLine;  // of stderr
+  };
+  const std::vector<Case> cases = {
+      {"./p.par", "Io: Ung\u00FCltige Zahl in Zeile 3: ./p.par"},
+      {"sub/p.par", "Io: Ung\u00FCltige Zahl in Zeile 3: sub/p.par"},
+      {absolute, "Io: Ung\u00FCltige Zahl in Zeile 3: " + absolute},
+      {"./q.par", "Io: Parameterdatei nicht gefunden: ./q.par"},
+      {"sub/../r.par", "Io: Parameterdatei nicht gefunden: sub/../r.par"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = io.Batch(c.name);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.firstLine) << r.err;
+  }
+  EXPECT_EQ(io.Batch("p.par").status, 0) << "a bare name: the program's folder first";
+  EXPECT_EQ(io.Batch("r.par").status, 0) << "a bare name: at last the installed data folder";
+}
+
+TEST(Executable, TheFilesOfACallAreCheckedBeforeTheRunAndNothingIsLeft) {
+  Installed io;
+  iotest::WriteFile(io.cwd / "p.par", kGood);
+  iotest::WriteFile(io.cwd / "broken.par", kBroken);
+  iotest::WriteFile(io.cwd / "plain_file", "x");
+  std::filesystem::create_directories(io.cwd / "ordner");
+  const auto listing = [&io] {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(io.cwd.path()))
+      names.insert(std::filesystem::relative(e.path(), io.cwd.path()).string());
+    return names;
+  };
+  const std::set<std::string> before = listing();
+  struct Case {
+    std::vector<std::string> args;  // after --batch --days 1 --size 64x64 --log l.csv
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"--plot", "fehlt/p.gif", "p.par"},
+       "Io: Messbild kann nicht gespeichert werden: Datei nicht gefunden: fehlt/p.gif\n"},
+      {{"--record", "fehlt/f.gif", "p.par"},
+       "Io: Aufnahme kann nicht angelegt werden: Datei nicht gefunden: fehlt/f.gif\n"},
+      {{"--plot", "plain_file/p.gif", "p.par"},
+       "Io: Messbild kann nicht gespeichert werden: Pfad nicht gefunden: plain_file/p.gif\n"},
+      {{"--record", "ordner", "p.par"},
+       "Io: Aufnahme kann nicht angelegt werden: ordner ist ein Ordner\n"},
+      {{"--plot", "p.par", "p.par"}, "Io: Das Messbild p.par ist die Parameterdatei\n"},
+      {{"--record", "./p.par", "p.par"}, "Io: Die Aufnahme ./p.par ist die Parameterdatei\n"},
+      {{"--plot", "a.gif", "--record", "ordner/../a.gif", "p.par"},
+       "Io: --plot und --record nennen dieselbe Datei: ordner/../a.gif\n"},
+      {{"--record", "./l.csv", "p.par"}, "Io: --log und --record nennen dieselbe Datei: ./l.csv\n"},
+      // Refused by the run itself: still no log.
+      {{"fehlt.par"}, "Io: Parameterdatei nicht gefunden: fehlt.par\n"},
+      {{"broken.par"}, "Io: Ung\u00FCltige Zahl in Zeile 3: broken.par\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--batch", "--days", "1", "--size", "64x64", "--log", "l.csv"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(c.err);
+    const Result r = RunExecutable(io.bin / "Io", args, io.cwd.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "") << "no run";
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.err);
+    EXPECT_EQ(listing(), before) << "nothing made, nothing left";
+  }
+  const Result folderLog =
+      RunExecutable(io.bin / "Io", {"--log", "ordner", "--batch", "--days", "1", "p.par"},
+                    io.cwd.path());
+  EXPECT_EQ(folderLog.status, 2);
+  EXPECT_EQ(folderLog.err, "Io: Protokolldatei kann nicht angelegt werden: ordner ist ein Ordner\n");
+
+  // A valid call makes its three files and nothing else.
+  const Result ok = RunExecutable(io.bin / "Io",
+                                  {"--batch", "--days", "2", "--size", "64x64", "--log", "l.csv",
+                                   "--plot", "p.gif", "--record", "ordner/f.gif", "p.par"},
+                                  io.cwd.path());
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  std::set<std::string> after = before;
+  after.insert({"l.csv", "p.gif", "ordner/f.gif"});
+  EXPECT_EQ(listing(), after);
+}
+
+TEST(Executable, WithoutADisplayOneGermanLineSaysSo) {
+  // The platform's own lines (a missing XDG_RUNTIME_DIR, say) are not the user's business.
+  iotest::TempDir cwd;
+  const Result r =
+      RunExecutable("/usr/bin/env",
+                    {"-u", "SDL_VIDEODRIVER", "-u", "XDG_RUNTIME_DIR", kExe.string()}, cwd.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "Io: Kein Bildschirm gefunden: das Fenster kann nicht ge\u00F6ffnet werden "
+            "(DISPLAY oder WAYLAND_DISPLAY pr\u00FCfen; ohne Fenster rechnet Io mit --batch)\n");
+  EXPECT_TRUE(std::filesystem::is_empty(cwd.path()));
 }
 
 TEST(Executable, ParameterFileFoundNowhere) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cp1252.h"
 #include "kernel/window/fenstergraf.h"
 #include "kernel/drawing/draw.h"
 #include "kernel/drawing/palette.h"
@@ -312,10 +313,45 @@ TEST(ParameterFile, AbsolutePathIsReadMissingFileIsNamedThenAsked) {
   const std::string err = testing::internal::GetCapturedStderr();
   ASSERT_EQ(status, 0);
   EXPECT_EQ(err, "Io: Parameterdatei nicht gefunden: fehlt.par\n");
-  EXPECT_TRUE(p.backend.errors.empty()) << "a line on stderr, no message box";
+  // Started from a menu, nobody sees stderr: the window says it too.
+  EXPECT_EQ(p.backend.errors, std::vector<std::string>{"Parameterdatei nicht gefunden: fehlt.par"});
   ASSERT_FALSE(p.Prompts().empty());
   EXPECT_EQ(p.Prompts().front(), kFactorPrompt);
   EXPECT_EQ(p.sim.setup.FactorText, "1");
+}
+
+TEST(ParameterFile, AFolderOrADeviceIsNamedForWhatItIsThenAsked) {
+  struct Case {
+    std::string name;    // as given on the command line
+    std::string folder;  // made in the program's folder, when not empty
+    std::string error;   // the window's message
+  };
+  const std::vector<Case> cases = {
+      {"ordner.par", "ordner.par", "Parameterdatei ist ein Ordner: "},
+      {"/tmp", "", "Parameterdatei ist ein Ordner: /tmp"},
+      {"/dev/null", "", "Parameterdatei ist ein Ger\xE4t, keine Datei: /dev/null"},
+      {"/dev/zero", "", "Parameterdatei ist ein Ger\xE4t, keine Datei: /dev/zero"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program p;
+    std::string expected = c.error;
+    if (!c.folder.empty()) {
+      fs::create_directory(p.exeDir / c.folder);
+      expected += (p.exeDir / c.folder).string();
+    }
+    p.Answer();
+    p.Answer();
+    p.Answer();
+    testing::internal::CaptureStderr();
+    const int status = p.RunLogged({c.name});
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(p.backend.errors, std::vector<std::string>{expected});
+    EXPECT_EQ(err, "Io: " + kernel::Cp1252ToUtf8(expected) + "\n");
+    ASSERT_FALSE(p.Prompts().empty());
+    EXPECT_EQ(p.Prompts().front(), kFactorPrompt);
+  }
 }
 
 TEST(ParameterFile, HugeLineIsSkippedLikeAnyOther) {

@@ -3,10 +3,12 @@
 #include "kernel/backend/sdl_backend.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <deque>
 #include <stdexcept>
 #include <string>
@@ -144,6 +146,25 @@ bool Blit(const Canvas& canvas, Rect r, SDL_Surface* surface, SDL_Rect& done) {
   return true;
 }
 
+constexpr char kNoDisplay[] = "Kein Bildschirm gefunden: das Fenster kann nicht ge\xF6""ffnet werden";
+
+// The video drivers that SDL tries print their own English lines on stderr (a missing
+// XDG_RUNTIME_DIR, say); the program says in its own words what went wrong.
+bool InitQuietly() {
+  std::fflush(stderr);
+  const int saved = ::dup(STDERR_FILENO);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+  if (null >= 0) ::close(null);
+  const bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
+  if (saved >= 0) {
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+  }
+  return ok;
+}
+
 class SdlBackend : public Backend {
  public:
   SdlBackend() {
@@ -154,14 +175,13 @@ class SdlBackend : public Backend {
     // re-create the window at its first present, which puts it above an open dialog.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     TolerateEventsForVanishedWindows();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-      throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+    if (!InitQuietly()) throw std::runtime_error(kNoDisplay);
     // SDL falls back to a driver without a screen; nobody would see the program.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
       SDL_Quit();
-      throw std::runtime_error("cannot open a window: no display found");
+      throw std::runtime_error(kNoDisplay);
     }
     cross_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
     arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);

@@ -1,9 +1,17 @@
 // The command line: options parsed into one struct before any window opens.
 #include "simulation/app/cli.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 
+#include "base/cp1252.h"
+#include "base/ioerror.h"
 #include "base/numbers.h"
 
 #ifndef IO_VERSION
@@ -24,7 +32,8 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"--help", Kind::Flag},  {"--version", Kind::Flag}, {"--batch", Kind::Flag},
+    {"--help", Kind::Flag},  {"-h", Kind::Flag},       {"--version", Kind::Flag},
+    {"--batch", Kind::Flag},
     {"--days", Kind::Value}, {"--size", Kind::Value},   {"--log", Kind::Value},
     {"--plot", Kind::Value}, {"--record", Kind::Value},
 };
@@ -65,7 +74,81 @@ bool ParseSize(const std::string& text, int& w, int& h) {
 
 std::string Quoted(const std::string& s) { return "\u201E" + s + "\u201C"; }
 
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The same file, whether it exists yet or not ("./a.gif" is "a.gif").
+bool SameFile(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::equivalent(a, b, ec)) return true;
+  const auto normal = [](const std::string& p) {
+    std::error_code e;
+    const fs::path absolute = fs::absolute(p, e);
+    if (e) return fs::path(p).lexically_normal();
+    const fs::path canonical = fs::weakly_canonical(absolute, e);
+    return e ? absolute.lexically_normal() : canonical;
+  };
+  return normal(a) == normal(b);
+}
+
+// As the GIF writer will go about it: a write-protected file is not replaced, and a temporary
+// file beside the target must be possible. The probe is removed at once. Windows-1252.
+std::string GifWriteError(const std::string& path) {
+  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
+    return kernel::IoErrorMessage(EACCES, path);
+  std::string probe = path + ".XXXXXX";
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return kernel::IoErrorMessage(errno, path);
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return {};
+}
+
 }  // namespace
+
+std::string CheckFiles(const Options& o, const std::string& parameterFile) {
+  struct Output {
+    const char* option;
+    const std::string& path;
+    const char* what;     // as the parameter file: "Die Protokolldatei x ist die Parameterdatei"
+    const char* failure;  // "Protokolldatei kann nicht angelegt werden: ..."
+    bool gif;             // written by the GIF writer at the end; the log is made before the run
+  };
+  const Output all[] = {
+      {"--log", o.logFile, "Die Protokolldatei", "Protokolldatei kann nicht angelegt werden",
+       false},
+      {"--plot", o.plotFile, "Das Messbild", "Messbild kann nicht gespeichert werden", true},
+      {"--record", o.recordFile, "Die Aufnahme", "Aufnahme kann nicht angelegt werden", true},
+  };
+  std::string error;  // Windows-1252 until returned
+  for (std::size_t i = 0; i < std::size(all) && error.empty(); ++i) {
+    const Output& out = all[i];
+    if (out.path.empty()) continue;
+    const std::string name = kernel::FileNameText(out.path);
+    // Writing it would destroy what the run is to read.
+    if (!parameterFile.empty() && SameFile(out.path, parameterFile)) {
+      error = std::string(out.what) + " " + name + " ist die Parameterdatei";
+      break;
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (!all[j].path.empty() && SameFile(out.path, all[j].path)) {
+        error = std::string(all[j].option) + " und " + out.option + " nennen dieselbe Datei: " + name;
+        break;
+      }
+    }
+    if (!error.empty()) break;
+    if (IsFolder(out.path)) {
+      error = std::string(out.failure) + ": " + name + " ist ein Ordner";
+    } else if (out.gif) {
+      const std::string gifError = GifWriteError(out.path);
+      if (!gifError.empty()) error = std::string(out.failure) + ": " + gifError;
+    }
+  }
+  return kernel::Cp1252ToUtf8(error);
+}
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   ParsedCommandLine r;
@@ -111,7 +194,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (spec->kind == Kind::Value && value.empty())
       return fail("Option " + name + " braucht einen Wert");
 
-    if (name == "--help") help = true;
+    if (name == "--help" || name == "-h") help = true;
     else if (name == "--version") version = true;
     else if (name == "--batch") o.batch = true;
     else if (name == "--days") {
@@ -167,12 +250,13 @@ std::string UsageText() {
       "Erde wahrnimmt. Die Lichtgeschwindigkeit wird um einen w\u00E4hlbaren Faktor verkleinert,\n"
       "damit die Verz\u00F6gerung sichtbar wird.\n"
       "\n"
-      "PARAMETERDATEI beantwortet die Fragen des ersten Laufs. Gesucht wird sie im Ordner des\n"
-      "Programms, dann unter dem angegebenen Namen (relativ zum aktuellen Ordner oder absolut),\n"
-      "dann im Datenordner der Installation (<Pr\u00E4fix>/share/io/, dort liegt beispiel.par).\n"
+      "PARAMETERDATEI beantwortet die Fragen des ersten Laufs. Ein Name mit Ordner (./x.par,\n"
+      "ordner/x.par, /pfad/x.par) gilt, wie er dasteht. Ein blo\u00DFer Name wird im Ordner des\n"
+      "Programms gesucht, dann im aktuellen Ordner, dann im Datenordner der Installation\n"
+      "(<Pr\u00E4fix>/share/io/, dort liegt beispiel.par).\n"
       "\n"
       "Optionen:\n"
-      "  --help              diese Hilfe zeigen und beenden\n"
+      "  -h, --help          diese Hilfe zeigen und beenden\n"
       "  --version           die Version zeigen und beenden\n"
       "  --log DATEI.csv     jede gesehene Verfinsterung und Bedeckung von Io als CSV-Zeile\n"
       "                      in DATEI schreiben\n"
@@ -182,6 +266,7 @@ std::string UsageText() {
       "                      (Vorgabe 1280x1024)\n"
       "  --plot DATEI.gif    im Stapellauf am Ende das Messbild als GIF speichern\n"
       "  --record DATEI.gif  im Stapellauf jeden Schritt als animiertes GIF aufnehmen\n"
+      "                      (alle Ausgabedateien werden vor dem Lauf gepr\u00FCft)\n"
       "\n"
       "Tasten w\u00E4hrend des Laufs:\n"
       "  Pfeil links/rechts  langsamer / schneller\n"

@@ -18,6 +18,12 @@ struct ParsedCommandLine {
 // Parses the arguments after the program path. Never throws for any input.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
 
+// Checks the files a parsed call names before anything is created or run: no output is a
+// folder, the parameter file (as found, empty if none) or another output, and each GIF can be
+// written where it is to go. Leaves no file behind. One German line (UTF-8) when one fails,
+// else empty.
+std::string CheckFiles(const Options& options, const std::string& parameterFile);
+
 // The texts printed for --help and --version (UTF-8).
 std::string UsageText();
 std::string VersionText();

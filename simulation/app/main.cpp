@@ -48,19 +48,21 @@ int main(int argc, char** argv) {
       break;
   }
   const std::string exe = OwnPath(argc > 0 ? argv[0] : nullptr);
+  const std::string programFolder = exe.substr(0, exe.rfind('/') + 1);
+  // Every file the call names is checked before anything is made, so a typo costs no window,
+  // no run and no batch run that fails at its end.
+  const std::string fileError = sim::CheckFiles(
+      cmd.options, sim::FindParameterFileFrom(programFolder, cmd.options.parameterFile));
+  if (!fileError.empty()) {
+    std::fprintf(stderr, "Io: %s\n", fileError.c_str());
+    return sim::kExitUsage;
+  }
   sim::Simulation simulation;
-  // The log is created before anything else, so a bad name costs no window and no run.
-  if (!cmd.options.logFile.empty()) {
-    // Creating the log empties its file: never the parameter file the run is to read.
-    const std::string parameterFile =
-        sim::FindParameterFileFrom(exe.substr(0, exe.rfind('/') + 1), cmd.options.parameterFile);
-    std::error_code ec;
-    if (!parameterFile.empty() &&
-        std::filesystem::equivalent(cmd.options.logFile, parameterFile, ec)) {
-      std::fprintf(stderr, "Io: Die Protokolldatei %s ist die Parameterdatei\n",
-                   cmd.options.logFile.c_str());
-      return sim::kExitUsage;
-    }
+  // The log is created only for a call that runs: a batch run whose file does not answer the
+  // questions is refused by the run, which says why, and leaves no empty log behind.
+  const bool runs = !cmd.options.batch ||
+                    sim::ParameterFileAnswers(programFolder, cmd.options.parameterFile);
+  if (!cmd.options.logFile.empty() && runs) {
     std::string error;
     if (!sim::OpenEventLog(simulation.log, cmd.options.logFile, error)) {
       std::fprintf(stderr, "Io: %s\n", kernel::Cp1252ToUtf8(error).c_str());
@@ -80,7 +82,9 @@ int main(int argc, char** argv) {
   try {
     backend = kernel::CreateSdlBackend();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "Io: %s (keine Anzeige? DISPLAY oder WAYLAND_DISPLAY pr\u00FCfen)\n",
+    std::fprintf(stderr,
+                 "Io: %s (DISPLAY oder WAYLAND_DISPLAY pr\u00FCfen; ohne Fenster rechnet Io mit "
+                 "--batch)\n",
                  Utf8(e.what()).c_str());
     return sim::kExitFailure;
   }
@@ -88,7 +92,10 @@ int main(int argc, char** argv) {
     kernel::Kernel kernel;
     return sim::RunProgramWithOptions(simulation, kernel, *backend, cmd.options);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "Io: %s\n", Utf8(e.what()).c_str());
+    const std::string message = Utf8(e.what());
+    std::fprintf(stderr, "Io: %s\n", message.c_str());
+    // Started from a menu, nobody sees stderr.
+    backend->ShowError("Io", kernel::Utf8ToCp1252(message));
     return sim::kExitFailure;
   }
 }

@@ -1,6 +1,8 @@
 // The start of every run: one-time initialisation, parameter file, questions, frame.
 #include "simulation/app/setup.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +37,23 @@ bool LightSpeedFor(double factor, double& lightSpeed) {
 std::string InstalledDataFolder(const std::string& programFolder) {
   return programFolder + "../share/io/";
 }
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// A folder cannot be read as a file, and a device might never end.
+void CheckReadable(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return;  // reading it names the error
+  if (S_ISDIR(st.st_mode))
+    throw kernel::IoError("Parameterdatei ist ein Ordner: " + kernel::FileNameText(path));
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+    throw kernel::IoError("Parameterdatei ist ein Ger\xE4t, keine Datei: " +
+                          kernel::FileNameText(path));
+}
+
 std::string ExecutablePath(const kernel::Kernel& k) {
   if (!k.exePath.empty()) return k.exePath;
   return k.backend ? k.backend->ExecutablePath() : std::string();
@@ -127,10 +146,15 @@ std::string FindParameterFile(const Simulation& s, const std::string& name) {
 
 std::string FindParameterFileFrom(const std::string& programFolder, const std::string& name) {
   if (name.empty()) return {};
-  for (const std::string& path :
-       {programFolder + name, name, InstalledDataFolder(programFolder) + name}) {
+  // A name with a folder part is the user's own choice of file.
+  if (name.find('/') != std::string::npos) return Exists(name) ? name : std::string();
+  const std::string candidates[] = {programFolder + name, name,
+                                    InstalledDataFolder(programFolder) + name};
+  for (const std::string& path : candidates)
     if (kernel::FileExists(path)) return path;
-  }
+  // Something by that name that cannot be read: reading it says what is wrong.
+  for (const std::string& path : candidates)
+    if (Exists(path)) return path;
   return {};
 }
 
@@ -138,7 +162,8 @@ void ReadParameterFile(Simulation& s) {
   SetupState& setup = s.setup;
   ModelState& model = s.model;
   std::string name = FindParameterFile(s, setup.args.at(0));
-  if (name.empty()) name = setup.ProgramFolder + setup.args[0];  // reading it names the error
+  if (name.empty()) name = setup.args[0];  // reading it names the error
+  CheckReadable(name);
   ParameterReader in(kernel::ReadTextLines(name), kernel::FileNameText(name));
   in.SkipLine();
   in.SkipLine();
@@ -161,6 +186,18 @@ void ReadParameterFile(Simulation& s) {
     in.Fail("Unbrauchbare Zahl der Schritte pro Tag");
   model.TimeStep = 1 / stepsPerDay;
   setup.ParamsFromFile = true;
+}
+
+bool ParameterFileAnswers(const std::string& programFolder, const std::string& name) {
+  Simulation probe;
+  probe.setup.ProgramFolder = programFolder;
+  probe.setup.args = {name};
+  try {
+    ReadParameterFile(probe);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
 }
 
 void ShowInfoFile(Simulation& s, kernel::Kernel& k) {
@@ -215,11 +252,9 @@ void InitProgram(Simulation& s, kernel::Kernel& k) {
     if (!FindParameterFile(s, setup.args[0]).empty()) {
       ReadParameterFile(s);
     } else {
-      // Not an error box: the questions that follow are the way on.
-      std::fprintf(stderr, "%s\n",
-                   kernel::ErrorLine(k, "Parameterdatei nicht gefunden: " +
-                                     kernel::FileNameText(setup.args[0]))
-                       .c_str());
+      // Also in the window: started from a menu, nobody sees stderr. The questions follow.
+      kernel::ReportError(k, "Parameterdatei nicht gefunden: " +
+                                 kernel::FileNameText(setup.args[0]));
     }
   }
   s.model.FirstStep = true;

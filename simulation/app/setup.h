@@ -13,12 +13,15 @@ namespace sim {
 
 void StartRun(Simulation& s, kernel::Kernel& k);
 void InitProgram(Simulation& s, kernel::Kernel& k);
-// The parameter file: in the program's folder, as given, then in the installed data folder.
-// Empty when it is in none of them.
+// The parameter file. A name with a folder part ("./x.par", "dir/x.par", "/abs/x.par") is
+// taken as given; a bare name is looked for in the program's folder, then the current folder,
+// then the installed data folder. Empty when there is nothing by that name.
 std::string FindParameterFile(const Simulation& s, const std::string& name);
 // The same for a program in programFolder (with its trailing "/").
 std::string FindParameterFileFrom(const std::string& programFolder, const std::string& name);
 void ReadParameterFile(Simulation& s);
+// Whether that file is found and answers every question of the first run (nothing is shown).
+bool ParameterFileAnswers(const std::string& programFolder, const std::string& name);
 void ShowInfoFile(Simulation& s, kernel::Kernel& k);
 
 // Resets the simulation's state (model, scene, run, measurement, set-up, options) for a fresh
