@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "base/ioerror.h"
@@ -53,11 +54,15 @@ std::string Significant(double v, int digits) {
   return buf;
 }
 
-// The day to as many decimals as the time step needs to show it move (at most 9).
+// The day to as many decimals as the time step shows (at most 9): each step moves it.
 std::string DayText(double day, double timeStep) {
-  const double a = std::fabs(timeStep);
-  int decimals = 1;
-  if (std::isfinite(a) && a > 0) decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(a))), 1, 9);
+  const std::string step = Significant(std::fabs(timeStep), 3);
+  int decimals = 0;
+  const std::size_t e = step.find('e'), dot = step.find('.');
+  if (e != std::string::npos)
+    decimals = std::clamp(2 - std::atoi(step.c_str() + e + 1), 0, 9);
+  else if (dot != std::string::npos)
+    decimals = std::min(static_cast<int>(step.size() - dot - 1), 9);
   char buf[400];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, day);
   return buf;
@@ -118,7 +123,7 @@ std::string InformationLine(const Simulation& s, const kernel::Kernel& k) {
   const ModelState& m = s.model;
   std::string line = "Tag " + DayText(m.SimTime, m.TimeStep);
   line += "   Bildpause " + std::to_string(s.run.FrameDelay) + " ms";
-  line += "   Zeitschritt " + Significant(m.TimeStep, 3) + " Tage";
+  line += "   Zeitschritt " + Significant(m.TimeStep, 3) + (m.TimeStep == 1 ? " Tag" : " Tage");
   line += m.Direction < 0 ? "   r\xFC" "ckw\xE4" "rts" : "   vorw\xE4" "rts";
   line += kernel::Recording(k) ? "   " + k.recorder.caption : std::string("   keine Aufnahme");
   return line;
