@@ -123,8 +123,12 @@ const Canvas& ComposeNotices(NoticeBoard& b, const Canvas& picture, std::vector<
       const Rect c = Clip(r, picture.width, picture.height);
       if (!c.Empty()) rects.push_back(c);
     }
-    for (const Rect& r : boxes)
-      if (!r.Empty()) rects.push_back(r);
+    for (const Rect& r : boxes) {
+      const bool again = std::any_of(b.shown.begin(), b.shown.end(), [&](const Rect& o) {
+        return SameBoxes({o}, {r});
+      });
+      if (!r.Empty() && !again) rects.push_back(r);
+    }
   }
   for (std::size_t i = 0; i < b.notices.size(); ++i)
     DrawNotice(b.composed, font, b.notices[i], laid[i]);
