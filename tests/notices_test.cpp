@@ -194,11 +194,13 @@ TEST_F(NoticeTest, ThePictureChangesBeneathAndBesideAShownNotice) {
 // The sample's answers: factor 2.5, co-rotating, both rows, 20 steps per day.
 const char* const kSampleParams = "Beispiel\nzweite Zeile\n2.5\nn\nj\nj\nj\n20\n";
 
-// The screen and the picture at one moment of a whole run, and the run's information line.
+// The screen and the picture at one moment of a whole run, the run's information line, and
+// whether a question was open.
 struct Moment {
   std::int64_t at = 0;
   Canvas screen, picture;
   std::string infoLine;
+  bool dialogOpen = false;
 };
 
 // Runs the program on the sample with the keys given (character, virtual time) and keeps
@@ -220,7 +222,7 @@ std::vector<Moment> RunWithKeys(iotest::Program& p,
         // What the step drew and set is shown now, not at the next display refresh.
         kernel::PresentChanges(p.kernel);
         moments.push_back({at.front(), p.backend.screen, p.kernel.surface.canvas,
-                           sim::InformationLine(p.sim, p.kernel)});
+                           sim::InformationLine(p.sim, p.kernel), p.kernel.dialogOpen});
         at.erase(at.begin());
       });
   EXPECT_EQ(status, 0);
@@ -304,6 +306,20 @@ TEST(RunNotices, AnInformationLineThatWasNeverAskedForIsNeverShown) {
                              {kT0 + kSecond / 2, kT0 + 3 * kSecond});
   ASSERT_EQ(m.size(), 2u);
   for (const Moment& x : m) EXPECT_TRUE(DiffBox(x.screen, x.picture).Empty());
+}
+
+TEST(RunNotices, TheInformationLineStepsAsideForTheMeasurementScreenAndTheQuestions) {
+  iotest::Program p;
+  const auto m = RunWithKeys(p, {{'i', kT0}, {'m', kT0 + kSecond}, {'x', kT0 + 2 * kSecond},
+                                 {'\x1b', kT0 + 3 * kSecond}},
+                             {kT0 + kSecond / 2, kT0 + 1'500'000, kT0 + 2'500'000,
+                              kT0 + 3'500'000});
+  ASSERT_EQ(m.size(), 4u);
+  EXPECT_TRUE(ShowsText(m[0].screen, m[0].infoLine, kWhite, TopRight(m[0].screen)));
+  EXPECT_TRUE(DiffBox(m[1].screen, m[1].picture).Empty()) << "the measurement screen";
+  EXPECT_TRUE(ShowsText(m[2].screen, m[2].infoLine, kWhite, TopRight(m[2].screen))) << "back";
+  ASSERT_TRUE(m[3].dialogOpen);
+  EXPECT_TRUE(DiffBox(m[3].screen, m[3].picture).Empty()) << "the questions";
 }
 
 TEST(RunNotices, TheInformationLineNamesDayFrameDelayTimeStepDirectionAndRecording) {

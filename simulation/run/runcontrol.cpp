@@ -69,14 +69,15 @@ std::string DayText(double day, double timeStep) {
 }
 
 // The notices follow the run: the recording while it lasts, the information line while
-// "i" has it on and a run is under way. Nobody looks at a batch run.
+// "i" has it on and a run is under way; the measurement screen's title stands where the
+// line would. Nobody looks at a batch run.
 void UpdateNotices(const Simulation& s, kernel::Kernel& k) {
   if (s.options.batch) return;
   if (kernel::Recording(k))
     kernel::ShowNotice(k, kRecordingNotice, k.recorder.caption, 0, kRecordingColor);
   else
     kernel::HideNotice(k, kRecordingNotice);
-  if (s.run.InfoShown && RunIsLive(s, k))
+  if (s.run.InfoShown && RunIsLive(s, k) && !s.measure.screenShown)
     kernel::ShowNotice(k, kInfoNotice, InformationLine(s, k));
   else
     kernel::HideNotice(k, kInfoNotice);
