@@ -83,6 +83,12 @@ int ButtonState(std::uint8_t buttons) {
   return 0;
 }
 
+// The canvas changed, or a notice came, changed or ran out.
+bool PresentWanted(Kernel& k) {
+  if (k.surface.canvas.HasDirty()) return true;
+  return k.backend && NoticesDue(k.notices, k.backend->NowMicros());
+}
+
 // One tick, with the platform's catch at its boundary: the error is reported and the
 // timer goes on. ProgramTerminated is the orderly end and passes through.
 void RunTick(Kernel& k) {
@@ -280,7 +286,7 @@ void PumpOnce(Kernel& k, const std::function<void(const Event&)>* dialogHandler)
   if (!(k.tickWaited && nextTickNow)) PresentWhenDue(k);
   const std::int64_t now = b.NowMicros();
   std::int64_t wait = k.lastTickMicros + kTickMicros - now;
-  if (k.surface.canvas.HasDirty()) wait = std::min(wait, k.nextPresentMicros - now);
+  if (PresentWanted(k)) wait = std::min(wait, k.nextPresentMicros - now);
   if (wait > 0) b.WaitEvent(wait);
 }
 
@@ -307,12 +313,15 @@ void ReportError(Kernel& k, const std::string& messageCp1252) {
 
 void PresentChanges(Kernel& k) {
   Canvas& canvas = k.surface.canvas;
-  if (!canvas.HasDirty() || !k.backend) return;
-  k.backend->PresentMainRects(canvas, canvas.TakeDirtyRects());
+  if (!PresentWanted(k) || !k.backend) return;
+  std::vector<Rect> rects;
+  if (canvas.HasDirty()) rects = canvas.TakeDirtyRects();
+  const Canvas& shown = ComposeNotices(k.notices, canvas, rects, k.backend->NowMicros());
+  if (!rects.empty()) k.backend->PresentMainRects(shown, rects);
 }
 
 void PresentWhenDue(Kernel& k) {
-  if (!k.surface.canvas.HasDirty() || !k.backend) return;
+  if (!PresentWanted(k) || !k.backend) return;
   const std::int64_t now = k.backend->NowMicros();
   if (now < k.nextPresentMicros) return;
   PresentChanges(k);
@@ -322,6 +331,15 @@ void PresentWhenDue(Kernel& k) {
   const std::int64_t behind = now - k.nextPresentMicros;
   k.nextPresentMicros = behind >= step ? now + step : k.nextPresentMicros + step;
 }
+
+void ShowNotice(Kernel& k, const std::string& key, const std::string& textCp1252,
+                std::int64_t forMicros, Color color) {
+  std::int64_t until = 0;
+  if (forMicros > 0) until = (k.backend ? k.backend->NowMicros() : 0) + forMicros;
+  PutNotice(k.notices, Notice{key, textCp1252, color, until});
+}
+
+void HideNotice(Kernel& k, const std::string& key) { RemoveNotice(k.notices, key); }
 
 // ---- keyboard and mouse ----
 

@@ -10,6 +10,7 @@
 #include "kernel/drawing/recorder.h"
 #include "kernel/drawing/surface.h"
 #include "kernel/window/eingabe.h"
+#include "kernel/window/notices.h"
 
 namespace kernel {
 
@@ -49,6 +50,7 @@ struct KernelState {
   const std::function<bool()>* modalDone = nullptr;  // the innermost modal loop's test
 
   EingabeState dialog;  // the input dialog EingabeDialog
+  NoticeBoard notices;  // laid over the picture as it is presented
 };
 
 class Kernel : public KernelState, public DialogHost {
@@ -116,6 +118,14 @@ void ReportError(Kernel& k, const std::string& messageCp1252);
 void PresentChanges(Kernel& k);
 // Presents the changes if the next display refresh has come (PumpOnce does this).
 void PresentWhenDue(Kernel& k);
+
+// ---- notices over the picture (never in the surface: snapshots and films leave them out) ----
+
+// Shows the notice `key` with the text (Windows-1252), replacing one with that key; it goes
+// by itself after forMicros on the backend's clock, or with HideNotice when forMicros is 0.
+void ShowNotice(Kernel& k, const std::string& key, const std::string& textCp1252,
+                std::int64_t forMicros = 0, Color color = MakeColor(255, 255, 255));
+void HideNotice(Kernel& k, const std::string& key);
 
 // ---- keyboard and mouse ----
 int TakeKey(Kernel& k);

@@ -277,6 +277,8 @@ std::string UsageText() {
       "  s                   Schnappschuss als GIF speichern\n"
       "  m                   Messbild: Verfinsterungen und gemessene Lichtgeschwindigkeit\n"
       "  a                   Aufnahme als animiertes GIF beginnen / beenden\n"
+      "  i                   Informationszeile ein/aus (Tag, Bildpause, Zeitschritt,\n"
+      "                      Richtung, Aufnahme)\n"
       "  Esc                 neuer Lauf mit neuen Fragen\n"
       "  Strg+C              Programm beenden\n"
       "\n"

@@ -3,7 +3,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "base/ioerror.h"
@@ -20,9 +23,16 @@ namespace {
 // Key codes of the run.
 enum : int {
   kKeyLeft = 13, kKeyRight = 14, kKeyUp = 15, kKeyDown = 16, kKeyEsc = 27,
-  kKeyPlus = 43, kKeyMinus = 45, kKeyA = 97, kKeyE = 101, kKeyM = 109, kKeyP = 112,
-  kKeyS = 115
+  kKeyPlus = 43, kKeyMinus = 45, kKeyA = 97, kKeyE = 101, kKeyI = 105, kKeyM = 109,
+  kKeyP = 112, kKeyS = 115
 };
+
+// The notices the run lays over the picture.
+const char* const kRecordingNotice = "recording";
+const char* const kSnapshotNotice = "snapshot";
+const char* const kInfoNotice = "info";
+constexpr std::int64_t kSnapshotNoticeMicros = 2'000'000;
+constexpr kernel::Color kRecordingColor = kernel::MakeColor(255, 96, 96);
 
 // Calls the start hook, never nested: ticks that come while its dialog is open skip it.
 void CallStartProc(Simulation& s, kernel::Kernel& k) {
@@ -36,6 +46,42 @@ void CallStartProc(Simulation& s, kernel::Kernel& k) {
 }
 
 bool RunIsLive(const Simulation& s, const kernel::Kernel& k) { return k.Started && !s.run.Aborted; }
+
+// Short number texts for the information line: %g with `digits` significant digits.
+std::string Significant(double v, int digits) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+  return buf;
+}
+
+// The day to as many decimals as the time step shows (at most 9): each step moves it.
+std::string DayText(double day, double timeStep) {
+  const std::string step = Significant(std::fabs(timeStep), 3);
+  int decimals = 0;
+  const std::size_t e = step.find('e'), dot = step.find('.');
+  if (e != std::string::npos)
+    decimals = std::clamp(2 - std::atoi(step.c_str() + e + 1), 0, 9);
+  else if (dot != std::string::npos)
+    decimals = std::min(static_cast<int>(step.size() - dot - 1), 9);
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, day);
+  return buf;
+}
+
+// The notices follow the run: the recording while it lasts, the information line while
+// "i" has it on and a run is under way; the measurement screen's title stands where the
+// line would. Nobody looks at a batch run.
+void UpdateNotices(const Simulation& s, kernel::Kernel& k) {
+  if (s.options.batch) return;
+  if (kernel::Recording(k))
+    kernel::ShowNotice(k, kRecordingNotice, k.recorder.caption, 0, kRecordingColor);
+  else
+    kernel::HideNotice(k, kRecordingNotice);
+  if (s.run.InfoShown && RunIsLive(s, k) && !s.measure.screenShown)
+    kernel::ShowNotice(k, kInfoNotice, InformationLine(s, k));
+  else
+    kernel::HideNotice(k, kInfoNotice);
+}
 
 ScreenPoint ToScreen(const kernel::Surface& surface, double x, double y) {
   return {kernel::WorldToScreenX(surface, x), kernel::WorldToScreenY(surface, y)};
@@ -69,8 +115,19 @@ void TakeSnapshot(Simulation& s, kernel::Kernel& k) {
     throw kernel::IoError("Keine weiteren Schnappschuss-Nummern frei");
   // The number is used up even when the file cannot be written.
   ++s.run.SnapshotCount;
-  kernel::SaveScreenGif(k, SnapshotFileName(s.setup.ProgramBaseName, s.run.SnapshotCount), 0, 0,
-                        k.surface.MaxX(), k.surface.MaxY());
+  const std::string name = SnapshotFileName(s.setup.ProgramBaseName, s.run.SnapshotCount);
+  kernel::SaveScreenGif(k, name, 0, 0, k.surface.MaxX(), k.surface.MaxY());
+  kernel::ShowNotice(k, kSnapshotNotice, name + " gespeichert", kSnapshotNoticeMicros);
+}
+
+std::string InformationLine(const Simulation& s, const kernel::Kernel& k) {
+  const ModelState& m = s.model;
+  std::string line = "Tag " + DayText(m.SimTime, m.TimeStep);
+  line += "   Bildpause " + std::to_string(s.run.FrameDelay) + " ms";
+  line += "   Zeitschritt " + Significant(m.TimeStep, 3) + (m.TimeStep == 1 ? " Tag" : " Tage");
+  line += m.Direction < 0 ? "   r\xFC" "ckw\xE4" "rts" : "   vorw\xE4" "rts";
+  line += kernel::Recording(k) ? "   " + k.recorder.caption : std::string("   keine Aufnahme");
+  return line;
 }
 
 void ToggleRecording(Simulation& s, kernel::Kernel& k) {
@@ -168,6 +225,9 @@ bool ApplyKey(Simulation& s, kernel::Kernel& k, int key) {
     case kKeyA:
       ToggleRecording(s, k);
       break;
+    case kKeyI:
+      run.InfoShown = !run.InfoShown;
+      break;
     case kKeyM:
       // The run stands still behind the screen until a key closes it.
       ShowMeasurementScreen(s, k);
@@ -253,7 +313,9 @@ void SimulationStep(Simulation& s, kernel::Kernel& k) {
   m.SimTime = m.Direction * m.TimeStep + m.SimTime;
 }
 
-void RunStep(Simulation& s, kernel::Kernel& k) {
+namespace {
+
+void RunTick(Simulation& s, kernel::Kernel& k) {
   RunState& run = s.run;
   // A restart whose start returned without completing is taken up again here.
   if (!k.Started || run.Aborted) CallStartProc(s, k);
@@ -285,6 +347,13 @@ void RunStep(Simulation& s, kernel::Kernel& k) {
     kernel::StartRecording(k, s.options.recordFile);
   }
   kernel::RecordStep(k, waited);
+}
+
+}  // namespace
+
+void RunStep(Simulation& s, kernel::Kernel& k) {
+  RunTick(s, k);
+  UpdateNotices(s, k);
 }
 
 }  // namespace sim

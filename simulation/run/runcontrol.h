@@ -38,6 +38,10 @@ void TakeSnapshot(Simulation& s, kernel::Kernel& k);
 // The file name of snapshot number n: base name, the number with at least two digits, ".gif".
 std::string SnapshotFileName(const std::string& baseName, std::int32_t n);
 
+// The information line of key "i": simulated day, frame delay, time step, direction,
+// recording (Windows-1252).
+std::string InformationLine(const Simulation& s, const kernel::Kernel& k);
+
 // Key "a": starts recording into the next free film name (base name + "Film" + number), or
 // stops the recording under way.
 void ToggleRecording(Simulation& s, kernel::Kernel& k);
