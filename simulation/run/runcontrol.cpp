@@ -37,6 +37,14 @@ void CallStartProc(Simulation& s, kernel::Kernel& k) {
 
 bool RunIsLive(const Simulation& s, const kernel::Kernel& k) { return k.Started && !s.run.Aborted; }
 
+// The end of every step, drawn or not: the same sum, so both runs meet the same events.
+void AdvanceTime(Simulation& s) {
+  ModelState& m = s.model;
+  m.FirstStep = false;
+  s.run.CurrentKey = 0;
+  m.SimTime = m.Direction * m.TimeStep + m.SimTime;
+}
+
 ScreenPoint ToScreen(const kernel::Surface& surface, double x, double y) {
   return {kernel::WorldToScreenX(surface, x), kernel::WorldToScreenY(surface, y)};
 }
@@ -248,9 +256,7 @@ void SimulationStep(Simulation& s, kernel::Kernel& k) {
     scene.PrevDiscScalePerceived = seen.DiscScale;
   }
 
-  m.FirstStep = false;
-  s.run.CurrentKey = 0;
-  m.SimTime = m.Direction * m.TimeStep + m.SimTime;
+  AdvanceTime(s);
 }
 
 void RunStep(Simulation& s, kernel::Kernel& k) {
@@ -285,6 +291,15 @@ void RunStep(Simulation& s, kernel::Kernel& k) {
     kernel::StartRecording(k, s.options.recordFile);
   }
   kernel::RecordStep(k, waited);
+}
+
+void ComputeStep(Simulation& s, kernel::Kernel& k) {
+  if (!k.Started || s.run.Aborted) CallStartProc(s, k);
+  if (!RunIsLive(s, k)) return;
+  const double stepFrom = s.model.SimTime;
+  const bool newRun = s.model.FirstStep;
+  AdvanceTime(s);
+  CollectStepEvents(s.measure, s.log, k, s.model, stepFrom, newRun);
 }
 
 }  // namespace sim
