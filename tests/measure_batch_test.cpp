@@ -251,28 +251,28 @@ TEST(Batch, ProgressLineFitsTheTerminal) {
     int columns;
     std::string line;
   };
-  const std::string hashes[] = {"", std::string(5, '#'), std::string(10, '#'), std::string(17, '#'),
-                                std::string(20, '#')};
-  const std::string dashes[] = {std::string(6, '-'), std::string(20, '-'), std::string(30, '-'),
-                                std::string(40, '-')};
+  const auto bar = [](int filled, int empty) {
+    return "[" + std::string(static_cast<std::size_t>(filled), '#') +
+           std::string(static_cast<std::size_t>(empty), '-') + "] ";
+  };
   const Case cases[] = {
-      // At the start there is no rate yet; the bar is 40 wide where there is room.
-      {0, 1000, 0, 80, "[" + dashes[3] + "]   0 %  0 von 1000 Tagen"},
-      {500, 1000, 10, 120, "[" + hashes[4] + dashes[1] + "]  50 %  500 von 1000 Tagen, 50 Tage/s, noch 0:10"},
-      {2.5, 365.25, 10, 100, "[" + dashes[3] + "]   0 %  2 von 365.25 Tagen, 0.3 Tage/s, noch 24:11"},
-      {250000, 1000000, 20, 120,
-       "[" + hashes[2] + dashes[2] + "]  25 %  250000 von 1000000 Tagen, 12500 Tage/s, noch 1:00"},
-      // The last line: all days, the time the run took; the bar takes the room left.
-      {1000, 1000, 3725, 80,
-       "[" + hashes[3] + "] 100 %  1000 von 1000 Tagen, 0.3 Tage/s, fertig nach 1:02:05"},
+      // At the start there is no rate yet. The bar keeps its width through a run: it leaves
+      // room for the run's longest line, and is at most 40 wide.
+      {0, 1000, 0, 80, bar(0, 21) + "  0 %  0 von 1000 Tagen"},
+      {500, 1000, 10, 120, bar(20, 20) + " 50 %  500 von 1000 Tagen, 50 Tage/s, noch 0:10"},
+      {2.5, 365.25, 10, 100, bar(0, 37) + "  0 %  2 von 365.25 Tagen, 0.3 Tage/s, noch 24:11"},
+      {250000, 1000000, 20, 120, bar(10, 30) + " 25 %  250000 von 1000000 Tagen, 12500 Tage/s, noch 1:00"},
+      {250000, 1000000, 20, 80, bar(3, 12) + " 25 %  250000 von 1000000 Tagen, 12500 Tage/s, noch 1:00"},
+      // The last line: all days, the time the run took.
+      {1000, 1000, 3725, 80, bar(21, 0) + "100 %  1000 von 1000 Tagen, 0.3 Tage/s, Dauer 1:02:05"},
       // Narrow terminals: the bar shrinks, then goes; the line never reaches the last column.
-      {500, 1000, 10, 62, "[" + hashes[1] + dashes[0] + "]  50 %  500 von 1000 Tagen, 50 Tage/s, noch 0:10"},
+      {500, 1000, 10, 70, bar(5, 6) + " 50 %  500 von 1000 Tagen, 50 Tage/s, noch 0:10"},
       {500, 1000, 10, 60, " 50 %  500 von 1000 Tagen, 50 Tage/s, noch 0:10"},
       {500, 1000, 10, 40, " 50 %  500 von 1000 Tagen, 50 Tage/s, n"},
       {500, 1000, 10, 1, ""},
       // Nonsense in, sense out.
-      {2000, 1000, 10, 80, "[" + hashes[4] + "] 100 %  1000 von 1000 Tagen, 100 Tage/s, fertig nach 0:10"},
-      {std::nan(""), 1000, 10, 80, "[" + dashes[3] + "]   0 %  0 von 1000 Tagen"},
+      {2000, 1000, 10, 80, bar(21, 0) + "100 %  1000 von 1000 Tagen, 100 Tage/s, Dauer 0:10"},
+      {std::nan(""), 1000, 10, 80, bar(0, 21) + "  0 %  0 von 1000 Tagen"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -332,7 +332,7 @@ TEST(Batch, ShowsProgressOnATerminalNotOnAPipe) {
   std::smatch m;
   ASSERT_TRUE(std::regex_search(
       t.output, m,
-      std::regex("\r\\[#+\\] 100 %  2000 von 2000 Tagen, [0-9.]+ Tage/s, fertig nach "
+      std::regex("\r\\[#+\\] 100 %  2000 von 2000 Tagen, [0-9.]+ Tage/s, Dauer "
                  "[0-9]+:[0-9]{2}\x1b\\[K\r\n(Gemessen aus [^\r]*)\r\n$")))
       << t.output;
   EXPECT_EQ(t.output.rfind("\r[", 0), 0u) << "the line is there from the first ticks on";

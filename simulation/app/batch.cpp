@@ -174,12 +174,15 @@ std::string ProgressLine(double done, double total, double seconds, int columns)
   if (rate > 0 && std::isfinite(rate)) {
     text += ", " + (rate < 10 ? kernel::FormatReal(rate, 0.1) : std::to_string(std::llround(rate))) +
             " Tage/s";
-    text += done >= total ? ", fertig nach " + Duration(seconds)
-                          : ", noch " + Duration((total - done) / rate);
+    text += done >= total ? ", Dauer " + Duration(seconds) : ", noch " + Duration((total - done) / rate);
   }
   // The last column is left free: a line that fills it makes some terminals wrap.
   const int room = std::max(columns, 1) - 1;
-  const int barWidth = std::min(room - static_cast<int>(text.size()) - 3, 40);
+  // The bar keeps its width through a run: it leaves room for the run's longest line,
+  // "100 %  N von N Tagen, 99999 Tage/s, Dauer 9:99:99".
+  constexpr int kFixedText = sizeof("100 %   von  Tagen, 99999 Tage/s, Dauer 9:99:99") - 1;
+  const int longest = kFixedText + 2 * static_cast<int>(totalText.size());
+  const int barWidth = std::min(room - longest - 3, 40);
   if (barWidth >= 10) {
     const int filled = static_cast<int>(std::floor(fraction * barWidth));
     text = "[" + std::string(static_cast<std::size_t>(filled), '#') +
