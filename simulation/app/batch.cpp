@@ -132,7 +132,7 @@ class Progress {
 };
 
 // Steps computed between two looks at the message loop when nothing is drawn: the loop then
-// costs nothing, and a quit request still ends the run within a millisecond or so.
+// costs nothing, and a quit request still ends the run within a few milliseconds.
 constexpr int kComputedStepsPerTick = 4096;
 
 void BatchStep(Simulation& s, kernel::Kernel& k, Progress& progress) {
