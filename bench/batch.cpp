@@ -1,6 +1,7 @@
-// A batch run of 100,000 days of the sample file (the one beside this executable, as the build
-// copies it) at the default size: computed without a film (arg 0), drawn and filmed with
-// --record (arg 1). per_step is the wall time per simulation step.
+// A batch run of the sample file (the one beside this executable, as the build copies it) at
+// the default size; args: days, then 0 computed without a film or 1 drawn and filmed with
+// --record. per_step is the wall time per simulation step. The filmed 100,000 days take over an
+// hour and some 5 GB of film in the temporary folder; the 1,000 days give the same per_step.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -21,16 +22,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void BM_Batch100000Days(benchmark::State& state) {
+void BM_Batch(benchmark::State& state) {
   const fs::path exe = fs::canonical("/proc/self/exe");
   std::string pattern = (fs::temp_directory_path() / "io_bench_XXXXXX").string();
   if (!mkdtemp(pattern.data())) std::abort();
   const fs::path dir(pattern);
   sim::Options o;
   o.batch = true;
-  o.days = 100000;
+  o.days = static_cast<double>(state.range(0));
   o.parameterFile = "beispiel.par";
-  if (state.range(0) != 0) o.recordFile = (dir / "film.gif").string();
+  if (state.range(1) != 0) o.recordFile = (dir / "film.gif").string();
   const fs::path previous = fs::current_path();
   fs::current_path(dir);
   double steps = 0;
@@ -49,7 +50,7 @@ void BM_Batch100000Days(benchmark::State& state) {
     close(saved);
     if (status != 0) state.SkipWithError("batch failed");
     steps += std::round(o.days / std::fabs(s.model.TimeStep));
-    if (state.range(0) != 0) {
+    if (state.range(1) != 0) {
       std::error_code ec;
       state.counters["film_MB"] = static_cast<double>(fs::file_size(o.recordFile, ec)) / 1e6;
       fs::remove(o.recordFile, ec);
@@ -61,7 +62,13 @@ void BM_Batch100000Days(benchmark::State& state) {
   state.counters["per_step"] = benchmark::Counter(steps, benchmark::Counter::kIsRate |
                                                              benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_Batch100000Days)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_Batch)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Args({1000, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 
