@@ -15,7 +15,8 @@ using RowSource = std::function<void(int x, int y, int width, std::uint8_t* out)
 // Sees every code as the coder writes it, with the width in bits it is written at.
 using CodeObserver = std::function<void(int code, int width)>;
 
-constexpr int kMaxWidth = 1280;
-constexpr int kMaxHeight = 1024;
+// The format's own limit: sizes are 16-bit words.
+constexpr int kMaxWidth = 65535;
+constexpr int kMaxHeight = 65535;
 
 }  // namespace gif

@@ -35,6 +35,9 @@ TEST(CommandLine, OptionsTable) {
        Action::Run, "a.par", true, 10, 640, 480, "l.csv", "p.gif", "f.gif"},
       {{"--batch", "--days", "1", "--size", "16X8192", "a.par"}, Action::Run, "a.par", true, 1,
        16, 8192, "", "", ""},
+      // A plot as large as the picture may be: the GIF covers all of it.
+      {{"--batch", "--days", "1", "--size", "8192x1281", "--plot", "p.gif", "a.par"}, Action::Run,
+       "a.par", true, 1, 8192, 1281, "", "p.gif", ""},
       // "--" ends the options: a file whose name starts with "-".
       {{"--", "-seltsam.par"}, Action::Run, "-seltsam.par", false, 0, 1280, 1024, "", "", ""},
       // An option value may itself start with "-".
@@ -85,8 +88,6 @@ TEST(CommandLine, ErrorsNameWhatIsWrong) {
       {{"--record", "f.gif", "a.par"}, "Option --record gilt nur mit --batch"},
       {{"--batch", "--days", "5"}, "--batch braucht eine Parameterdatei"},
       {{"--batch", "a.par"}, "--batch braucht --days N"},
-      {{"--batch", "a.par", "--days", "1", "--size", "1281x1024", "--plot", "p.gif"},
-       "--plot braucht eine --size von h\u00F6chstens 1280x1024"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);

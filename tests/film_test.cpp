@@ -636,6 +636,39 @@ TEST(Recording, ABatchRunFilmsEveryStep) {
   EXPECT_EQ(Listing(workDir.path()), std::set<std::string>{"run.gif"});
 }
 
+// A film and a plot larger than 1280 x 1024 hold the whole picture, not its top left part.
+TEST(Recording, ABatchFilmAndPlotCoverThePictureAtAnySize) {
+  for (const char* size : {"2000x1500", "1920x1080"}) {
+    SCOPED_TRACE(size);
+    iotest::TempDir exeDir, workDir;
+    // 20 steps a day: 4 steps, 4 frames.
+    iotest::WriteFile(exeDir / "p.par", "x\ny\n2.5\nn\nj\nj\nj\n20\n");
+    iotest::WorkingDir cwd(workDir.path());
+    const auto parsed = sim::ParseCommandLine({"--batch", "--days", "0.2", "--size", size, "--record",
+                                               "run.gif", "--plot", "plot.gif", "p.par"});
+    ASSERT_EQ(parsed.action, sim::ParsedCommandLine::Action::Run) << parsed.error;
+    const int w = parsed.options.width, h = parsed.options.height;
+    sim::Simulation batch;
+    kernel::Kernel batchKernel;
+    testing::internal::CaptureStdout();
+    const int status = sim::RunBatch(batch, batchKernel, parsed.options, (exeDir / "Io").string());
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status, 0);
+    const DecodedFilm d = DecodeFilm(workDir / "run.gif");
+    ASSERT_EQ(d.error, "");
+    EXPECT_EQ(d.width, w);
+    EXPECT_EQ(d.height, h);
+    ASSERT_EQ(d.frames.size(), 4u);
+    EXPECT_EQ(d.frames[0].width * d.frames[0].height, w * h) << "the first frame is whole";
+    EXPECT_TRUE(d.frames.back().picture == batchKernel.surface.canvas.pixels);
+    const iotest::DecodedGif plot = iotest::DecodeGif(workDir / "plot.gif");
+    ASSERT_TRUE(plot.ok) << plot.error;
+    EXPECT_EQ(plot.width, w);
+    EXPECT_EQ(plot.height, h);
+    EXPECT_TRUE(plot.pixels == sim::MeasurementPicture(batch, batchKernel, false).canvas.pixels);
+  }
+}
+
 TEST(Recording, ABatchFilmThatCannotBeWrittenFailsTheRunAndLeavesNothing) {
   iotest::TempDir exeDir, workDir;
   fs::copy_file(fs::path(IO_SOURCE_DIR) / "data" / "beispiel.par", exeDir / "beispiel.par");

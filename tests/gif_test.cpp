@@ -274,14 +274,18 @@ TEST_F(GifTest, TheDefaultColourTableRepeatsTheBaseColours) {
   EXPECT_EQ(Decode(Path("out.gif")).colours, Bytes(file.begin() + 13, file.begin() + 781));
 }
 
+// Up to GIF's own limit of 65535 per side a rectangle is saved whole; beyond it, its top left.
 TEST_F(GifTest, LargeRectanglesAreCroppedToTheirTopLeftPart) {
   struct Case {
     const char* name;
     int x1, y1, x2, y2, width, height;
   };
   const Case cases[] = {
-      {"2000 x 1500", 3, 5, 2002, 1504, 1280, 1024},
-      {"the whole int range", INT_MIN, INT_MIN, INT_MAX, INT_MAX, 1280, 1024},
+      {"2000 x 1500, whole", 3, 5, 2002, 1504, 2000, 1500},
+      {"65535 wide, whole", -5, 0, 65529, 1, 65535, 2},
+      {"65536 high", 0, 7, 2, 65542, 3, 65535},
+      {"the whole int range across", INT_MIN, 0, INT_MAX, 2, 65535, 3},
+      {"the whole int range down", 0, INT_MIN, 1, INT_MAX, 2, 65535},
       {"at the end of the int range", INT_MAX - 4, INT_MAX - 2, INT_MAX, INT_MAX, 5, 3},
       {"negative origin", -7, -9, 2, 0, 10, 10},
   };
@@ -336,6 +340,8 @@ TEST_F(GifTest, ImagesSurviveARoundTripThroughGiflib) {
       {"width 1", Noise(1, 900, 5, 3), 0},
       {"width 1280", Noise(1280, 6, 6), 1},
       {"height 1", Scene(1280, 1), 0},
+      {"full-HD scene", Scene(1920, 1080), 0},
+      {"width 4000", Noise(4000, 3, 8), 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

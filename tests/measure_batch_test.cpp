@@ -1,6 +1,14 @@
 // The executable's batch run without a display: the result line, the event log and the plot.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +25,9 @@
 #include "kernel/drawing/canvas.h"
 #include "kernel/drawing/palette.h"
 #include "kernel/drawing/surface.h"
+#include "kernel/window/fenstergraf.h"
+#include "simulation/app/batch.h"
+#include "simulation/app/cli.h"
 #include "tests/support/program_support.h"
 
 namespace {
@@ -237,6 +248,201 @@ TEST(Batch, OutputThatCannotBeWrittenFailsTheRunAndLosesNothingElse) {
   r = RunIo({"--batch", "--days", "1", "--log", "voll.csv", "p.par"}, dir.path());
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(fs::is_symlink(dir / "voll.csv"));
+}
+
+// ---- long runs: computed, not drawn ----
+
+// Without a film nothing is drawn, yet the log and the result line are those of a drawn run to
+// the byte, whatever the picture's size.
+TEST(Batch, ComputedAndDrawnRunsGiveTheSameLogAndResult) {
+  iotest::TempDir dir;
+  iotest::WriteFile(dir / "p.par", kSampleParams);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"drawn, filmed", {"--size", "64x48", "--record", "film.gif", "--log", "drawn.csv"}},
+      {"computed", {"--log", "computed.csv"}},
+      {"computed, other size, with plot", {"--size", "320x200", "--plot", "p.gif", "--log", "other.csv"}},
+  };
+  std::vector<Result> results;
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--batch", "--days", "300"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("p.par");
+    results.push_back(RunIo(args, dir.path()));
+    ASSERT_EQ(results.back().status, 0) << c.name << ": " << results.back().err;
+    EXPECT_EQ(results.back().err, "") << c.name << ": no progress line on a pipe";
+  }
+  EXPECT_NE(results[0].out.find("Gemessen aus "), std::string::npos) << results[0].out;
+  const std::string drawn = ReadFile(dir / "drawn.csv");
+  EXPECT_GT(Lines(drawn).size(), 600u);
+  for (std::size_t i = 1; i < results.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(results[i].out, results[0].out);
+  }
+  EXPECT_TRUE(ReadFile(dir / "computed.csv") == drawn);
+  EXPECT_TRUE(ReadFile(dir / "other.csv") == drawn);
+}
+
+// The steps of a run without a film leave the picture alone: a long run's window shows what a
+// short one's does.
+TEST(Batch, AComputedRunDrawsNoStep) {
+  iotest::TempDir exeDir, workDir;
+  iotest::WriteFile(exeDir / "p.par", kSampleParams);
+  iotest::WorkingDir cwd(workDir.path());
+  std::vector<std::vector<kernel::Color>> screens;
+  for (const char* days : {"0.05", "40"}) {
+    const auto parsed = sim::ParseCommandLine({"--batch", "--days", days, "--size", "320x256", "p.par"});
+    ASSERT_EQ(parsed.action, sim::ParsedCommandLine::Action::Run) << parsed.error;
+    sim::Simulation batch;
+    kernel::Kernel batchKernel;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(sim::RunBatch(batch, batchKernel, parsed.options, (exeDir / "Io").string()), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_GE(batch.model.SimTime, parsed.options.days - 0.025);
+    screens.push_back(batchKernel.surface.canvas.pixels);
+  }
+  ASSERT_EQ(screens[0].size(), 320u * 256u);
+  EXPECT_TRUE(screens[0] == screens[1]);
+}
+
+TEST(Batch, ProgressLineFitsTheTerminal) {
+  struct Case {
+    double done, total, seconds;
+    int columns;
+    std::string line;
+  };
+  const auto bar = [](int filled, int empty) {
+    return "[" + std::string(static_cast<std::size_t>(filled), '#') +
+           std::string(static_cast<std::size_t>(empty), '-') + "] ";
+  };
+  const Case cases[] = {
+      // At the start there is no rate yet. The bar keeps its width through a run: it leaves
+      // room for the run's longest line, and is at most 40 wide.
+      {0, 1000, 0, 80, bar(0, 21) + "  0 %  0 von 1000 Tagen"},
+      {500, 1000, 10, 120, bar(20, 20) + " 50 %  500 von 1000 Tagen, 50 Tage/s, noch 0:10"},
+      {2.5, 365.25, 10, 100, bar(0, 37) + "  0 %  2 von 365.25 Tagen, 0.3 Tage/s, noch 24:11"},
+      {250000, 1000000, 20, 120, bar(10, 30) + " 25 %  250000 von 1000000 Tagen, 12500 Tage/s, noch 1:00"},
+      {250000, 1000000, 20, 80, bar(3, 12) + " 25 %  250000 von 1000000 Tagen, 12500 Tage/s, noch 1:00"},
+      // The last line: all days, the time the run took.
+      {1000, 1000, 3725, 80, bar(21, 0) + "100 %  1000 von 1000 Tagen, 0.3 Tage/s, Dauer 1:02:05"},
+      // Narrow terminals: the bar shrinks, then goes; the line never reaches the last column.
+      {500, 1000, 10, 70, bar(5, 6) + " 50 %  500 von 1000 Tagen, 50 Tage/s, noch 0:10"},
+      {500, 1000, 10, 60, " 50 %  500 von 1000 Tagen, 50 Tage/s, noch 0:10"},
+      {500, 1000, 10, 40, " 50 %  500 von 1000 Tagen, 50 Tage/s, n"},
+      {500, 1000, 10, 1, ""},
+      // Nonsense in, sense out.
+      {2000, 1000, 10, 80, bar(21, 0) + "100 %  1000 von 1000 Tagen, 100 Tage/s, Dauer 0:10"},
+      {std::nan(""), 1000, 10, 80, bar(0, 21) + "  0 %  0 von 1000 Tagen"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(sim::ProgressLine(c.done, c.total, c.seconds, c.columns), c.line);
+  }
+}
+
+// What a program writes to a terminal (stdin, stdout and stderr on one pseudo-terminal).
+struct TerminalResult {
+  int status = -1;
+  std::string output;
+};
+
+TerminalResult RunOnTerminal(const std::vector<std::string>& args, const fs::path& cwd) {
+  TerminalResult r;
+  winsize size{};
+  size.ws_col = 100;
+  size.ws_row = 30;
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) return r;
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    std::vector<char*> argv;
+    std::string exe = kExe.string();
+    argv.push_back(exe.data());
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n > 0) {
+      r.output.append(buf, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;  // EIO: the program has closed the terminal
+  }
+  close(master);
+  int status = 0;
+  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+  return r;
+}
+
+TEST(Batch, ShowsProgressOnATerminalNotOnAPipe) {
+  iotest::TempDir dir;
+  iotest::WriteFile(dir / "p.par", kSampleParams);
+  const std::vector<std::string> args = {"--batch", "--days", "2000", "p.par"};
+  const TerminalResult t = RunOnTerminal(args, dir.path());
+  ASSERT_EQ(t.status, 0) << t.output;
+  // Redrawn in place, the last state kept on its own line, then the result (the terminal
+  // turns "\n" into "\r\n").
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      t.output, m,
+      std::regex("\r\\[#+\\] 100 %  2000 von 2000 Tagen, [0-9.]+ Tage/s, Dauer "
+                 "[0-9]+:[0-9]{2}\x1b\\[K\r\n(Gemessen aus [^\r]*)\r\n$")))
+      << t.output;
+  EXPECT_EQ(t.output.rfind("\r[", 0), 0u) << "the line is there from the first ticks on";
+  for (const std::string& line : Lines(t.output.substr(0, m.position(0))))
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+  const Result piped = RunIo(args, dir.path());
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.err, "");
+  EXPECT_EQ(piped.out, m[1].str() + "\n");
+}
+
+// The state letter of a process in /proc ('Z': it has ended, not yet waited for).
+char ProcessState(int pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
+// Ctrl+C ends a long computed run at once, in the orderly way: whole rows in the log.
+TEST(Batch, AComputedRunStopsWhenInterrupted) {
+  iotest::TempDir dir;
+  iotest::WriteFile(dir / "p.par", kSampleParams);
+  iotest::RunningExecutable io(kExe, {"--batch", "--days", "1000000", "--log", "l.csv", "p.par"},
+                               dir.path());
+  // Once rows come, the run is under way.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Lines(ReadFile(dir / "l.csv")).size() < 3 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(kill(io.pid(), SIGINT), 0);
+  // A run that goes on regardless would take minutes: it is stopped here and counts as red.
+  const auto stopBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (ProcessState(io.pid()) != 'Z' && std::chrono::steady_clock::now() < stopBy)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (ProcessState(io.pid()) != 'Z') {
+    ADD_FAILURE() << "the run went on after Ctrl+C";
+    kill(io.pid(), SIGKILL);
+  }
+  const Result r = io.Finish();
+  EXPECT_EQ(r.status, 128 + SIGINT);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Io: Stapellauf abgebrochen\n");
+  const std::string log = ReadFile(dir / "l.csv");
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), '\n');
+  const std::vector<std::string> rows = Lines(log);
+  EXPECT_LT(rows.size(), 2'000'000u) << "stopped long before the end";
+  for (const std::string& row : rows) EXPECT_EQ(std::count(row.begin(), row.end(), ','), 5) << row;
 }
 
 }  // namespace

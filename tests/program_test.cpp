@@ -749,6 +749,42 @@ TEST(Snapshots, NumberedAcrossARestartAndEqualToTheScreen) {
             iotest::DecodeGif(p.workDir / "Io03.gif").pixels);
 }
 
+// "s" saves the whole window whatever its size: nothing right of x 1280 or below y 1024 is lost.
+TEST(Snapshots, CoverTheWholeWindowAtAnySize) {
+  struct Case {
+    int width, height;
+  };
+  for (const Case c : {Case{1920, 1080}, Case{2000, 1500}, Case{1000, 1200}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    Program p;
+    p.backend.SetClientSize(c.width, c.height);
+    iotest::WriteFile(p.exeDir / "p.par", kSampleParams);
+    p.backend.PushText("e", kernel::WindowId::Main, kT0);
+    p.backend.PushText("s", kernel::WindowId::Main, kT0 + kSecond);
+    ASSERT_EQ(p.RunLogged({"p.par"}), 0);
+    EXPECT_TRUE(p.backend.errors.empty());
+    const iotest::StepRecord* shot = nullptr;
+    for (const auto& r : p.log)
+      if (r.snapshotCount == 1 && !r.screenBefore.empty()) shot = &r;
+    ASSERT_NE(shot, nullptr);
+    const iotest::DecodedGif gif = iotest::DecodeGif(p.workDir / "Io01.gif");
+    ASSERT_TRUE(gif.ok) << gif.error;
+    EXPECT_EQ(gif.width, c.width);
+    EXPECT_EQ(gif.height, c.height);
+    ASSERT_EQ(gif.pixels.size(), static_cast<std::size_t>(c.width) * c.height);
+    ASSERT_EQ(shot->screenBefore.size(), gif.pixels.size());
+    std::size_t differing = 0, litOutside = 0;
+    for (std::size_t i = 0; i < gif.pixels.size(); ++i) {
+      if (gif.pixels[i] != shot->screenBefore[i]) ++differing;
+      const bool outside = static_cast<int>(i % c.width) >= 1280 || static_cast<int>(i / c.width) >= 1024;
+      if (outside && gif.pixels[i] != 0) ++litOutside;
+    }
+    EXPECT_EQ(differing, 0u);
+    // The picture reaches into the part an older limit cut off (telescope rows, scene).
+    if (c.width > 1280 || c.height > 1024) EXPECT_GT(litOutside, 100u);
+  }
+}
+
 TEST(Snapshots, HundredthIsNamedWithThreeDigits) {
   Program p;
   iotest::WriteFile(p.exeDir / "p.par", kSampleParams);

@@ -139,7 +139,7 @@ void StartRecording(RecorderState& r, const Surface& s, const std::string& path)
   AbortRecording(r);
   r.finished.clear();
   const Canvas& c = s.canvas;
-  const int w = std::min(c.width, 1280), h = std::min(c.height, 1024);
+  const int w = std::min(c.width, gif::kMaxWidth), h = std::min(c.height, gif::kMaxHeight);
   auto film = std::make_unique<gif::Film>();
   film->Begin(path, w, h, GifColorTableOf(s));
   r.previous.Allocate(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));

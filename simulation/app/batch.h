@@ -21,4 +21,9 @@ int RunBatch(Simulation& s, kernel::Kernel& k, const Options& batchOptions,
 // written, with a German line on stderr).
 int ReportMeasurement(const Simulation& s, const kernel::Kernel& k, const std::string& plotFile);
 
+// The progress line a batch run shows on a terminal: `done` of `total` days after `seconds`,
+// fitted into `columns` characters (UTF-8, without line end). A bar when there is room, the
+// rate and the time left once a rate is known; at the end the time the run took.
+std::string ProgressLine(double done, double total, double seconds, int columns);
+
 }  // namespace sim

@@ -231,10 +231,6 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   } else {
     if (o.parameterFile.empty()) return fail("--batch braucht eine Parameterdatei");
     if (!daysGiven) return fail("--batch braucht --days N");
-    // A GIF holds at most the snapshot's size; a larger plot would be cut off.
-    if (!o.plotFile.empty() && (o.width > kMaxPlotWidth || o.height > kMaxPlotHeight))
-      return fail("--plot braucht eine --size von h\u00F6chstens " + std::to_string(kMaxPlotWidth) +
-                  "x" + std::to_string(kMaxPlotHeight));
   }
   return r;
 }

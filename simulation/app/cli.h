@@ -31,9 +31,6 @@ std::string VersionText();
 // The size limits of --size, per side.
 constexpr int kMinBatchSide = 16;
 constexpr int kMaxBatchSide = 8192;
-// The measurement screen saved by --plot, as large as a snapshot may be.
-constexpr int kMaxPlotWidth = 1280;
-constexpr int kMaxPlotHeight = 1024;
 
 // Exit statuses.
 constexpr int kExitOk = 0;

@@ -83,6 +83,14 @@ void UpdateNotices(const Simulation& s, kernel::Kernel& k) {
     kernel::HideNotice(k, kInfoNotice);
 }
 
+// The end of every step, drawn or not: the same sum, so both runs meet the same events.
+void AdvanceTime(Simulation& s) {
+  ModelState& m = s.model;
+  m.FirstStep = false;
+  s.run.CurrentKey = 0;
+  m.SimTime = m.Direction * m.TimeStep + m.SimTime;
+}
+
 ScreenPoint ToScreen(const kernel::Surface& surface, double x, double y) {
   return {kernel::WorldToScreenX(surface, x), kernel::WorldToScreenY(surface, y)};
 }
@@ -308,9 +316,7 @@ void SimulationStep(Simulation& s, kernel::Kernel& k) {
     scene.PrevDiscScalePerceived = seen.DiscScale;
   }
 
-  m.FirstStep = false;
-  s.run.CurrentKey = 0;
-  m.SimTime = m.Direction * m.TimeStep + m.SimTime;
+  AdvanceTime(s);
 }
 
 namespace {
@@ -354,6 +360,15 @@ void RunTick(Simulation& s, kernel::Kernel& k) {
 void RunStep(Simulation& s, kernel::Kernel& k) {
   RunTick(s, k);
   UpdateNotices(s, k);
+}
+
+void ComputeStep(Simulation& s, kernel::Kernel& k) {
+  if (!k.Started || s.run.Aborted) CallStartProc(s, k);
+  if (!RunIsLive(s, k)) return;
+  const double stepFrom = s.model.SimTime;
+  const bool newRun = s.model.FirstStep;
+  AdvanceTime(s);
+  CollectStepEvents(s.measure, s.log, k, s.model, stepFrom, newRun);
 }
 
 }  // namespace sim

@@ -26,6 +26,9 @@ inline constexpr const char* kKeyHelp = " \"p\": Pause, \"Esc\": Abbruch";
 
 // The tick's procedure: pacing, the key, one simulation step with its events and recording.
 void RunStep(Simulation& s, kernel::Kernel& k);
+// A step nobody watches (a batch run without a film): the start when due, then the time and
+// the events exactly as RunStep makes them; no keys, no pacing, nothing drawn.
+void ComputeStep(Simulation& s, kernel::Kernel& k);
 void PauseOn(Simulation& s, kernel::Kernel& k);
 void PauseOff(Simulation& s, kernel::Kernel& k);
 
