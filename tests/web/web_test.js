@@ -40,11 +40,14 @@ function readRaw(file) {
 }
 
 // Differences between two pictures, in words; '' when they are the same.
-function compare(what, got, want) {
+// `skip`, when given, is a rectangle {x0, y0, x1, y1} (x1, y1 excluded) left out of the comparison.
+function compare(what, got, want, skip) {
   if (got.width !== want.width || got.height !== want.height)
     return `${what}: ${got.width}x${got.height} against ${want.width}x${want.height}`;
   let count = 0, first = -1;
   for (let i = 0; i < want.rgba.length; i += 4) {
+    const x = (i / 4) % want.width, y = Math.floor(i / 4 / want.width);
+    if (skip && x >= skip.x0 && x < skip.x1 && y >= skip.y0 && y < skip.y1) continue;
     if (got.rgba.readUInt32LE(i) !== want.rgba.readUInt32LE(i)) {
       if (first < 0) first = i / 4;
       ++count;
@@ -140,8 +143,11 @@ const cases = [
       if (frames.length !== 3) errors.push(`the film has ${frames.length} frames, not 3`);
       const last = execFileSync('convert', [film, '-coalesce', '-delete', '0--2', '-depth', '8', 'rgba:-'],
                                 {maxBuffer: 64 << 20});
+      // The canvas also shows the notices (the recording, the snapshot just saved) in its top
+      // right corner, over the picture; the film holds the picture alone.
+      const notices = {x0: filmed.width - 400, y0: 0, x1: filmed.width, y1: 80};
       const d = compare('the film\'s last frame', {width: filmed.width, height: filmed.height, rgba: last},
-                        filmed);
+                        filmed, notices);
       if (d) errors.push(d);
     }
 
