@@ -114,6 +114,8 @@ double ArcTan2(double y, double x) {
   return static_cast<double>(h);
 }
 
+std::string FormatFixed(double value, int decimals) { return FormatReal(value, decimals / 10.0); }
+
 std::string FormatReal(double value, double spec) {
   long long width = 0;
   int decimals = 0;

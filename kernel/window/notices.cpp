@@ -19,10 +19,12 @@ Rect Clip(const Rect& r, int width, int height) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
+bool SameRect(const Rect& p, const Rect& q) {
+  return p.x == q.x && p.y == q.y && p.w == q.w && p.h == q.h;
+}
+
 bool SameBoxes(const std::vector<Rect>& a, const std::vector<Rect>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Rect& p, const Rect& q) {
-    return p.x == q.x && p.y == q.y && p.w == q.w && p.h == q.h;
-  });
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), SameRect);
 }
 
 void CopyRect(Canvas& to, const Canvas& from, Rect r) {
@@ -105,8 +107,7 @@ const Canvas& ComposeNotices(NoticeBoard& b, const Canvas& picture, std::vector<
   }
   const Font& font = NoticeFont();
   const std::vector<Rect> laid = LaidOut(font, picture.width, b.notices);
-  std::vector<Rect> boxes = laid;
-  for (Rect& r : boxes) r = Clip(r, picture.width, picture.height);
+  std::vector<Rect> boxes = NoticeBoxes(font, picture.width, picture.height, b.notices);
   if (!b.composedCurrent || b.composed.width != picture.width ||
       b.composed.height != picture.height) {
     // Outside the changed rectangles the window shows the picture: the copy starts as it.
@@ -124,9 +125,8 @@ const Canvas& ComposeNotices(NoticeBoard& b, const Canvas& picture, std::vector<
       if (!c.Empty()) rects.push_back(c);
     }
     for (const Rect& r : boxes) {
-      const bool again = std::any_of(b.shown.begin(), b.shown.end(), [&](const Rect& o) {
-        return SameBoxes({o}, {r});
-      });
+      const bool again = std::any_of(b.shown.begin(), b.shown.end(),
+                                     [&](const Rect& o) { return SameRect(o, r); });
       if (!r.Empty() && !again) rects.push_back(r);
     }
   }

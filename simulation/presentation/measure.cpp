@@ -19,11 +19,6 @@ using kernel::Surface;
 
 constexpr double kLightSpeedC = 172.8;  // AU per day, the unreduced light speed
 
-// Numbers in text: "." as decimal point, the last decimal rounded half away from zero.
-std::string Fixed(double v, int decimals) {
-  return kernel::FormatReal(v, decimals / 10.0);
-}
-
 // At least two decimals and three significant digits: 2.50, 1000.00, 0.00100.
 std::string FactorText(double v) {
   if (!std::isfinite(v)) return kernel::FormatReal(v, 0.2);
@@ -31,9 +26,9 @@ std::string FactorText(double v) {
   int decimals = mag > 0 ? std::max(2, 2 - static_cast<int>(std::floor(std::log10(mag)))) : 2;
   // 0.0009997 rounds up to 0.00100, not 0.001000.
   if (decimals > 2 && decimals <= 9 &&
-      std::fabs(std::stod(kernel::FormatReal(v, decimals / 10.0))) >= std::pow(10.0, 3 - decimals))
+      std::fabs(std::stod(kernel::FormatFixed(v, decimals))) >= std::pow(10.0, 3 - decimals))
     --decimals;
-  if (decimals <= 9) return kernel::FormatReal(v, decimals / 10.0);
+  if (decimals <= 9) return kernel::FormatFixed(v, decimals);
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.2e", v);
   return buf;
@@ -176,8 +171,8 @@ void DrawPlot(Surface& s, const MeasureState& measure, const ModelConstants& con
   const double yStep0 = NiceStep(yRange(0.08).second - yRange(0.08).first,
                                  std::max(3, (a.bottom - a.top) / 60));
   const int yDecimals = DecimalsFor(yStep0);
-  const int labelW = std::max(kernel::TextWidth(font, Fixed(yRange(0.5).first, yDecimals)),
-                              kernel::TextWidth(font, Fixed(yRange(0.5).second, yDecimals)));
+  const int labelW = std::max(kernel::TextWidth(font, kernel::FormatFixed(yRange(0.5).first, yDecimals)),
+                              kernel::TextWidth(font, kernel::FormatFixed(yRange(0.5).second, yDecimals)));
   a.left += labelW + 10;
   const bool legendFits = boxW + 16 <= a.right - a.left && boxH + 16 <= (a.bottom - a.top) / 2;
 
@@ -237,7 +232,7 @@ void DrawPlot(Surface& s, const MeasureState& measure, const ModelConstants& con
     const int px = sx(x);
     kernel::DrawLine(s, px, a.top, px, a.bottom, gridColor);
     kernel::DrawLine(s, px, a.bottom, px, a.bottom + 5, axisColor);
-    kernel::TextAt(s, px, a.bottom + 7, Fixed(std::fabs(x) < xStep * 1e-9 ? 0 : x, xDecimals),
+    kernel::TextAt(s, px, a.bottom + 7, kernel::FormatFixed(std::fabs(x) < xStep * 1e-9 ? 0 : x, xDecimals),
                    axisColor);
   }
   kernel::SetTextAlign(s, 2, 1);
@@ -245,7 +240,7 @@ void DrawPlot(Surface& s, const MeasureState& measure, const ModelConstants& con
     const int py = sy(y);
     kernel::DrawLine(s, a.left, py, a.right, py, gridColor);
     kernel::DrawLine(s, a.left - 5, py, a.left, py, axisColor);
-    kernel::TextAt(s, a.left - 7, py, Fixed(std::fabs(y) < yStep * 1e-9 ? 0 : y, yDecimalsNow),
+    kernel::TextAt(s, a.left - 7, py, kernel::FormatFixed(std::fabs(y) < yStep * 1e-9 ? 0 : y, yDecimalsNow),
                    axisColor);
   }
   kernel::DrawLine(s, a.left, a.top, a.left, a.bottom + 1, axisColor);
@@ -371,8 +366,8 @@ void DrawMeasurementScreen(Surface& s, const MeasureState& measure,
       kernel::TextAt(s, kindLeft, ry, GermanKindName(e.kind), pal.LightGray);
       kernel::SetTextAlign(s, 2, 2);
       kernel::TextAt(s, rights[0], ry, std::to_string(e.n), pal.LightGray);
-      kernel::TextAt(s, rights[1], ry, Fixed(e.tObserved, 5), pal.LightGray);
-      kernel::TextAt(s, rights[2], ry, Fixed(e.delay, 5), pal.LightGray);
+      kernel::TextAt(s, rights[1], ry, kernel::FormatFixed(e.tObserved, 5), pal.LightGray);
+      kernel::TextAt(s, rights[2], ry, kernel::FormatFixed(e.delay, 5), pal.LightGray);
     }
     if (measure.recent.empty()) {
       kernel::SetTextAlign(s, 0, 2);

@@ -29,10 +29,6 @@ int RoundToInt(double v) {
 // gives the fallback.
 double FiniteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 
-ScreenPoint ToScreen(const Surface& s, double x, double y) {
-  return {kernel::WorldToScreenX(s, x), kernel::WorldToScreenY(s, y)};
-}
-
 void Disc(Surface& s, ScreenPoint p, int radius, int color) {
   kernel::SetFillColor(s, 255, color, color);
   kernel::DrawEllipse(s, p.x, p.y, radius, radius);
@@ -106,6 +102,10 @@ double IoOrbitOverJupiter(const SceneState& scene, double ioOrbitRadius) {
 }
 
 }  // namespace
+
+ScreenPoint ToScreen(const Surface& s, double x, double y) {
+  return {kernel::WorldToScreenX(s, x), kernel::WorldToScreenY(s, y)};
+}
 
 void ClearToBlack(Surface& s) {
   const int black = s.palette.Black;

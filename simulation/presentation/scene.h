@@ -40,6 +40,9 @@ struct FrameGeometry {
   ScreenPoint JupiterScreen;
 };
 
+// A world point on the surface, through its viewport and world window.
+ScreenPoint ToScreen(const kernel::Surface& s, double x, double y);
+
 void ClearToBlack(kernel::Surface& s);
 // Sets the viewport and world window, clears the screen, draws the legend, the speed line
 // and the row labels, and returns the frame's geometry.

@@ -14,11 +14,6 @@ namespace sim {
 
 namespace {
 
-// Numbers in text: "." as decimal point, the last decimal rounded half away from zero.
-std::string Fixed(double v, int decimals) {
-  return kernel::FormatReal(v, decimals / 10.0);
-}
-
 void WriteLogRow(EventLog& eventLog, kernel::Kernel& k, const IoEvent& e) {
   if (!eventLog.file) return;
   const std::string row = EventLogRow(e) + "\n";
@@ -72,8 +67,8 @@ bool EventLogFailed(const EventLog& eventLog) { return eventLog.failed; }
 
 std::string EventLogRow(const IoEvent& e) {
   return std::string(EventKindName(e.kind)) + "," + std::to_string(e.n) + "," +
-         Fixed(e.tObserved, 9) + "," + Fixed(e.tEmitted, 9) + "," + Fixed(e.distance, 9) + "," +
-         Fixed(e.delay, 9);
+         kernel::FormatFixed(e.tObserved, 9) + "," + kernel::FormatFixed(e.tEmitted, 9) + "," +
+         kernel::FormatFixed(e.distance, 9) + "," + kernel::FormatFixed(e.delay, 9);
 }
 
 void CollectStepEvents(MeasureState& measure, EventLog& eventLog, kernel::Kernel& k,

@@ -11,7 +11,6 @@
 
 #include "base/ioerror.h"
 #include "kernel/drawing/palette.h"
-#include "kernel/drawing/world.h"
 #include "simulation/physics/model.h"
 #include "simulation/presentation/measure.h"
 #include "simulation/run/eventlog.h"
@@ -89,10 +88,6 @@ void AdvanceTime(Simulation& s) {
   m.FirstStep = false;
   s.run.CurrentKey = 0;
   m.SimTime = m.Direction * m.TimeStep + m.SimTime;
-}
-
-ScreenPoint ToScreen(const kernel::Surface& surface, double x, double y) {
-  return {kernel::WorldToScreenX(surface, x), kernel::WorldToScreenY(surface, y)};
 }
 
 }  // namespace
