@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/cp1252.h"
+#include "base/translate.h"
 
 namespace kernel {
 
@@ -25,14 +26,14 @@ inline std::string FileNameText(const std::string& path) {
 inline std::string IoErrorMessage(int err, const std::string& fileName) {
   std::string text;
   switch (err) {
-    case ENOENT: text = "Datei nicht gefunden"; break;
-    case ENOTDIR: text = "Pfad nicht gefunden"; break;
+    case ENOENT: text = Tr("Datei nicht gefunden"); break;
+    case ENOTDIR: text = Tr("Pfad nicht gefunden"); break;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR: text = "Dateizugriff verweigert"; break;
-    case ENOSPC: text = "Kein Speicherplatz mehr auf dem Datentr\xE4ger"; break;
-    default: text = "E/A-Fehler " + std::to_string(err); break;
+    case EISDIR: text = Tr("Dateizugriff verweigert"); break;
+    case ENOSPC: text = Tr("Kein Speicherplatz mehr auf dem Datentr\xE4ger"); break;
+    default: text = TrArgs("E/A-Fehler %1", {std::to_string(err)}); break;
   }
   return text + ": " + FileNameText(fileName);
 }

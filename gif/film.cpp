@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/ioerror.h"
+#include "base/translate.h"
 
 namespace gif {
 
@@ -21,8 +22,8 @@ void Film::Discard() noexcept {
 void Film::Begin(const std::string& path, int width, int height, const ColorTable& colors) {
   Discard();
   if (width < 1 || height < 1 || width > kMaxWidth || height > kMaxHeight) {
-    throw kernel::IoError("Leerer Bildausschnitt, nichts gespeichert: " +
-                          kernel::FileNameText(path));
+    throw kernel::IoError(kernel::TrArgs("Leerer Bildausschnitt, nichts gespeichert: %1",
+                                          {kernel::FileNameText(path)}));
   }
   Coder& s = *coder_;
   try {
@@ -47,7 +48,7 @@ void Film::AddFrame(int x, int y, int width, int height, int delay, const RowSou
   if (!rows) {
     const std::string path = lzw::Path(s);
     Discard();
-    throw kernel::IoError("Keine Bildquelle gesetzt: " + kernel::FileNameText(path));
+    throw kernel::IoError(kernel::TrArgs("Keine Bildquelle gesetzt: %1", {kernel::FileNameText(path)}));
   }
   // Kept inside the picture: a decoder may refuse a frame that reaches beyond it.
   x = std::clamp(x, 0, width_ - 1);

@@ -7,6 +7,7 @@
 
 #include "base/ioerror.h"
 #include "gif/lzw.h"
+#include "base/translate.h"
 
 namespace gif {
 
@@ -69,13 +70,16 @@ void WriteImage(Coder& s, int width, int height, const std::string& path, const 
 
 void SaveGifRect(const std::string& path, int x1, int y1, int x2, int y2, const ColorTable& colors,
                  const RowSource& rows, const SaveOptions& options) {
-  if (!rows) throw kernel::IoError("Keine Bildquelle gesetzt: " + kernel::FileNameText(path));
+  if (!rows) {
+    throw kernel::IoError(kernel::TrArgs("Keine Bildquelle gesetzt: %1", {kernel::FileNameText(path)}));
+  }
   // In 64 bits: the corners may lie anywhere in int's range.
   const long long width = std::min<long long>(static_cast<long long>(x2) - x1 + 1, kMaxWidth);
   const long long height = std::min<long long>(static_cast<long long>(y2) - y1 + 1, kMaxHeight);
   if (width < 1 || height < 1) {
     // A GIF of width or height 0 is malformed: refuse before anything is created.
-    throw kernel::IoError("Leerer Bildausschnitt, nichts gespeichert: " + kernel::FileNameText(path));
+    throw kernel::IoError(
+        kernel::TrArgs("Leerer Bildausschnitt, nichts gespeichert: %1", {kernel::FileNameText(path)}));
   }
   const CoderPtr coder = MakeCoder(options.codeObserver);
   WriteImage(*coder, static_cast<int>(width), static_cast<int>(height), path, colors, rows, x1, y1);

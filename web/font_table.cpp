@@ -6,6 +6,7 @@
 
 #include "kernel/drawing/glyphs.h"
 #include "web/glyph_table.h"
+#include "base/translate.h"
 
 namespace kernel {
 
@@ -31,7 +32,7 @@ std::unique_ptr<Font> TableSource::Load(const std::string& name, int em, bool bo
       bestScore = score;
     }
   }
-  if (best == nullptr) throw std::runtime_error("Keine Schriftart gefunden: " + name);
+  if (best == nullptr) throw std::runtime_error(TrArgs("Keine Schriftart gefunden: %1", {name}));
   auto font = std::make_unique<Font>();
   font->ascent = best->ascent;
   font->descent = best->descent;

@@ -6,6 +6,12 @@ if(NOT EXISTS "${IO_GLYPH_TABLE}")
   message(FATAL_ERROR "IO_GLYPH_TABLE must name the table glyph_table wrote (scripts/web does this)")
 endif()
 
+set(IO_TRANSLATIONS "" CACHE FILEPATH "C++ catalogue tables written by the native po_table tool")
+set(IO_PAGE_TEXTS "" CACHE FILEPATH "the page's texts as a script, written by po_table")
+if(NOT EXISTS "${IO_TRANSLATIONS}" OR NOT EXISTS "${IO_PAGE_TEXTS}")
+  message(FATAL_ERROR "IO_TRANSLATIONS and IO_PAGE_TEXTS must name what po_table wrote (scripts/web does this)")
+endif()
+
 file(GLOB web_kernel CONFIGURE_DEPENDS base/*.cpp kernel/drawing/*.cpp kernel/backend/*.cpp
      kernel/window/*.cpp)
 list(FILTER web_kernel EXCLUDE REGEX "/(sdl_backend|sdl_bitmap|font_freetype|x11_errors)\\.cpp$")
@@ -15,7 +21,7 @@ file(GLOB web_sim CONFIGURE_DEPENDS simulation/physics/*.cpp simulation/presenta
 list(FILTER web_sim EXCLUDE REGEX "/main\\.cpp$")
 
 add_executable(Io web/web_main.cpp web/web_backend.cpp web/web_bitmap.cpp web/font_table.cpp
-               ${IO_GLYPH_TABLE} ${web_kernel} ${web_gif} ${web_sim})
+               ${IO_GLYPH_TABLE} ${IO_TRANSLATIONS} ${web_kernel} ${web_gif} ${web_sim})
 target_include_directories(Io PRIVATE ${CMAKE_SOURCE_DIR})
 # The kernel ends the program and reports errors by exceptions.
 target_compile_options(Io PRIVATE -fexceptions)
@@ -23,10 +29,11 @@ set(io_web_link
     -fexceptions
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
     -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
+    "--pre-js=${IO_PAGE_TEXTS}"
     "--pre-js=${CMAKE_SOURCE_DIR}/web/io_page.js"
     "--embed-file=${CMAKE_SOURCE_DIR}/data/beispiel.par@beispiel.par"
     "--embed-file=${CMAKE_SOURCE_DIR}/Io.inf@Io.inf")
 target_link_options(Io PRIVATE ${io_web_link})
 set_target_properties(Io PROPERTIES SUFFIX ".js"
-                      LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/io_page.js;${CMAKE_SOURCE_DIR}/data/beispiel.par;${CMAKE_SOURCE_DIR}/Io.inf")
+                      LINK_DEPENDS "${IO_PAGE_TEXTS};${CMAKE_SOURCE_DIR}/web/io_page.js;${CMAKE_SOURCE_DIR}/data/beispiel.par;${CMAKE_SOURCE_DIR}/Io.inf")
 configure_file(web/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)

@@ -5,6 +5,7 @@
 
 #include "kernel/drawing/bitmap.h"
 #include "base/ioerror.h"
+#include "base/translate.h"
 
 namespace kernel {
 
@@ -14,7 +15,7 @@ Image LoadBitmapFile(const std::string& path) {
   } else {
     throw IoError(IoErrorMessage(errno, path));
   }
-  throw std::runtime_error("Ung\xFCltiges Bitmap: " + FileNameText(path));
+  throw std::runtime_error(TrArgs("Ung\xFCltiges Bitmap: %1", {FileNameText(path)}));
 }
 
 }  // namespace kernel

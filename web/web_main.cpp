@@ -14,6 +14,7 @@
 #include "simulation/app/setup.h"
 #include "simulation/run/simulation.h"
 #include "web/web_backend.h"
+#include "base/translate.h"
 
 // Module.ioPar, set by index.html: null, or {name, bytes (null when the fetch failed), error}.
 EM_JS(int, io_par_state, (), {
@@ -61,10 +62,15 @@ std::vector<std::string> ParameterArgs(kernel::Backend& backend) {
     return {name};  // not on the server, but built in (the sample file)
   }
   const std::string why = ParText(1);
-  backend.ShowError("Io", "Die Parameterdatei \x84" + kernel::Utf8ToCp1252(name, true) +
-                              "\x93 konnte nicht geladen werden" +
-                              (why.empty() ? std::string() : " (" + kernel::Utf8ToCp1252(why, true) + ")") +
-                              ". Die Fragen werden gestellt.");
+  const std::string file = kernel::Utf8ToCp1252(name, true);
+  backend.ShowError(
+      "Io", why.empty()
+                ? kernel::TrArgs("Die Parameterdatei \x84%1\x93 konnte nicht geladen werden. "
+                                 "Die Fragen werden gestellt.",
+                                 {file})
+                : kernel::TrArgs("Die Parameterdatei \x84%1\x93 konnte nicht geladen werden (%2). "
+                                 "Die Fragen werden gestellt.",
+                                 {file, kernel::Utf8ToCp1252(why, true)}));
   return {};
 }
 

@@ -17,6 +17,7 @@
 #include "base/cp1252.h"
 #include "kernel/backend/steady_clock.h"
 #include "kernel/backend/x11_errors.h"
+#include "base/translate.h"
 
 namespace kernel {
 
@@ -146,7 +147,7 @@ bool Blit(const Canvas& canvas, Rect r, SDL_Surface* surface, SDL_Rect& done) {
   return true;
 }
 
-constexpr char kNoDisplay[] = "Kein Bildschirm gefunden: das Fenster kann nicht ge\xF6""ffnet werden";
+constexpr const char* kNoDisplay = TrLater("Kein Bildschirm gefunden: das Fenster kann nicht ge\xF6""ffnet werden");
 
 // The video drivers that SDL tries print their own English lines on stderr (a missing
 // XDG_RUNTIME_DIR, say); the program says in its own words what went wrong.
@@ -175,13 +176,13 @@ class SdlBackend : public Backend {
     // re-create the window at its first present, which puts it above an open dialog.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     TolerateEventsForVanishedWindows();
-    if (!InitQuietly()) throw std::runtime_error(kNoDisplay);
+    if (!InitQuietly()) throw std::runtime_error(Tr(kNoDisplay));
     // SDL falls back to a driver without a screen; nobody would see the program.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
       SDL_Quit();
-      throw std::runtime_error(kNoDisplay);
+      throw std::runtime_error(Tr(kNoDisplay));
     }
     cross_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_CROSSHAIR);
     arrow_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);

@@ -8,6 +8,7 @@
 
 #include "kernel/drawing/bitmap.h"
 #include "base/ioerror.h"
+#include "base/translate.h"
 
 namespace kernel {
 
@@ -19,7 +20,7 @@ Image LoadBitmapFile(const std::string& path) {
     throw IoError(IoErrorMessage(errno, path));
   }
   const auto invalid = [&] {
-    return std::runtime_error("Ung\xFCltiges Bitmap: " + FileNameText(path));
+    return std::runtime_error(TrArgs("Ung\xFCltiges Bitmap: %1", {FileNameText(path)}));
   };
   std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> loaded(SDL_LoadBMP(path.c_str()),
                                                                  &SDL_FreeSurface);

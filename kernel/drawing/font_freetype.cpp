@@ -14,6 +14,7 @@
 
 #include "base/cp1252.h"
 #include "kernel/drawing/glyphs.h"
+#include "base/translate.h"
 
 namespace kernel {
 
@@ -145,7 +146,7 @@ class FontSystem : public GlyphSource {
     if (Resolve("monospace", bold, false, file, index)) {
       if (auto font = Load(file, index, em, bold)) return font;
     }
-    throw std::runtime_error("Keine Schriftart gefunden: " + name);
+    throw std::runtime_error(TrArgs("Keine Schriftart gefunden: %1", {name}));
   }
 
  private:

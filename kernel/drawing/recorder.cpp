@@ -12,6 +12,7 @@
 #include "gif/film.h"
 #include "base/ioerror.h"
 #include "kernel/drawing/snapshot.h"
+#include "base/translate.h"
 
 namespace kernel {
 
@@ -150,7 +151,7 @@ void StartRecording(RecorderState& r, const Surface& s, const std::string& path)
   r.pendingMs = 0;
   r.firstFrame = true;
   r.stepsPending = false;
-  r.caption = "Aufnahme: " + FileNameText(path);
+  r.caption = TrArgs("Aufnahme: %1", {FileNameText(path)});
 }
 
 bool Recording(const RecorderState& r) { return r.film != nullptr; }

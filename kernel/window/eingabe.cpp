@@ -6,6 +6,7 @@
 
 #include "base/numbers.h"
 #include "kernel/drawing/text.h"
+#include "base/translate.h"
 
 namespace kernel {
 
@@ -337,7 +338,7 @@ void AskString(EingabeState& s, const std::string& prompt, std::string& text) {
   // A dialog wider than the screen could not be shown; keep it on the screen instead.
   s.layout = FitDialogLayout(ComputeDialogLayout(promptWidth, chars, s.editWidth), screenW);
   s.editText = text;
-  s.caption = s.DialogLanguage == 1 ? "Eingabe" : "Input";
+  s.caption = s.DialogLanguage == 1 ? Tr("Eingabe") : "Input";
 
   const int w = s.layout.dialogWidth, h = kDialogWindowHeight;
   int x = 0, y = 0;

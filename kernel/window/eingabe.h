@@ -8,6 +8,7 @@
 #include "kernel/backend/backend.h"
 #include "kernel/drawing/canvas.h"
 #include "kernel/drawing/text.h"
+#include "base/translate.h"
 
 namespace kernel {
 
@@ -101,9 +102,9 @@ constexpr int kOkWidth = 81, kEscWidth = 89;
 constexpr int kEditMaxChars = 32767;
 
 // The texts of the dialog.
-inline constexpr const char* kOkCaption = "OK";
-inline constexpr const char* kEscCaption = "Abbruch";
-inline constexpr const char* kEscHint = "Abbruch des Programmes";
+inline constexpr const char* kOkCaption = TrLater("OK");
+inline constexpr const char* kEscCaption = TrLater("Abbruch");
+inline constexpr const char* kEscHint = TrLater("Abbruch des Programmes");
 
 // Where the controls are in the dialog's client area for the current layout.
 Rect EditRect(const EingabeState& s);

@@ -5,6 +5,7 @@
 
 #include "kernel/window/eingabe.h"
 #include "kernel/drawing/text.h"
+#include "base/translate.h"
 
 namespace kernel {
 
@@ -170,11 +171,11 @@ void DrawEingabeDialog(EingabeState& s) {
   using P = EingabeState::Pressed;
   const bool okDown = s.pressed == P::OK && s.pressedInside;
   const bool escDown = s.pressed == P::Esc && s.pressedInside;
-  DrawButton(c, OkRect(s), kOkCaption, true, s.focus == F::OK, okDown, true);
-  DrawButton(c, EscRect(s), kEscCaption, false, s.focus == F::Esc, escDown, false);
+  DrawButton(c, OkRect(s), Tr(kOkCaption), true, s.focus == F::OK, okDown, true);
+  DrawButton(c, EscRect(s), Tr(kEscCaption), false, s.focus == F::Esc, escDown, false);
   // The cancel button's hint is shown whatever the dialog's own hint setting.
   if (s.hoverEsc) {
-    DrawTip(s, c, kEscHint);
+    DrawTip(s, c, Tr(kEscHint));
   } else if (s.hintOn && s.pointerIn) {
     DrawTip(s, c, s.DialogHint);
   }

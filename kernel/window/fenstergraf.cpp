@@ -12,6 +12,7 @@
 #include "kernel/drawing/palette.h"
 #include "kernel/drawing/snapshot.h"
 #include "kernel/drawing/text.h"
+#include "base/translate.h"
 
 namespace kernel {
 
@@ -101,7 +102,7 @@ void RunTick(Kernel& k) {
   } catch (const std::exception& ex) {
     ReportError(k, ex.what());
   } catch (...) {
-    ReportError(k, "Unbekannter Fehler");
+    ReportError(k, Tr("Unbekannter Fehler"));
   }
 }
 

@@ -24,6 +24,7 @@
 #include "simulation/presentation/measure.h"
 #include "simulation/run/eventlog.h"
 #include "simulation/run/runcontrol.h"
+#include "base/translate.h"
 
 namespace sim {
 
@@ -168,13 +169,14 @@ std::string ProgressLine(double done, double total, double seconds, int columns)
                                     ? std::to_string(static_cast<long long>(total))
                                     : kernel::ShortestReal(total);
   std::string text = std::string(percent) + "  " +
-                     std::to_string(static_cast<long long>(std::floor(done))) + " von " + totalText +
-                     " Tagen";
+                     kernel::TrArgs("%1 von %2 Tagen",
+                                    {std::to_string(static_cast<long long>(std::floor(done))), totalText});
   const double rate = seconds > 0 ? done / seconds : 0;
   if (rate > 0 && std::isfinite(rate)) {
-    text += ", " + (rate < 10 ? kernel::FormatReal(rate, 0.1) : std::to_string(std::llround(rate))) +
-            " Tage/s";
-    text += done >= total ? ", Dauer " + Duration(seconds) : ", noch " + Duration((total - done) / rate);
+    text += ", " + kernel::TrArgs("%1 Tage/s", {rate < 10 ? kernel::FormatReal(rate, 0.1)
+                                                           : std::to_string(std::llround(rate))});
+    text += ", " + (done >= total ? kernel::TrArgs("Dauer %1", {Duration(seconds)})
+                                  : kernel::TrArgs("noch %1", {Duration((total - done) / rate)}));
   }
   // The last column is left free: a line that fills it makes some terminals wrap.
   const int room = std::max(columns, 1) - 1;
@@ -196,7 +198,7 @@ int ReportMeasurement(const Simulation& s, const kernel::Kernel& k, const std::s
   const std::string line = kernel::Cp1252ToUtf8(ResultLine(s.measure, s.model.LightSpeed)) + "\n";
   std::fputs(line.c_str(), stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "Io: Das Ergebnis kann nicht ausgegeben werden\n");
+    std::fprintf(stderr, "Io: %s\n", kernel::Tr("Das Ergebnis kann nicht ausgegeben werden"));
     return 1;
   }
   if (plotFile.empty()) return 0;
@@ -229,14 +231,15 @@ int RunBatch(Simulation& s, kernel::Kernel& k, const Options& batchOptions,
   if (interruption) {
     const bool filmKept =
         !options.recordFile.empty() && k.recorder.finished == options.recordFile;
-    std::fprintf(stderr, "Io: Stapellauf abgebrochen%s\n",
-                 filmKept ? "; die Aufnahme ist bis hierher gespeichert" : "");
+    std::fprintf(stderr, "Io: %s\n",
+                 filmKept ? kernel::Tr("Stapellauf abgebrochen; die Aufnahme ist bis hierher gespeichert")
+                          : kernel::Tr("Stapellauf abgebrochen"));
     return 128 + interruption;
   }
   if (backend.asked) {
-    std::fprintf(stderr,
-                 "Io: Die Parameterdatei beantwortet die Fragen nicht; ein Stapellauf "
-                 "(--batch) kann nicht fragen\n");
+    std::fprintf(stderr, "Io: %s\n",
+                 kernel::Tr("Die Parameterdatei beantwortet die Fragen nicht; ein Stapellauf "
+                            "(--batch) kann nicht fragen"));
     return kExitUsage;
   }
   // --record: the run is not a success without its film (the error is on stderr already).

@@ -13,6 +13,7 @@
 #include "base/cp1252.h"
 #include "base/ioerror.h"
 #include "base/numbers.h"
+#include "base/translate.h"
 
 #ifndef IO_VERSION
 #define IO_VERSION "0"
@@ -36,6 +37,7 @@ constexpr OptionSpec kOptions[] = {
     {"--batch", Kind::Flag},
     {"--days", Kind::Value}, {"--size", Kind::Value},   {"--log", Kind::Value},
     {"--plot", Kind::Value}, {"--record", Kind::Value},
+    {"--lang", Kind::Value},
 };
 
 const OptionSpec* FindOption(const std::string& name) {
@@ -72,7 +74,19 @@ bool ParseSize(const std::string& text, int& w, int& h) {
   return ParseSide(text.substr(0, x), w) && ParseSide(text.substr(x + 1), h);
 }
 
-std::string Quoted(const std::string& s) { return "\u201E" + s + "\u201C"; }
+// TRANSLATORS: the quotation marks around a name or value the user typed.
+std::string Quoted(const std::string& s) { return kernel::TrArgs("\u201E%1\u201C", {s}); }
+
+// A language as LANGUAGE and LANG write it: "en", "en_GB", "pt_BR.UTF-8", "C".
+bool ValidLanguage(const std::string& code) {
+  if (code.empty() || code.size() > 32) return false;
+  for (char c : code) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '_' || c == '.' || c == '-' || c == '@';
+    if (!ok) return false;
+  }
+  return true;
+}
 
 bool IsFolder(const std::string& path) {
   struct stat st {};
@@ -113,41 +127,43 @@ std::string CheckFiles(const Options& o, const std::string& parameterFile) {
   struct Output {
     const char* option;
     const std::string& path;
-    const char* what;     // as the parameter file: "Die Protokolldatei x ist die Parameterdatei"
-    const char* failure;  // "Protokolldatei kann nicht angelegt werden: ..."
+    const char* what;     // as the parameter file: "Die Protokolldatei %1 ist die Parameterdatei"
+    const char* failure;  // "Protokolldatei kann nicht angelegt werden: %1"
     bool gif;             // written by the GIF writer at the end; the log is made before the run
   };
   const Output all[] = {
-      {"--log", o.logFile, "Die Protokolldatei", "Protokolldatei kann nicht angelegt werden",
-       false},
-      {"--plot", o.plotFile, "Das Messbild", "Messbild kann nicht gespeichert werden", true},
-      {"--record", o.recordFile, "Die Aufnahme", "Aufnahme kann nicht angelegt werden", true},
+      {"--log", o.logFile, kernel::TrLater("Die Protokolldatei %1 ist die Parameterdatei"),
+       kernel::TrLater("Protokolldatei kann nicht angelegt werden: %1"), false},
+      {"--plot", o.plotFile, kernel::TrLater("Das Messbild %1 ist die Parameterdatei"),
+       kernel::TrLater("Messbild kann nicht gespeichert werden: %1"), true},
+      {"--record", o.recordFile, kernel::TrLater("Die Aufnahme %1 ist die Parameterdatei"),
+       kernel::TrLater("Aufnahme kann nicht angelegt werden: %1"), true},
   };
-  std::string error;  // Windows-1252 until returned
+  std::string error;
   for (std::size_t i = 0; i < std::size(all) && error.empty(); ++i) {
     const Output& out = all[i];
     if (out.path.empty()) continue;
-    const std::string name = kernel::FileNameText(out.path);
+    const std::string name = kernel::Cp1252ToUtf8(kernel::FileNameText(out.path));
     // Writing it would destroy what the run is to read.
     if (!parameterFile.empty() && SameFile(out.path, parameterFile)) {
-      error = std::string(out.what) + " " + name + " ist die Parameterdatei";
+      error = kernel::TrArgs(out.what, {name});
       break;
     }
     for (std::size_t j = 0; j < i; ++j) {
       if (!all[j].path.empty() && SameFile(out.path, all[j].path)) {
-        error = std::string(all[j].option) + " und " + out.option + " nennen dieselbe Datei: " + name;
+        error = kernel::TrArgs("%1 und %2 nennen dieselbe Datei: %3", {all[j].option, out.option, name});
         break;
       }
     }
     if (!error.empty()) break;
     if (IsFolder(out.path)) {
-      error = std::string(out.failure) + ": " + name + " ist ein Ordner";
+      error = kernel::TrArgs(out.failure, {kernel::TrArgs("%1 ist ein Ordner", {name})});
     } else if (out.gif) {
       const std::string gifError = GifWriteError(out.path);
-      if (!gifError.empty()) error = std::string(out.failure) + ": " + gifError;
+      if (!gifError.empty()) error = kernel::TrArgs(out.failure, {kernel::Cp1252ToUtf8(gifError)});
     }
   }
-  return kernel::Cp1252ToUtf8(error);
+  return error;
 }
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -165,8 +181,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     const std::string& arg = args[i];
     if (optionsEnded || arg.empty() || arg[0] != '-') {
       if (!o.parameterFile.empty())
-        return fail("Zweite Parameterdatei " + Quoted(arg) + ": nur eine ist erlaubt");
-      if (arg.empty()) return fail("Leerer Name der Parameterdatei");
+        return fail(kernel::TrArgs("Zweite Parameterdatei %1: nur eine ist erlaubt", {Quoted(arg)}));
+      if (arg.empty()) return fail(kernel::Tr("Leerer Name der Parameterdatei"));
       o.parameterFile = arg;
       continue;
     }
@@ -177,40 +193,49 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     const std::size_t eq = arg.find('=');
     const std::string name = arg.substr(0, eq);
     const OptionSpec* spec = FindOption(name);
-    if (!spec) return fail("Unbekannte Option " + Quoted(name));
+    if (!spec) return fail(kernel::TrArgs("Unbekannte Option %1", {Quoted(name)}));
     for (const std::string& s : seen)
-      if (s == name) return fail("Option " + name + " ist mehrfach angegeben");
+      if (s == name) return fail(kernel::TrArgs("Option %1 ist mehrfach angegeben", {name}));
     seen.push_back(name);
     std::string value;
     if (spec->kind == Kind::Flag) {
-      if (eq != std::string::npos) return fail("Option " + name + " nimmt keinen Wert an");
+      if (eq != std::string::npos) return fail(kernel::TrArgs("Option %1 nimmt keinen Wert an", {name}));
     } else if (eq != std::string::npos) {
       value = arg.substr(eq + 1);
     } else if (i + 1 < args.size()) {
       value = args[++i];
     } else {
-      return fail("Option " + name + " braucht einen Wert");
+      return fail(kernel::TrArgs("Option %1 braucht einen Wert", {name}));
     }
     if (spec->kind == Kind::Value && value.empty())
-      return fail("Option " + name + " braucht einen Wert");
+      return fail(kernel::TrArgs("Option %1 braucht einen Wert", {name}));
 
     if (name == "--help" || name == "-h") help = true;
     else if (name == "--version") version = true;
     else if (name == "--batch") o.batch = true;
     else if (name == "--days") {
       if (!ParseDays(value, o.days))
-        return fail("Ung\u00FCltige Zahl der Tage f\u00FCr --days: " + Quoted(value) +
-                    " (erlaubt: gr\u00F6\u00DFer als 0, h\u00F6chstens 1000000)");
+        return fail(kernel::TrArgs(
+            "Ung\u00FCltige Zahl der Tage f\u00FCr --days: %1 (erlaubt: gr\u00F6\u00DFer als 0, "
+            "h\u00F6chstens 1000000)",
+            {Quoted(value)}));
       daysGiven = true;
     } else if (name == "--size") {
       if (!ParseSize(value, o.width, o.height))
-        return fail("Ung\u00FCltige Gr\u00F6\u00DFe f\u00FCr --size: " + Quoted(value) +
-                    " (erwartet BREITExH\u00D6HE, je " + std::to_string(kMinBatchSide) +
-                    " bis " + std::to_string(kMaxBatchSide) + " Pixel)");
+        return fail(kernel::TrArgs(
+            "Ung\u00FCltige Gr\u00F6\u00DFe f\u00FCr --size: %1 (erwartet BREITExH\u00D6HE, je %2 "
+            "bis %3 Pixel)",
+            {Quoted(value), std::to_string(kMinBatchSide), std::to_string(kMaxBatchSide)}));
       sizeGiven = true;
     } else if (name == "--log") o.logFile = value;
     else if (name == "--plot") o.plotFile = value;
     else if (name == "--record") o.recordFile = value;
+    else if (name == "--lang") {
+      if (!ValidLanguage(value))
+        return fail(kernel::TrArgs("Ung\u00FCltige Sprache f\u00FCr --lang: %1 (erwartet z. B. en, de, pt_BR)",
+                                   {Quoted(value)}));
+      o.language = value;
+    }
   }
   // --help and --version answer whatever else the line holds, as is usual.
   if (help) {
@@ -227,43 +252,60 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
                             : !o.plotFile.empty() ? "--plot"
                             : !o.recordFile.empty() ? "--record"
                                                     : nullptr;
-    if (batchOnly) return fail(std::string("Option ") + batchOnly + " gilt nur mit --batch");
+    if (batchOnly) return fail(kernel::TrArgs("Option %1 gilt nur mit --batch", {batchOnly}));
   } else {
-    if (o.parameterFile.empty()) return fail("--batch braucht eine Parameterdatei");
-    if (!daysGiven) return fail("--batch braucht --days N");
+    if (o.parameterFile.empty()) return fail(kernel::Tr("--batch braucht eine Parameterdatei"));
+    if (!daysGiven) return fail(kernel::Tr("--batch braucht --days N"));
   }
   return r;
 }
 
 std::string VersionText() { return std::string("Io ") + IO_VERSION + "\n"; }
 
+// One text per paragraph and per option, so that a new option is a new text to translate.
 std::string UsageText() {
-  return
-      "Aufruf: Io [OPTIONEN] [PARAMETERDATEI]\n"
-      "\n"
+  std::string text;
+  text += kernel::Tr(
+      "Aufruf: Io [OPTIONEN] [PARAMETERDATEI]\n");
+  text += "\n";
+  text += kernel::Tr(
       "Io zeigt den Lichtlaufzeit-Effekt im Umlauf des Jupitermondes Io: Sonne, Erde, Jupiter\n"
       "und Io laufen auf Kreisbahnen, daneben zeigt das Programm, was ein Beobachter auf der\n"
       "Erde wahrnimmt. Die Lichtgeschwindigkeit wird um einen w\u00E4hlbaren Faktor verkleinert,\n"
-      "damit die Verz\u00F6gerung sichtbar wird.\n"
-      "\n"
+      "damit die Verz\u00F6gerung sichtbar wird.\n");
+  text += "\n";
+  text += kernel::Tr(
       "PARAMETERDATEI beantwortet die Fragen des ersten Laufs. Ein Name mit Ordner (./x.par,\n"
       "ordner/x.par, /pfad/x.par) gilt, wie er dasteht. Ein blo\u00DFer Name wird im Ordner des\n"
       "Programms gesucht, dann im aktuellen Ordner, dann im Datenordner der Installation\n"
-      "(<Pr\u00E4fix>/share/io/, dort liegt beispiel.par).\n"
-      "\n"
-      "Optionen:\n"
-      "  -h, --help          diese Hilfe zeigen und beenden\n"
-      "  --version           die Version zeigen und beenden\n"
+      "(<Pr\u00E4fix>/share/io/, dort liegt beispiel.par).\n");
+  text += "\n";
+  text += kernel::Tr(
+      "Optionen:\n");
+  text += kernel::Tr(
+      "  -h, --help          diese Hilfe zeigen und beenden\n");
+  text += kernel::Tr(
+      "  --version           die Version zeigen und beenden\n");
+  text += kernel::Tr(
+      "  --lang SPRACHE      die Texte in SPRACHE zeigen, z. B. en (sonst nach LANGUAGE,\n"
+      "                      LC_ALL, LC_MESSAGES, LANG; Vorgabe Deutsch)\n");
+  text += kernel::Tr(
       "  --log DATEI.csv     jede gesehene Verfinsterung und Bedeckung von Io als CSV-Zeile\n"
-      "                      in DATEI schreiben\n"
-      "  --batch             ohne Fenster rechnen (braucht PARAMETERDATEI und --days)\n"
-      "  --days N            im Stapellauf N simulierte Tage rechnen (0 < N <= 1000000)\n"
+      "                      in DATEI schreiben\n");
+  text += kernel::Tr(
+      "  --batch             ohne Fenster rechnen (braucht PARAMETERDATEI und --days)\n");
+  text += kernel::Tr(
+      "  --days N            im Stapellauf N simulierte Tage rechnen (0 < N <= 1000000)\n");
+  text += kernel::Tr(
       "  --size BxH          Bildgr\u00F6\u00DFe des Stapellaufs, Breite x H\u00F6he in Pixeln\n"
-      "                      (Vorgabe 1280x1024)\n"
-      "  --plot DATEI.gif    im Stapellauf am Ende das Messbild als GIF speichern\n"
+      "                      (Vorgabe 1280x1024)\n");
+  text += kernel::Tr(
+      "  --plot DATEI.gif    im Stapellauf am Ende das Messbild als GIF speichern\n");
+  text += kernel::Tr(
       "  --record DATEI.gif  im Stapellauf jeden Schritt als animiertes GIF aufnehmen\n"
-      "                      (alle Ausgabedateien werden vor dem Lauf gepr\u00FCft)\n"
-      "\n"
+      "                      (alle Ausgabedateien werden vor dem Lauf gepr\u00FCft)\n");
+  text += "\n";
+  text += kernel::Tr(
       "Tasten w\u00E4hrend des Laufs:\n"
       "  Pfeil links/rechts  langsamer / schneller\n"
       "  Pfeil hoch/runter   feinere / gr\u00F6bere Zeitschritte\n"
@@ -276,12 +318,15 @@ std::string UsageText() {
       "  i                   Informationszeile ein/aus (Tag, Bildpause, Zeitschritt,\n"
       "                      Richtung, Aufnahme)\n"
       "  Esc                 neuer Lauf mit neuen Fragen\n"
-      "  Strg+C              Programm beenden\n"
-      "\n"
+      "  Strg+C              Programm beenden\n");
+  text += "\n";
+  text += kernel::Tr(
       "Schnappsch\u00FCsse (Io01.gif, Io02.gif, \u2026) und Aufnahmen (IoFilm01.gif, \u2026)\n"
-      "landen im aktuellen Ordner.\n"
-      "\n"
-      "R\u00FCckgabewerte: 0 Erfolg, 1 Fehler beim Lauf, 2 falscher Aufruf.\n";
+      "landen im aktuellen Ordner.\n");
+  text += "\n";
+  text += kernel::Tr(
+      "R\u00FCckgabewerte: 0 Erfolg, 1 Fehler beim Lauf, 2 falscher Aufruf.\n");
+  return text;
 }
 
 }  // namespace sim

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "simulation/app/setup.h"
 #include "simulation/run/eventlog.h"
 #include "simulation/run/simulation.h"
+#include "base/translate.h"
 
 namespace {
 
@@ -31,8 +33,14 @@ std::string Utf8(const char* message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const sim::ParsedCommandLine cmd =
-      sim::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  sim::ParsedCommandLine cmd = sim::ParseCommandLine(args);
+  // --lang is the language of every text from here on, the command line's errors included:
+  // the texts read LANGUAGE where they are shown, so nothing else keeps the choice.
+  if (!cmd.options.language.empty()) {
+    ::setenv("LANGUAGE", cmd.options.language.c_str(), 1);
+    cmd = sim::ParseCommandLine(args);
+  }
   switch (cmd.action) {
     case sim::ParsedCommandLine::Action::Help:
       std::fputs(sim::UsageText().c_str(), stdout);
@@ -41,8 +49,8 @@ int main(int argc, char** argv) {
       std::fputs(sim::VersionText().c_str(), stdout);
       return std::fflush(stdout) == 0 && !std::ferror(stdout) ? sim::kExitOk : sim::kExitFailure;
     case sim::ParsedCommandLine::Action::Error:
-      std::fprintf(stderr, "Io: %s\n\u201EIo --help\u201C zeigt alle Optionen.\n",
-                   cmd.error.c_str());
+      std::fprintf(stderr, "Io: %s\n%s\n", cmd.error.c_str(),
+                   kernel::Tr("\u201EIo --help\u201C zeigt alle Optionen."));
       return sim::kExitUsage;
     case sim::ParsedCommandLine::Action::Run:
       break;
@@ -82,10 +90,11 @@ int main(int argc, char** argv) {
   try {
     backend = kernel::CreateSdlBackend();
   } catch (const std::exception& e) {
-    std::fprintf(stderr,
-                 "Io: %s (DISPLAY oder WAYLAND_DISPLAY pr\u00FCfen; ohne Fenster rechnet Io mit "
-                 "--batch)\n",
-                 Utf8(e.what()).c_str());
+    std::fprintf(stderr, "Io: %s\n",
+                 kernel::TrArgs("%1 (DISPLAY oder WAYLAND_DISPLAY pr\u00FCfen; ohne Fenster rechnet "
+                                "Io mit --batch)",
+                                {Utf8(e.what())})
+                     .c_str());
     return sim::kExitFailure;
   }
   try {

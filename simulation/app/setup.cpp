@@ -16,6 +16,7 @@
 #include "simulation/physics/model.h"
 #include "simulation/presentation/scene.h"
 #include "simulation/run/runcontrol.h"
+#include "base/translate.h"
 
 namespace sim {
 
@@ -24,6 +25,26 @@ namespace {
 constexpr double kLightSpeed = 172.8;  // AU per day
 
 bool IsYes(char c) { return c == 'j' || c == 'J'; }
+
+// The letter that answers yes in the user's language: the dialog's questions say (y/n) in English
+// and take y as well as j. Parameter files keep j whatever the language.
+char YesLetter() {
+  // TRANSLATORS: the letter that answers yes to the questions that end in "(j/n) ?".
+  const char* letter = kernel::Tr("j");
+  return letter[0] != '\0' ? letter[0] : 'j';
+}
+
+bool IsDialogYes(char c) {
+  const char yes = YesLetter();
+  return IsYes(c) || c == yes || (c >= 'a' && c <= 'z' && c - 'a' + 'A' == yes) ||
+         (yes >= 'a' && yes <= 'z' && c == yes - 'a' + 'A');
+}
+
+// Asks a yes/no question; the previous answer is offered in the user's language.
+void AskYesNo(kernel::Kernel& k, const char* german, char& answer) {
+  if (IsYes(answer) && YesLetter() != 'j') answer = YesLetter();
+  kernel::AskChar(k.dialog, kernel::Tr(german), answer);
+}
 
 // A reduced light speed the model can divide by and that gives a finite delay; a factor below
 // 0 would make light arrive before it leaves.
@@ -48,10 +69,10 @@ void CheckReadable(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return;  // reading it names the error
   if (S_ISDIR(st.st_mode))
-    throw kernel::IoError("Parameterdatei ist ein Ordner: " + kernel::FileNameText(path));
+    throw kernel::IoError(kernel::TrArgs("Parameterdatei ist ein Ordner: %1", {kernel::FileNameText(path)}));
   if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-    throw kernel::IoError("Parameterdatei ist ein Ger\xE4t, keine Datei: " +
-                          kernel::FileNameText(path));
+    throw kernel::IoError(kernel::TrArgs("Parameterdatei ist ein Ger\xE4t, keine Datei: %1",
+                                         {kernel::FileNameText(path)}));
 }
 
 std::string ExecutablePath(const kernel::Kernel& k) {
@@ -88,8 +109,8 @@ class ParameterReader {
       NextLine();
     }
     if (line_ >= lines_.size())
-      throw kernel::IoError("Datei endet vor der Zahl in Zeile " + std::to_string(line_ + 1) +
-                            ": " + file_);
+      throw kernel::IoError(kernel::TrArgs("Datei endet vor der Zahl in Zeile %1: %2",
+                                           {std::to_string(line_ + 1), file_}));
     const std::string& s = lines_[line_];
     std::size_t end = pos_;
     while (end < s.size() && !IsSeparator(s[end])) ++end;
@@ -98,7 +119,7 @@ class ParameterReader {
     double value = 0;
     std::int32_t errorPos = 0;
     kernel::ParseReal(token, value, errorPos);
-    if (errorPos != 0 || !std::isfinite(value)) Fail("Ung\xFCltige Zahl");
+    if (errorPos != 0 || !std::isfinite(value)) Fail(kernel::TrLater("Ung\xFCltige Zahl in Zeile %1: %2"));
     NextLine();
     return value;
   }
@@ -106,7 +127,8 @@ class ParameterReader {
   // An answer: the first character of the next line; an empty line gives its line end.
   char Answer() {
     if (line_ >= lines_.size())
-      throw kernel::IoError("Datei endet vor Zeile " + std::to_string(line_ + 1) + ": " + file_);
+      throw kernel::IoError(
+          kernel::TrArgs("Datei endet vor Zeile %1: %2", {std::to_string(line_ + 1), file_}));
     const std::string& s = lines_[line_];
     const char c = s.empty() ? '\r' : s[0];
     NextLine();
@@ -117,9 +139,9 @@ class ParameterReader {
     if (line_ < lines_.size()) NextLine();
   }
 
-  // An error about the number read last.
-  [[noreturn]] void Fail(const std::string& what) const {
-    throw kernel::IoError(what + " in Zeile " + std::to_string(numberLine_) + ": " + file_);
+  // An error about the number read last: %1 its line, %2 the file.
+  [[noreturn]] void Fail(const char* german) const {
+    throw kernel::IoError(kernel::TrArgs(german, {std::to_string(numberLine_), file_}));
   }
 
  private:
@@ -169,7 +191,7 @@ void ReadParameterFile(Simulation& s) {
   in.SkipLine();
   const double factor = in.Number();
   double lightSpeed = 0;
-  if (!LightSpeedFor(factor, lightSpeed)) in.Fail("Unbrauchbarer Verkleinerungsfaktor");
+  if (!LightSpeedFor(factor, lightSpeed)) in.Fail(kernel::TrLater("Unbrauchbarer Verkleinerungsfaktor in Zeile %1: %2"));
   setup.FactorText = FactorTextOf(factor);
   model.LightSpeed = lightSpeed;
   setup.AnswerTelescopeOnly = in.Answer();
@@ -183,7 +205,7 @@ void ReadParameterFile(Simulation& s) {
   const double stepsPerDay = in.Number();
   // Fewer than none would run time backwards.
   if (!(stepsPerDay > 0) || !TimeStepInBounds(1 / stepsPerDay))
-    in.Fail("Unbrauchbare Zahl der Schritte pro Tag");
+    in.Fail(kernel::TrLater("Unbrauchbare Zahl der Schritte pro Tag in Zeile %1: %2"));
   model.TimeStep = 1 / stepsPerDay;
   setup.ParamsFromFile = true;
 }
@@ -202,11 +224,23 @@ bool ParameterFileAnswers(const std::string& programFolder, const std::string& n
 
 void ShowInfoFile(Simulation& s, kernel::Kernel& k) {
   // The working folder's text first; an installed program brings its own.
-  std::string name = "Io.inf";
-  if (!kernel::FileExists(name)) {
-    name = InstalledDataFolder(s.setup.ProgramFolder) + "Io.inf";
-    if (s.setup.ProgramFolder.empty() || !kernel::FileExists(name)) return;
+  // In the user's language where there is one: Io.en.inf beside the German Io.inf.
+  const std::string language = kernel::Language();
+  const std::string translated = language.empty() ? std::string() : "Io." + language + ".inf";
+  std::vector<std::string> candidates;
+  for (const std::string& folder : {std::string(), InstalledDataFolder(s.setup.ProgramFolder)}) {
+    if (!folder.empty() && s.setup.ProgramFolder.empty()) continue;
+    if (!translated.empty()) candidates.push_back(folder + translated);
+    candidates.push_back(folder + "Io.inf");
   }
+  std::string name;
+  for (const std::string& c : candidates) {
+    if (kernel::FileExists(c)) {
+      name = c;
+      break;
+    }
+  }
+  if (name.empty()) return;
   const std::vector<std::string> lines = kernel::ReadTextLines(name);
   kernel::Surface& surface = k.surface;
   auto& pal = surface.palette;
@@ -253,8 +287,8 @@ void InitProgram(Simulation& s, kernel::Kernel& k) {
       ReadParameterFile(s);
     } else {
       // Also in the window: started from a menu, nobody sees stderr. The questions follow.
-      kernel::ReportError(k, "Parameterdatei nicht gefunden: " +
-                                 kernel::FileNameText(setup.args[0]));
+      kernel::ReportError(k, kernel::TrArgs("Parameterdatei nicht gefunden: %1",
+                                            {kernel::FileNameText(setup.args[0])}));
     }
   }
   s.model.FirstStep = true;
@@ -276,24 +310,24 @@ void StartRun(Simulation& s, kernel::Kernel& k) {
     }
     double factor = 0, lightSpeed = 0;
     for (;;) {
-      kernel::AskReal(k.dialog, " Verkleinerung der Lichtgeschwindigkeit um den Faktor ",
+      kernel::AskReal(k.dialog, kernel::Tr(" Verkleinerung der Lichtgeschwindigkeit um den Faktor "),
                       setup.FactorText, factor);
       if (LightSpeedFor(factor, lightSpeed)) break;
       // the dialog's sign for a rejected number
       kernel::WriteText(k.surface, std::string(1, '\x07'));
     }
     model.LightSpeed = lightSpeed;
-    kernel::AskChar(k.dialog, "nur Fernrohransicht (j/n) ?", setup.AnswerTelescopeOnly);
-    model.TelescopeOnly = IsYes(setup.AnswerTelescopeOnly);
+    AskYesNo(k, kernel::TrLater("nur Fernrohransicht (j/n) ?"), setup.AnswerTelescopeOnly);
+    model.TelescopeOnly = IsDialogYes(setup.AnswerTelescopeOnly);
     if (model.TelescopeOnly) {
-      kernel::AskChar(k.dialog, "wahre Stellung (j/n) ?", setup.AnswerShowTrue);
-      model.ShowTrue = IsYes(setup.AnswerShowTrue);
-      kernel::AskChar(k.dialog, "scheinbare Stellung (j/n) ?", setup.AnswerShowPerceived);
-      model.ShowPerceived = IsYes(setup.AnswerShowPerceived);
+      AskYesNo(k, kernel::TrLater("wahre Stellung (j/n) ?"), setup.AnswerShowTrue);
+      model.ShowTrue = IsDialogYes(setup.AnswerShowTrue);
+      AskYesNo(k, kernel::TrLater("scheinbare Stellung (j/n) ?"), setup.AnswerShowPerceived);
+      model.ShowPerceived = IsDialogYes(setup.AnswerShowPerceived);
     } else {
-      kernel::AskChar(k.dialog, " Soll Bewegung im Inertialsystem dargestellt werden (j/n) ? ",
-                      setup.AnswerInertial);
-      model.CoRotating = !IsYes(setup.AnswerInertial);
+      AskYesNo(k, kernel::TrLater(" Soll Bewegung im Inertialsystem dargestellt werden (j/n) ? "),
+               setup.AnswerInertial);
+      model.CoRotating = !IsDialogYes(setup.AnswerInertial);
       model.ShowTrue = true;
       model.ShowPerceived = true;
     }
@@ -305,7 +339,7 @@ void StartRun(Simulation& s, kernel::Kernel& k) {
   k.Started = true;
   s.run.Aborted = false;
   s.run.Paused = false;
-  k.StatusText = kKeyHelp;
+  k.StatusText = kernel::Tr(kKeyHelp);
 }
 
 void ResetSimulationState(Simulation& s, const std::vector<std::string>& args) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "simulation/physics/model.h"
+#include "base/translate.h"
 
 namespace sim {
 
@@ -359,7 +360,7 @@ Measurement EclipseFit::Result() const {
   r.eclipses = eclipses_;
   r.timings = count_;
   if (distinctCount_ < 3) {
-    r.reason = "Keine Messung: weniger als 3 Verfinsterungen gesehen";
+    r.reason = kernel::TrLater("Keine Messung: weniger als 3 Verfinsterungen gesehen");
     return r;
   }
   // With each kind's means taken off, its T0 drops out: fit t = P n + k D.
@@ -373,7 +374,7 @@ Measurement EclipseFit::Result() const {
   }
   const double det = snn * sdd - snd * snd;
   if (!(sdd > 1e-18 * count_) || !(det > 1e-12 * snn * sdd)) {
-    r.reason = "Keine Messung: der Abstand Erde-Jupiter hat sich nicht genug ge\xE4ndert";
+    r.reason = kernel::TrLater("Keine Messung: der Abstand Erde-Jupiter hat sich nicht genug ge\xE4ndert");
     return r;
   }
   r.period = (sdd * sny - snd * sdy) / det;
@@ -390,7 +391,7 @@ Measurement EclipseFit::Result() const {
     r = Measurement{};
     r.eclipses = eclipses_;
     r.timings = count_;
-    r.reason = "Keine Messung: die Zeiten lassen keine Messung zu";
+    r.reason = kernel::TrLater("Keine Messung: die Zeiten lassen keine Messung zu");
     return r;
   }
   r.valid = true;

@@ -53,7 +53,7 @@ struct Measurement {
   double k = 0;          // days per AU: 1 / measured light speed
   double lightSpeed = 0; // AU/day
   double factor = 0;     // 172.8 * k
-  std::string reason;    // German, when not valid
+  std::string reason;    // German, when not valid; kernel::Tr gives the user's language
 };
 
 // The same fit taken one event at a time, in constant memory: counts, means and co-moments per

@@ -10,6 +10,7 @@
 #include "kernel/drawing/palette.h"
 #include "kernel/drawing/text.h"
 #include "kernel/drawing/world.h"
+#include "base/translate.h"
 
 namespace sim {
 
@@ -34,12 +35,12 @@ std::string FactorText(double v) {
   return buf;
 }
 
-const char* GermanKindName(EventKind kind) {
+const char* KindName(EventKind kind) {
   switch (kind) {
-    case EventKind::EclipseStart: return "Verfinsterung Anfang";
-    case EventKind::EclipseEnd: return "Verfinsterung Ende";
-    case EventKind::OccultationStart: return "Bedeckung Anfang";
-    case EventKind::OccultationEnd: return "Bedeckung Ende";
+    case EventKind::EclipseStart: return kernel::Tr("Verfinsterung Anfang");
+    case EventKind::EclipseEnd: return kernel::Tr("Verfinsterung Ende");
+    case EventKind::OccultationStart: return kernel::Tr("Bedeckung Anfang");
+    case EventKind::OccultationEnd: return kernel::Tr("Bedeckung Ende");
   }
   return "";
 }
@@ -110,14 +111,14 @@ void DrawPlot(Surface& s, const MeasureState& measure, const ModelConstants& con
   const int marker = std::clamp(charWidth / 2, 2, 4);
 
   kernel::SetTextAlign(s, 0, 2);
-  kernel::TextAt(s, a.left, a.top, "Versp\xE4tung t - T0 - n\xB7P (Tage)", axisColor);
+  kernel::TextAt(s, a.left, a.top, kernel::Tr("Versp\xE4tung t - T0 - n\xB7P (Tage)"), axisColor);
   a.top += lineHeight + lineHeight / 2;
   a.bottom -= 2 * lineHeight + 10;  // tick labels and the axis title
   if (!m.valid || ev.empty()) {
     const int left = a.left + 6 * charWidth;
     kernel::DrawLine(s, left, a.top, left, a.bottom, axisColor);
     kernel::DrawLine(s, left, a.bottom, a.right, a.bottom, axisColor);
-    std::vector<std::string> lines = Wrap(font, m.reason, a.right - left - 2 * charWidth);
+    std::vector<std::string> lines = Wrap(font, kernel::Tr(m.reason.c_str()), a.right - left - 2 * charWidth);
     kernel::SetTextAlign(s, 1, 2);
     const int top = (a.top + a.bottom) / 2 - static_cast<int>(lines.size()) * lineHeight / 2;
     for (std::size_t i = 0; i < lines.size(); ++i)
@@ -159,7 +160,8 @@ void DrawPlot(Surface& s, const MeasureState& measure, const ModelConstants& con
 
   // The legend's size; it goes into a corner free of points and curve, else into a band
   // made free above them.
-  const char* labels[] = {"Verfinsterung Anfang", "Verfinsterung Ende", ("Vorhersage k\xB7" "D(t)")};
+  const char* labels[] = {kernel::Tr("Verfinsterung Anfang"), kernel::Tr("Verfinsterung Ende"),
+                          kernel::Tr("Vorhersage k\xB7" "D(t)")};
   int labelWidth = 0;
   for (const char* l : labels) labelWidth = std::max(labelWidth, kernel::TextWidth(font, l));
   const int boxW = labelWidth + 40, boxH = 3 * lineHeight + 10;
@@ -247,7 +249,7 @@ void DrawPlot(Surface& s, const MeasureState& measure, const ModelConstants& con
   kernel::DrawLine(s, a.left, a.bottom, a.right + 1, a.bottom, axisColor);
   kernel::SetTextAlign(s, 1, 2);
   kernel::TextAt(s, (a.left + a.right) / 2, a.bottom + 9 + lineHeight,
-                 "Beobachtungszeit t (Tage)", axisColor);
+                 kernel::Tr("Beobachtungszeit t (Tage)"), axisColor);
 
   for (const PlotPoint& e : ev)
     DrawMarker(s, sx(e.tObserved), sy(lateness(e)), e.start, marker,
@@ -281,9 +283,10 @@ Measurement CurrentMeasurement(const MeasureState& measure) { return measure.fit
 
 std::string ResultLine(const MeasureState& measure, double lightSpeed) {
   const Measurement m = CurrentMeasurement(measure);
-  if (!m.valid) return m.reason;
-  return "Gemessen aus " + std::to_string(m.eclipses) + " Verfinsterungen: cSim = c/" +
-         FactorText(m.factor) + " (eingestellt: c/" + FactorText(kLightSpeedC / lightSpeed) + ")";
+  if (!m.valid) return kernel::Tr(m.reason.c_str());
+  return kernel::TrArgs("Gemessen aus %1 Verfinsterungen: cSim = c/%2 (eingestellt: c/%3)",
+                        {std::to_string(m.eclipses), FactorText(m.factor),
+                         FactorText(kLightSpeedC / lightSpeed)});
 }
 
 void DrawMeasurementScreen(Surface& s, const MeasureState& measure,
@@ -306,8 +309,8 @@ void DrawMeasurementScreen(Surface& s, const MeasureState& measure,
   const Measurement m = CurrentMeasurement(measure);
 
   // The title, and the hint beside it or under it.
-  const std::string title = "Messung der Lichtgeschwindigkeit aus Ios Verfinsterungen";
-  const std::string hint = "Weiter mit beliebiger Taste";
+  const std::string title = kernel::Tr("Messung der Lichtgeschwindigkeit aus Ios Verfinsterungen");
+  const std::string hint = kernel::Tr("Weiter mit beliebiger Taste");
   int y = margin;
   kernel::SetTextAlign(s, 0, 2);
   for (const std::string& line : Wrap(font, title, textWidth)) {
@@ -337,11 +340,11 @@ void DrawMeasurementScreen(Surface& s, const MeasureState& measure,
 
   // The table: the kind left-aligned, the numbers right-aligned under their heads. Only where
   // it fits whole in width and leaves the plot most of the height; then as many rows as fit.
-  const char* heads[] = {"n", "t beobachtet (Tage)", "Verz\xF6gerung (Tage)"};
-  int kindWidth = kernel::TextWidth(font, "Ereignis");
+  const char* heads[] = {"n", kernel::Tr("t beobachtet (Tage)"), kernel::Tr("Verz\xF6gerung (Tage)")};
+  int kindWidth = kernel::TextWidth(font, kernel::Tr("Ereignis"));
   for (EventKind kind : {EventKind::EclipseStart, EventKind::EclipseEnd,
                          EventKind::OccultationStart, EventKind::OccultationEnd})
-    kindWidth = std::max(kindWidth, kernel::TextWidth(font, GermanKindName(kind)));
+    kindWidth = std::max(kindWidth, kernel::TextWidth(font, KindName(kind)));
   const int kindLeft = margin;
   int rights[3];
   rights[0] = kindLeft + kindWidth + 2 * cw + kernel::TextWidth(font, "000000");
@@ -354,7 +357,7 @@ void DrawMeasurementScreen(Surface& s, const MeasureState& measure,
   if (rights[2] <= w - margin && rows >= 2) {
     const int tableTop = bottom - lh / 2 - (rows + 1) * lh - lh / 4;
     kernel::SetTextAlign(s, 0, 2);
-    kernel::TextAt(s, kindLeft, tableTop, "Ereignis", pal.White);
+    kernel::TextAt(s, kindLeft, tableTop, kernel::Tr("Ereignis"), pal.White);
     kernel::SetTextAlign(s, 2, 2);
     for (int c = 0; c < 3; ++c) kernel::TextAt(s, rights[c], tableTop, heads[c], pal.White);
     const int shown = std::min(rows, static_cast<int>(measure.recent.size()));
@@ -363,7 +366,7 @@ void DrawMeasurementScreen(Surface& s, const MeasureState& measure,
       const IoEvent& e = measure.recent[newest];
       const int ry = tableTop + (i + 1) * lh + lh / 4;
       kernel::SetTextAlign(s, 0, 2);
-      kernel::TextAt(s, kindLeft, ry, GermanKindName(e.kind), pal.LightGray);
+      kernel::TextAt(s, kindLeft, ry, KindName(e.kind), pal.LightGray);
       kernel::SetTextAlign(s, 2, 2);
       kernel::TextAt(s, rights[0], ry, std::to_string(e.n), pal.LightGray);
       kernel::TextAt(s, rights[1], ry, kernel::FormatFixed(e.tObserved, 5), pal.LightGray);
@@ -371,7 +374,7 @@ void DrawMeasurementScreen(Surface& s, const MeasureState& measure,
     }
     if (measure.recent.empty()) {
       kernel::SetTextAlign(s, 0, 2);
-      kernel::TextAt(s, kindLeft, tableTop + lh + lh / 4, "noch keine Ereignisse", pal.LightGray);
+      kernel::TextAt(s, kindLeft, tableTop + lh + lh / 4, kernel::Tr("noch keine Ereignisse"), pal.LightGray);
     }
     bottom = tableTop;
   }

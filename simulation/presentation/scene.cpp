@@ -8,6 +8,7 @@
 #include "kernel/drawing/palette.h"
 #include "kernel/drawing/text.h"
 #include "kernel/drawing/world.h"
+#include "base/translate.h"
 
 namespace sim {
 
@@ -161,15 +162,15 @@ FrameGeometry DrawFrame(Surface& s, SceneState& scene, const FrameView& view) {
   kernel::SetTextBackground(s, scene.Background);
   const int lineHeight = s.LineHeight;
   for (int k = 1; k <= 5; ++k) {
-    kernel::TextAt(s, 0, k * lineHeight, std::string(kLegendLines[k - 1]), s.palette.LightGray);
+    kernel::TextAt(s, 0, k * lineHeight, kernel::Tr(kLegendLines[k - 1].data()), s.palette.LightGray);
   }
   kernel::TextAt(s, 0, maxY - lineHeight, " cSim = c/" + view.FactorText, s.palette.LightRed);
 
   kernel::SetTextAlign(s, 0, 1);
   const int labelX = RowLabelX(s, scene, g.IoOrbitRadius);
-  if (view.ShowTrue) kernel::TextAt(s, labelX, maxY - 50, std::string(kTrueRowLabel), scene.IoColor);
+  if (view.ShowTrue) kernel::TextAt(s, labelX, maxY - 50, kernel::Tr(kTrueRowLabel.data()), scene.IoColor);
   if (view.ShowPerceived) {
-    kernel::TextAt(s, labelX, maxY - 114, std::string(kPerceivedRowLabel), scene.IoColor);
+    kernel::TextAt(s, labelX, maxY - 114, kernel::Tr(kPerceivedRowLabel.data()), scene.IoColor);
   }
   return g;
 }

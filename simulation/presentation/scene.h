@@ -7,6 +7,7 @@
 
 #include "kernel/drawing/surface.h"
 #include "simulation/physics/model.h"
+#include "base/translate.h"
 
 namespace sim {
 
@@ -56,15 +57,19 @@ void DrawTelescopeStrip(kernel::Surface& s, const SceneState& scene, const Model
 
 // The key legend, one text per line; the colons line up in a fixed-width font.
 inline constexpr std::array<std::string_view, 5> kLegendLines = {
-    "\"<-\",\"->\": langsamer, schneller",
-    "  \"^\",\"v\": mehr, weniger Io-Stellungen",
-    "  \"+\",\"-\": Zeitablaufrichtung",
-    "      \"e\": Einzelschritt an/aus",
-    "    \"Esc\": Abbruch",
+    // TRANSLATORS: the five legend lines are drawn in a fixed-width font: keep the colons in
+    // the tenth column, so they line up.
+    kernel::TrLater("\"<-\",\"->\": langsamer, schneller"),
+    kernel::TrLater("  \"^\",\"v\": mehr, weniger Io-Stellungen"),
+    kernel::TrLater("  \"+\",\"-\": Zeitablaufrichtung"),
+    kernel::TrLater("      \"e\": Einzelschritt an/aus"),
+    kernel::TrLater("    \"Esc\": Abbruch"),
 };
 // The labels of the two telescope rows, equally long so their ends line up.
-inline constexpr std::string_view kTrueRowLabel = "        wahre Io-Stellung";
-inline constexpr std::string_view kPerceivedRowLabel = "wahrgenommene Io-Stellung";
+// TRANSLATORS: the two row labels are drawn in a fixed-width font; pad them with leading blanks
+// to the same length, so their ends line up.
+inline constexpr std::string_view kTrueRowLabel = kernel::TrLater("        wahre Io-Stellung");
+inline constexpr std::string_view kPerceivedRowLabel = kernel::TrLater("wahrgenommene Io-Stellung");
 
 // The velocity ratio line as ShowVelocityRatio writes it. A ratio that is not a finite
 // number gives a dashed placeholder instead of a number.

@@ -9,6 +9,7 @@
 
 #include "base/ioerror.h"
 #include "base/numbers.h"
+#include "base/translate.h"
 
 namespace sim {
 
@@ -42,12 +43,12 @@ bool OpenEventLog(EventLog& eventLog, const std::string& path, std::string& erro
   const bool existed = lstat(path.c_str(), &before) == 0;
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
-    error = "Protokolldatei kann nicht angelegt werden: " + kernel::IoErrorMessage(errno, path);
+    error = kernel::TrArgs("Protokolldatei kann nicht angelegt werden: %1", {kernel::IoErrorMessage(errno, path)});
     return false;
   }
   const std::string header = std::string(kEventLogHeader) + "\n";
   if (std::fwrite(header.data(), 1, header.size(), f) != header.size() || std::fflush(f) != 0) {
-    error = "Protokolldatei kann nicht geschrieben werden: " + kernel::IoErrorMessage(errno, path);
+    error = kernel::TrArgs("Protokolldatei kann nicht geschrieben werden: %1", {kernel::IoErrorMessage(errno, path)});
     std::fclose(f);
     if (!existed) std::remove(path.c_str());  // never a file (or device) that was there before
     return false;

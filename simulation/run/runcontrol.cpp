@@ -14,6 +14,7 @@
 #include "simulation/physics/model.h"
 #include "simulation/presentation/measure.h"
 #include "simulation/run/eventlog.h"
+#include "base/translate.h"
 
 namespace sim {
 
@@ -104,32 +105,36 @@ std::string SnapshotFileName(const std::string& baseName, std::int32_t n) {
 }
 
 void PauseOn(Simulation& s, kernel::Kernel& k) {
-  k.StatusText = "Pausenanfang";
+  k.StatusText = kernel::Tr("Pausenanfang");
   s.run.Paused = true;
 }
 
 void PauseOff(Simulation& s, kernel::Kernel& k) {
   s.run.Paused = false;
-  k.StatusText = kKeyHelp;
+  k.StatusText = kernel::Tr(kKeyHelp);
 }
 
 void TakeSnapshot(Simulation& s, kernel::Kernel& k) {
   if (s.run.SnapshotCount == std::numeric_limits<std::int32_t>::max())
-    throw kernel::IoError("Keine weiteren Schnappschuss-Nummern frei");
+    throw kernel::IoError(kernel::Tr("Keine weiteren Schnappschuss-Nummern frei"));
   // The number is used up even when the file cannot be written.
   ++s.run.SnapshotCount;
   const std::string name = SnapshotFileName(s.setup.ProgramBaseName, s.run.SnapshotCount);
   kernel::SaveScreenGif(k, name, 0, 0, k.surface.MaxX(), k.surface.MaxY());
-  kernel::ShowNotice(k, kSnapshotNotice, name + " gespeichert", kSnapshotNoticeMicros);
+  kernel::ShowNotice(k, kSnapshotNotice, kernel::TrArgs("%1 gespeichert", {name}), kSnapshotNoticeMicros);
 }
 
 std::string InformationLine(const Simulation& s, const kernel::Kernel& k) {
   const ModelState& m = s.model;
-  std::string line = "Tag " + DayText(m.SimTime, m.TimeStep);
-  line += "   Bildpause " + std::to_string(s.run.FrameDelay) + " ms";
-  line += "   Zeitschritt " + Significant(m.TimeStep, 3) + (m.TimeStep == 1 ? " Tag" : " Tage");
-  line += m.Direction < 0 ? "   r\xFC" "ckw\xE4" "rts" : "   vorw\xE4" "rts";
-  line += kernel::Recording(k) ? "   " + k.recorder.caption : std::string("   keine Aufnahme");
+  const std::string step = Significant(m.TimeStep, 3);
+  std::string line = kernel::TrArgs("Tag %1", {DayText(m.SimTime, m.TimeStep)});
+  line += "   " + kernel::TrArgs("Bildpause %1 ms", {std::to_string(s.run.FrameDelay)});
+  line += "   " + (m.TimeStep == 1 ? kernel::TrArgs("Zeitschritt %1 Tag", {step})
+                                   : kernel::TrArgs("Zeitschritt %1 Tage", {step}));
+  line += "   ";
+  line += m.Direction < 0 ? kernel::Tr("r\xFC" "ckw\xE4" "rts") : kernel::Tr("vorw\xE4" "rts");
+  line += "   ";
+  line += kernel::Recording(k) ? k.recorder.caption : std::string(kernel::Tr("keine Aufnahme"));
   return line;
 }
 
@@ -143,7 +148,7 @@ void ToggleRecording(Simulation& s, kernel::Kernel& k) {
   std::string path;
   do {
     if (n == std::numeric_limits<std::int32_t>::max())
-      throw kernel::IoError("Keine weiteren Film-Nummern frei");
+      throw kernel::IoError(kernel::Tr("Keine weiteren Film-Nummern frei"));
     ++n;
     path = SnapshotFileName(s.setup.ProgramBaseName + "Film", n);
   } while (::access(path.c_str(), F_OK) == 0);
@@ -206,7 +211,7 @@ bool ApplyKey(Simulation& s, kernel::Kernel& k, int key) {
     case kKeyEsc:
       FinishRecording(k);
       run.Aborted = true;
-      k.StatusText = "Abbruch";
+      k.StatusText = kernel::Tr("Abbruch");
       CallStartProc(s, k);
       // A start that did not complete is retried by the next tick.
       return RunIsLive(s, k);

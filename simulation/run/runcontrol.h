@@ -8,6 +8,7 @@
 #include "kernel/window/fenstergraf.h"
 #include "simulation/presentation/scene.h"
 #include "simulation/run/simulation.h"
+#include "base/translate.h"
 
 namespace sim {
 
@@ -22,7 +23,7 @@ constexpr double kMaxTimeStep = static_cast<double>(1 << 20);
 bool TimeStepInBounds(double timeStep);
 
 // The key help kept in the kernel's StatusText.
-inline constexpr const char* kKeyHelp = " \"p\": Pause, \"Esc\": Abbruch";
+inline constexpr const char* kKeyHelp = kernel::TrLater(" \"p\": Pause, \"Esc\": Abbruch");
 
 // The tick's procedure: pacing, the key, one simulation step with its events and recording.
 void RunStep(Simulation& s, kernel::Kernel& k);

@@ -22,6 +22,7 @@ struct Options {
   std::string logFile;              // --log FILE.csv: every event as a CSV row
   std::string plotFile;             // --plot FILE.gif: the measurement screen after a batch run
   std::string recordFile;           // --record FILE.gif: a batch run as an animated GIF
+  std::string language;             // --lang CODE: the texts' language (main sets LANGUAGE)
 };
 
 // Pacing, keys and numbering of a run.
