@@ -18,10 +18,13 @@ set(pkg ${CMAKE_CURRENT_LIST_DIR})
 set(out ${CMAKE_BINARY_DIR}/packaging)
 configure_file(${pkg}/io.desktop.in ${out}/${IO_APP_ID}.desktop @ONLY)
 configure_file(${pkg}/io.metainfo.xml.in ${out}/${IO_APP_ID}.metainfo.xml @ONLY)
+# The manual in English (man1) and in German (de/man1), as Debian lays out translated pages.
 configure_file(${pkg}/Io.1.in ${out}/Io.1 @ONLY)
+configure_file(${pkg}/Io.de.1.in ${out}/de/Io.1 @ONLY)
 
 install(TARGETS Io RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/data/beispiel.par ${CMAKE_SOURCE_DIR}/Io.inf
+              ${CMAKE_SOURCE_DIR}/Io.en.inf
         DESTINATION ${CMAKE_INSTALL_DATADIR}/io)
 install(FILES ${out}/${IO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${out}/${IO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -48,6 +51,7 @@ else()
 endif()
 
 set(man_dir ${CMAKE_INSTALL_MANDIR}/man1)
+set(man_de_dir ${CMAKE_INSTALL_MANDIR}/de/man1)
 if(IO_DEBIAN_PACKAGE)
   # Debian wants the man page and the changelog gzipped without a time stamp, and the
   # copyright file in the package's doc folder.
@@ -56,11 +60,16 @@ if(IO_DEBIAN_PACKAGE)
   add_custom_command(OUTPUT ${out}/Io.1.gz
     COMMAND ${GZIP} -n -9 -k -f ${out}/Io.1
     DEPENDS ${out}/Io.1 ${pkg}/Io.1.in)
+  add_custom_command(OUTPUT ${out}/de/Io.1.gz
+    COMMAND ${GZIP} -n -9 -k -f ${out}/de/Io.1
+    DEPENDS ${out}/de/Io.1 ${pkg}/Io.de.1.in)
   add_custom_command(OUTPUT ${out}/changelog.Debian.gz
     COMMAND ${GZIP} -n -9 -k -f ${out}/changelog.Debian
     DEPENDS ${out}/changelog.Debian ${pkg}/changelog.Debian.in)
-  add_custom_target(io_debian_docs ALL DEPENDS ${out}/Io.1.gz ${out}/changelog.Debian.gz)
+  add_custom_target(io_debian_docs ALL DEPENDS ${out}/Io.1.gz ${out}/de/Io.1.gz
+                    ${out}/changelog.Debian.gz)
   install(FILES ${out}/Io.1.gz DESTINATION ${man_dir})
+  install(FILES ${out}/de/Io.1.gz DESTINATION ${man_de_dir})
   install(FILES ${pkg}/copyright ${out}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/io)
   # Stripping keeps the compiler's .comment and .note sections; Debian's own tools drop them.
   install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
@@ -69,6 +78,7 @@ if(IO_DEBIAN_PACKAGE)
           RENAME io)
 else()
   install(FILES ${out}/Io.1 DESTINATION ${man_dir})
+  install(FILES ${out}/de/Io.1 DESTINATION ${man_de_dir})
 endif()
 
 # The Debian package (scripts/package).
@@ -98,5 +108,6 @@ Jupiter. The speed of light is reduced by a chosen factor, so the delay
 becomes visible.
 .
 The program runs full-screen, is steered from the keyboard and saves GIF
-snapshots. All its texts are German.")
+snapshots. Its texts are German or English, following the user's language
+settings.")
 include(CPack)

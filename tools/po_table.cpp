@@ -3,7 +3,7 @@
 //   po_table UTF8_SOURCES OUT.cpp OUT.js xx.po...
 // A text is entered in the encoding its source file uses it in: UTF-8 for the files listed in
 // UTF8_SOURCES (terminal texts), Windows-1252 for the others (drawn in the window), and for the
-// page's own texts (*.js) into OUT.js. Untranslated and fuzzy messages are left out: German.
+// page's own texts (web/index.html, *.js) into OUT.js, which the page loads beside it. Untranslated and fuzzy messages are left out: German.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
       if (m.id.empty() || m.text.empty() || m.fuzzy) continue;
       bool asUtf8 = false, asCp1252 = false, onPage = false;
       for (const std::string& f : m.files) {
-        if (f.ends_with(".js")) onPage = true;
+        if (f.ends_with(".js") || f.ends_with(".html")) onPage = true;
         else if (utf8Files.count(f)) asUtf8 = true;
         else asCp1252 = true;
       }

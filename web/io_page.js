@@ -211,7 +211,7 @@ var IoWeb = {
     text.textContent = message;
     var ok = document.createElement('button');
     ok.type = 'button';
-    ok.textContent = 'OK';
+    ok.textContent = ioTr('OK');
     ok.tabIndex = -1;
     ok.addEventListener('click', function() { box.remove(); });
     box.append(head, text, ok);

@@ -7,9 +7,8 @@ if(NOT EXISTS "${IO_GLYPH_TABLE}")
 endif()
 
 set(IO_TRANSLATIONS "" CACHE FILEPATH "C++ catalogue tables written by the native po_table tool")
-set(IO_PAGE_TEXTS "" CACHE FILEPATH "the page's texts as a script, written by po_table")
-if(NOT EXISTS "${IO_TRANSLATIONS}" OR NOT EXISTS "${IO_PAGE_TEXTS}")
-  message(FATAL_ERROR "IO_TRANSLATIONS and IO_PAGE_TEXTS must name what po_table wrote (scripts/web does this)")
+if(NOT EXISTS "${IO_TRANSLATIONS}")
+  message(FATAL_ERROR "IO_TRANSLATIONS must name the tables po_table wrote (scripts/web does this)")
 endif()
 
 file(GLOB web_kernel CONFIGURE_DEPENDS base/*.cpp kernel/drawing/*.cpp kernel/backend/*.cpp
@@ -29,11 +28,11 @@ set(io_web_link
     -fexceptions
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
     -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
-    "--pre-js=${IO_PAGE_TEXTS}"
     "--pre-js=${CMAKE_SOURCE_DIR}/web/io_page.js"
     "--embed-file=${CMAKE_SOURCE_DIR}/data/beispiel.par@beispiel.par"
-    "--embed-file=${CMAKE_SOURCE_DIR}/Io.inf@Io.inf")
+    "--embed-file=${CMAKE_SOURCE_DIR}/Io.inf@Io.inf"
+    "--embed-file=${CMAKE_SOURCE_DIR}/Io.en.inf@Io.en.inf")
 target_link_options(Io PRIVATE ${io_web_link})
 set_target_properties(Io PROPERTIES SUFFIX ".js"
-                      LINK_DEPENDS "${IO_PAGE_TEXTS};${CMAKE_SOURCE_DIR}/web/io_page.js;${CMAKE_SOURCE_DIR}/data/beispiel.par;${CMAKE_SOURCE_DIR}/Io.inf")
+                      LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/io_page.js;${CMAKE_SOURCE_DIR}/data/beispiel.par;${CMAKE_SOURCE_DIR}/Io.inf;${CMAKE_SOURCE_DIR}/Io.en.inf")
 configure_file(web/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)

@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <string>
@@ -78,6 +79,11 @@ std::vector<std::string> ParameterArgs(kernel::Backend& backend) {
 
 int main() {
   int status = 1;
+  // The page's languages (?lang=, else the browser's) are the program's, as LANGUAGE is on the
+  // desktop; none left means German, as the page has it.
+  const std::string languages = emscripten_run_script_string(
+      "typeof ioLanguages === 'function' ? ioLanguages().join(':') : ''");
+  ::setenv("LANGUAGE", languages.empty() ? "C" : languages.c_str(), 1);
   try {
     kernel::WebBackend backend;
     const std::vector<std::string> args = ParameterArgs(backend);

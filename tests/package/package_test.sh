@@ -3,6 +3,8 @@
 # and fields, lintian, the desktop entry, the AppStream file, the man page, and the installed
 # program run from a scratch root without a display.
 set -uo pipefail
+# The German texts below, whatever the machine's language; the English ones set their own.
+export LANGUAGE=de
 root=$(cd "$(dirname "$0")/../.." && pwd)
 failed=0
 pass() { echo "ok      $1"; }
@@ -24,12 +26,14 @@ for f in \
   "-rwxr-xr-x bin/Io" \
   "-rw-r--r-- share/io/beispiel.par" \
   "-rw-r--r-- share/io/Io.inf" \
+  "-rw-r--r-- share/io/Io.en.inf" \
   "-rw-r--r-- share/applications/$id.desktop" \
   "-rw-r--r-- share/metainfo/$id.metainfo.xml" \
   "-rw-r--r-- share/icons/hicolor/scalable/apps/$id.svg" \
   "-rw-r--r-- share/icons/hicolor/48x48/apps/$id.png" \
   "-rw-r--r-- share/icons/hicolor/256x256/apps/$id.png" \
   "-rw-r--r-- share/man/man1/Io.1.gz" \
+  "-rw-r--r-- share/man/de/man1/Io.1.gz" \
   "-rw-r--r-- share/doc/io/copyright" \
   "-rw-r--r-- share/doc/io/changelog.Debian.gz"; do
   check "file ${f#* } (${f%% *} root/root)" has "${f%% *}" "${f#* }"
@@ -59,7 +63,7 @@ trap 'rm -rf "$scratch"' EXIT
 dpkg -x "$deb" "$scratch/root"
 share="$scratch/root/usr/share"
 
-for gz in "$share/man/man1/Io.1.gz" "$share/doc/io/changelog.Debian.gz"; do
+for gz in "$share/man/man1/Io.1.gz" "$share/man/de/man1/Io.1.gz" "$share/doc/io/changelog.Debian.gz"; do
   check "${gz#"$scratch/root"} is gzipped without a time stamp" \
     test "$(od -An -tx1 -j4 -N4 "$gz" | tr -d ' ')" = 00000000
 done
@@ -82,11 +86,23 @@ for size in 48 256; do
     test "$(identify -format '%m %wx%h' "$share/icons/hicolor/${size}x${size}/apps/$id.png")" = "PNG ${size}x${size}"
 done
 
-# ---- The man page: renders without complaints and covers options, keys and statuses ----
-man_err=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$share/man/man1/Io.1.gz" 2>&1 >/dev/null)
-check "man page renders without warnings" test -z "$man_err"
-[ -z "$man_err" ] || echo "$man_err"
+# ---- The man pages: render without complaints and cover options, keys and statuses ----
+# German in de/man1, English in man1, as Debian lays out translated pages.
+for man in "$share/man/man1/Io.1.gz" "$share/man/de/man1/Io.1.gz"; do
+  man_err=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$man" 2>&1 >/dev/null)
+  check "man page ${man#"$share/"} renders without warnings" test -z "$man_err"
+  [ -z "$man_err" ] || echo "$man_err"
+done
 page=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$share/man/man1/Io.1.gz" 2>/dev/null)
+for want in "-- ends the options" --help --version --batch "--days N" "--size WxH" "--log FILE.csv" \
+            "--plot FILE.gif" "--record FILE.gif" "--lang LANGUAGE" "EXIT STATUS" "PARAMETER FILE" \
+            "Io: Parameter file not found:" "/usr/share/io/" "Io01.gif" "LANGUAGE, LC_ALL, LC_MESSAGES, LANG"; do
+  check "English man page mentions '$want'" grep -qF -- "$want" <<<"$page"
+done
+for key in e p s m a Esc Ctrl+C; do
+  check "English man page lists the key '$key'" grep -qE "^ {7}$(sed 's/[+]/\\+/g' <<<"$key")( |$)" <<<"$page"
+done
+page=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$share/man/de/man1/Io.1.gz" 2>/dev/null)
 for want in "-- beendet" --help --version --batch "--days N" "--size BxH" "--log DATEI.csv" \
             "--plot DATEI.gif" "--record DATEI.gif" "EXIT-STATUS" "PARAMETERDATEI" \
             "Io: Parameterdatei nicht gefunden:" "/usr/share/io/" "Io01.gif"; do
@@ -110,6 +126,15 @@ check "Io --batch --days 1 beispiel.par finds the installed sample file (status 
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$io" --batch --days 1 fehlt.par 2>&1); rc=$?
 check "a parameter file found nowhere: status 2 and the 'nicht gefunden' line" \
   bash -c '[ "$1" = 2 ] && grep -qF "Io: Parameterdatei nicht gefunden: fehlt.par" <<<"$2"' _ "$rc" "$out"
+
+# In English: the help, the text under the questions beside the German one, the batch result.
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u LANGUAGE LANG=en_US.UTF-8 "$io" --help 2>&1); rc=$?
+check "LANG=en_US.UTF-8 Io --help is English" \
+  bash -c '[ "$1" = 0 ] && grep -q "^Usage: Io \[OPTIONS\] \[PARAMETER_FILE\]$" <<<"$2"' _ "$rc" "$out"
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$io" --lang en --batch --days 1 beispiel.par 2>/dev/null); rc=$?
+check "Io --lang en --batch: status 0 and the English result ($out)" \
+  bash -c '[ "$1" = 0 ] && grep -qx "No measurement: fewer than 3 eclipses seen" <<<"$2"' _ "$rc" "$out"
+check "Io.en.inf is English" grep -q "Keys during a run:" "$share/io/Io.en.inf"
 
 [ $failed -eq 0 ] && echo "package test passed" || echo "package test FAILED"
 exit $failed

@@ -25,9 +25,14 @@ async function launch(profileDir) {
   });
 }
 
-// A page that records what went wrong: console errors, page errors, failed requests.
-async function openPage(browser, viewport) {
+// A page that records what went wrong: console errors, page errors, failed requests. The
+// browser's languages are German unless given: the page follows them, as a user's browser.
+async function openPage(browser, viewport, languages = ['de-DE', 'de']) {
   const page = await browser.newPage();
+  await page.evaluateOnNewDocument((list) => {
+    Object.defineProperty(navigator, 'languages', {get: () => list});
+    Object.defineProperty(navigator, 'language', {get: () => list[0]});
+  }, languages);
   const problems = [];
   page.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text()); });
   page.on('pageerror', (e) => problems.push('page error: ' + e.message));

@@ -117,6 +117,7 @@ int Frame(int argc, char** argv) {
   const fs::path dir = fs::temp_directory_path() / ("io_web_reference_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   fs::copy_file(fs::path(IO_SOURCE_DIR) / "Io.inf", dir / "Io.inf");
+  fs::copy_file(fs::path(IO_SOURCE_DIR) / "Io.en.inf", dir / "Io.en.inf");
   fs::copy_file(fs::path(IO_SOURCE_DIR) / "data" / "beispiel.par", dir / "beispiel.par");
   for (const fs::path& f : files) fs::copy_file(f, dir / f.filename(), fs::copy_options::overwrite_existing);
   const fs::path previous = fs::current_path();

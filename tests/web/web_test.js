@@ -23,10 +23,11 @@ const teacherFile = path.join(site, 'lehrer.par');
 fs.writeFileSync(teacherFile, 'Klasse 10b\nnur Fernrohr, langsames Licht\n300\nj\nj\nj\nn\n20\n');
 
 // The native picture after the same events, as {width, height, rgba}.
-function nativeFrame(width, height, extra, events) {
+function nativeFrame(width, height, extra, events, language = 'de') {
   const out = path.join(work, 'native.rgba');
   const dialog = path.join(work, 'native-dialog.rgba');
-  execFileSync(reference, ['frame', String(width), String(height), out, '--dialog', dialog, ...extra, ...events]);
+  execFileSync(reference, ['frame', String(width), String(height), out, '--dialog', dialog, ...extra, ...events],
+               {env: {...process.env, LANGUAGE: language}});
   const frame = readRaw(out);
   frame.dialog = readRaw(dialog);
   return frame;
@@ -160,6 +161,47 @@ const cases = [
     if (!/beendet/.test(notice) || !/neu laden/.test(notice)) errors.push('end notice says: ' + notice);
     if (problems.length) errors.push('problems while loading and running:\n  ' + problems.join('\n  '));
     await page.close();
+    return errors;
+  }],
+
+  ['?lang=en: the English questions, dialog and scene as the native program draws them, the page\'s own texts English', async (browser, url) => {
+    const errors = [];
+    // A German browser: the query decides.
+    const {page, problems} = await c.openPage(browser, viewport);
+    await page.goto(url + '?lang=en', {waitUntil: 'load'});
+    await c.waitFor(page, 'the dialog', c.dialogShown);
+    const title = await page.$eval('#io-dialog-title', (e) => e.textContent);
+    if (title !== 'Input') errors.push('the dialog\'s caption is ' + title);
+    // y answers yes in English: the inertial view.
+    const events = await deterministicRun(page, 3, ['250', '', 'y']);
+    const shown = await c.canvasPixels(page);
+    const native = nativeFrame(shown.width, shown.height, [], events, 'en');
+    const diff = compare('English, after the steps', shown, native);
+    if (diff) errors.push(diff);
+    const dialogDiff = compare('the English dialog', await c.canvasPixels(page, 'io-dialog'), native.dialog);
+    if (dialogDiff) errors.push(dialogDiff);
+    // The German run differs: the test would see a page that stayed German.
+    const german = nativeFrame(shown.width, shown.height, [], events, 'de');
+    if (!compare('German', shown, german)) errors.push('the English page shows the German picture');
+    const keys = await page.$eval('#io-keys', (e) => e.textContent);
+    if (!keys.startsWith('Keys: ← → slower/faster')) errors.push('the key line says: ' + keys);
+    const lang = await page.evaluate(() => document.documentElement.lang);
+    if (lang !== 'en') errors.push('the page\'s lang is ' + lang);
+    if (problems.length) errors.push('problems:\n  ' + problems.join('\n  '));
+    await page.close();
+
+    // An English browser without ?lang= is English; ?lang=de makes it German again.
+    for (const [query, want] of [['', /^Keys: /], ['?lang=de', /^Tasten: /]]) {
+      const {page: p2, problems: pr2} = await c.openPage(browser, viewport, ['en-US', 'en']);
+      await p2.goto(url + query, {waitUntil: 'load'});
+      await c.waitFor(p2, 'the dialog', c.dialogShown);
+      const k = await p2.$eval('#io-keys', (e) => e.textContent);
+      const t = await p2.$eval('#io-dialog-title', (e) => e.textContent);
+      const wantTitle = query ? 'Eingabe' : 'Input';
+      if (!want.test(k) || t !== wantTitle) errors.push(`an English browser, "${query}": keys "${k}", caption "${t}"`);
+      if (pr2.length) errors.push('problems:\n  ' + pr2.join('\n  '));
+      await p2.close();
+    }
     return errors;
   }],
 
