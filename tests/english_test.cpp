@@ -105,9 +105,9 @@ TEST_F(English, TheQuestionsTheDialogAndTheSceneAreEnglishAndYAnswersYes) {
         << legend[k - 1];
   }
   const int bottom = s.MaxY();
-  EXPECT_EQ(PlacesOfText(s.canvas, font, "     true position of Io", white,
+  EXPECT_EQ(PlacesOfText(s.canvas, font, "     true Io position", white,
                          {s.MaxX() / 2, bottom - 50 - lh, s.MaxX() / 2 + 1, 2 * lh}), 1);
-  EXPECT_EQ(PlacesOfText(s.canvas, font, "perceived position of Io", white,
+  EXPECT_EQ(PlacesOfText(s.canvas, font, "perceived Io position", white,
                          {s.MaxX() / 2, bottom - 114 - lh, s.MaxX() / 2 + 1, 2 * lh}), 1);
   EXPECT_EQ(p.kernel.StatusText, " \"p\": pause, \"Esc\": cancel");
 }

@@ -226,7 +226,8 @@ void ShowInfoFile(Simulation& s, kernel::Kernel& k) {
   // The working folder's text first; an installed program brings its own.
   // In the user's language where there is one: Io.en.inf beside the German Io.inf.
   const std::string language = kernel::Language();
-  const std::string translated = language.empty() ? std::string() : "Io." + language + ".inf";
+  std::string translated;
+  if (!language.empty()) translated.append("Io.").append(language).append(".inf");
   std::vector<std::string> candidates;
   for (const std::string& folder : {std::string(), InstalledDataFolder(s.setup.ProgramFolder)}) {
     if (!folder.empty() && s.setup.ProgramFolder.empty()) continue;
@@ -271,7 +272,7 @@ void InitProgram(Simulation& s, kernel::Kernel& k) {
   setup.ProgramInitialised = true;
   s.run.SnapshotCount = 0;
   SetModelConstants(s.model);
-  setup.FactorText = "1";
+  setup.FactorText.assign(1, '1');  // not = "1": GCC 12 warns falsely (-Wrestrict) on that here
   setup.AnswerTelescopeOnly = 'n';
   setup.AnswerShowTrue = 'j';
   setup.AnswerShowPerceived = 'j';
