@@ -72,11 +72,13 @@ std::string Language() {
 const char* Tr(const char* german) {
   const Catalogue* c = ChosenCatalogue();
   if (c == nullptr || german == nullptr) return german;
-  const CatalogueEntry* end = c->entries + c->count;
-  const CatalogueEntry* e = std::lower_bound(
-      c->entries, end, german,
-      [](const CatalogueEntry& a, const char* key) { return std::strcmp(a.german, key) < 0; });
-  return e != end && std::strcmp(e->german, german) == 0 ? e->text : german;
+  const CatalogueEntry* begin = kCatalogueEntries + c->first;
+  const CatalogueEntry* end = begin + c->count;
+  const CatalogueEntry* e = std::lower_bound(begin, end, german, [](const CatalogueEntry& a, const char* key) {
+    return std::strcmp(kCatalogueTexts + a.german, key) < 0;
+  });
+  return e != end && std::strcmp(kCatalogueTexts + e->german, german) == 0 ? kCatalogueTexts + e->text
+                                                                          : german;
 }
 
 std::string TrArgs(const char* german, std::initializer_list<std::string_view> values) {
