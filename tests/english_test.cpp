@@ -182,6 +182,9 @@ TEST(EnglishExecutable, HelpAndTheBatchResultLineFollowTheLanguage) {
   const iotest::ExeResult batch = iotest::RunExecutable(
       exe, {"--lang", "en", "--batch", "--days", "20", "p.par"}, cwd.path());
   const iotest::ExeResult badLang = iotest::RunExecutable(exe, {"--lang", "e n"}, cwd.path());
+  // --lang decides before the command line's own errors are worded.
+  const iotest::ExeResult wrongEn = iotest::RunExecutable(exe, {"--bogus", "--lang=en"}, cwd.path());
+  const iotest::ExeResult french = iotest::RunExecutable(exe, {"--lang", "fr", "--version"}, cwd.path());
   if (language) ::setenv("LANGUAGE", language->c_str(), 1);
   if (lang) ::setenv("LANG", lang->c_str(), 1);
   else ::unsetenv("LANG");
@@ -202,6 +205,9 @@ TEST(EnglishExecutable, HelpAndTheBatchResultLineFollowTheLanguage) {
       << batch.out;
   EXPECT_EQ(badLang.status, 2);
   EXPECT_NE(badLang.err.find("--lang"), std::string::npos) << badLang.err;
+  EXPECT_EQ(wrongEn.err, "Io: Unknown option \u201C--bogus\u201D\n\u201CIo --help\u201D shows all options.\n");
+  EXPECT_EQ(french.status, 0);
+  EXPECT_EQ(french.err, "Io: Keine \u00DCbersetzung f\u00FCr \u201Efr\u201C: die Texte bleiben deutsch\n");
 }
 
 }  // namespace

@@ -166,6 +166,19 @@ std::string CheckFiles(const Options& o, const std::string& parameterFile) {
   return error;
 }
 
+std::string LanguageOption(const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") break;
+    std::string value;
+    if (arg == "--lang" && i + 1 < args.size()) value = args[i + 1];
+    else if (arg.rfind("--lang=", 0) == 0) value = arg.substr(7);
+    else continue;
+    return ValidLanguage(value) ? value : std::string();
+  }
+  return {};
+}
+
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   ParsedCommandLine r;
   Options& o = r.options;

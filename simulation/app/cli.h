@@ -18,6 +18,10 @@ struct ParsedCommandLine {
 // Parses the arguments after the program path. Never throws for any input.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
 
+// The value of a well-formed --lang among the arguments, else empty: looked for before the
+// parse, so that the parse's own errors are worded in that language too.
+std::string LanguageOption(const std::vector<std::string>& args);
+
 // Checks the files a parsed call names before anything is created or run: no output is a
 // folder, the parameter file (as found, empty if none) or another output, and each GIF can be
 // written where it is to go. Leaves no file behind. One German line (UTF-8) when one fails,

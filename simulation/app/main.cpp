@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/cp1252.h"
+#include "base/translate.h"
 #include "kernel/backend/backend.h"
 #include "kernel/backend/sdl_backend.h"
 #include "kernel/window/fenstergraf.h"
@@ -34,13 +35,23 @@ std::string Utf8(const char* message) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  sim::ParsedCommandLine cmd = sim::ParseCommandLine(args);
   // --lang is the language of every text from here on, the command line's errors included:
   // the texts read LANGUAGE where they are shown, so nothing else keeps the choice.
-  if (!cmd.options.language.empty()) {
-    ::setenv("LANGUAGE", cmd.options.language.c_str(), 1);
-    cmd = sim::ParseCommandLine(args);
+  const std::string code = sim::LanguageOption(args);
+  if (!code.empty()) {
+    ::setenv("LANGUAGE", code.c_str(), 1);
+    // A language without a catalogue is German, as from the environment; asked for by name,
+    // it is worth a word.
+    const bool german = code == "C" || code == "POSIX" || code.rfind("C.", 0) == 0 ||
+                        code == "de" || code.rfind("de_", 0) == 0 || code.rfind("de.", 0) == 0;
+    if (!german && kernel::Language().empty()) {
+      std::fprintf(stderr, "Io: %s\n",
+                   kernel::TrArgs("Keine \u00DCbersetzung f\u00FCr \u201E%1\u201C: die Texte bleiben deutsch",
+                                  {code})
+                       .c_str());
+    }
   }
+  const sim::ParsedCommandLine cmd = sim::ParseCommandLine(args);
   switch (cmd.action) {
     case sim::ParsedCommandLine::Action::Help:
       std::fputs(sim::UsageText().c_str(), stdout);
