@@ -13,6 +13,8 @@
 #include "base/cp1252.h"
 #include "base/ioerror.h"
 #include "base/numbers.h"
+#include "base/translate.h"
+#include "simulation/physics/sky.h"
 
 #ifndef IO_VERSION
 #define IO_VERSION "0"
@@ -36,6 +38,7 @@ constexpr OptionSpec kOptions[] = {
     {"--batch", Kind::Flag},
     {"--days", Kind::Value}, {"--size", Kind::Value},   {"--log", Kind::Value},
     {"--plot", Kind::Value}, {"--record", Kind::Value},
+    {"--sky", Kind::Value},
 };
 
 const OptionSpec* FindOption(const std::string& name) {
@@ -211,6 +214,14 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (name == "--log") o.logFile = value;
     else if (name == "--plot") o.plotFile = value;
     else if (name == "--record") o.recordFile = value;
+    else if (name == "--sky") {
+      if (!sky::ParseSkyDate(value, o.skyStart))
+        return fail(kernel::TrArgs("Ungültiges Datum für --sky: %1 (erwartet JJJJ-MM-TT oder "
+                                   "JJJJ-MM-TTTHH:MM in UT, Jahre %2 bis %3)",
+                                   {Quoted(value), std::to_string(sky::kFirstSkyYear),
+                                    std::to_string(sky::kLastSkyYear)}));
+      o.skyDate = value;
+    }
   }
   // --help and --version answer whatever else the line holds, as is usual.
   if (help) {
@@ -262,7 +273,13 @@ std::string UsageText() {
       "                      (Vorgabe 1280x1024)\n"
       "  --plot DATEI.gif    im Stapellauf am Ende das Messbild als GIF speichern\n"
       "  --record DATEI.gif  im Stapellauf jeden Schritt als animiertes GIF aufnehmen\n"
-      "                      (alle Ausgabedateien werden vor dem Lauf gepr\u00FCft)\n"
+      "                      (alle Ausgabedateien werden vor dem Lauf gepr\u00FCft)\n" +
+      std::string(kernel::Tr(
+      "  --sky DATUM         der wirkliche Himmel ab DATUM (JJJJ-MM-TT oder JJJJ-MM-TTTHH:MM,\n"
+      "                      UT; Jahre 1000 bis 2999): Erde und Jupiter auf ihren Bahnen nach\n"
+      "                      JPL, Io nach Lieske (E5), Jupiters Schatten nach IAU, die wirkliche\n"
+      "                      Lichtgeschwindigkeit (geteilt durch den Faktor, h\u00F6chstens 1000);\n"
+      "                      Datum und Uhrzeit (UT) im Bild, Spalte utc im Protokoll\n")) +
       "\n"
       "Tasten w\u00E4hrend des Laufs:\n"
       "  Pfeil links/rechts  langsamer / schneller\n"

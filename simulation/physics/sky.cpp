@@ -7,7 +7,9 @@
 #include <limits>
 #include <numbers>
 
+#include "base/numbers.h"
 #include "base/translate.h"
+#include "simulation/physics/model.h"
 
 namespace sim::sky {
 
@@ -505,3 +507,49 @@ Measurement SkyEclipseFit::Result() const {
 }
 
 }  // namespace sim::sky
+
+namespace sim {
+
+Evaluation ComputeSkyBodies(const ModelState& m, bool perceived) {
+  using namespace sky;
+  Evaluation e;
+  const double now = m.SkyEpoch + m.SimTime;
+  const Vec3 earth = EarthPosition(now);
+  // Perceived: Jupiter and Io where the light now reaching the Earth left them.
+  const double t = perceived ? EmittedTime(now, m.LightSpeed) : now;
+  const Vec3 jupiter = JupiterPosition(t);
+  const Vec3 io = IoFromJupiter(t);
+  e.InShadow = ShadowDepth(t) < 0;
+  const bool behind = OccultDepth(t, earth) < 0;
+  e.Visible = !e.InShadow && !behind;
+
+  const Vec3 sight = Sub(jupiter, earth);
+  e.OccultAngle = std::atan2(sight.x * io.y - sight.y * io.x, sight.x * io.x + sight.y * io.y);
+  e.Distance = EarthJupiterDistance(now);
+  const double scale = kernel::RoundHalfEven(41.6 / e.Distance);
+  e.DiscScale = std::isfinite(scale) && scale >= 0 && scale < 1e6 ? static_cast<int>(scale) : 0;
+  e.LightDelay = perceived ? now - t : e.Distance / m.LightSpeed;
+  if (!perceived && !m.FirstStep) e.RelVelocity = (e.Distance - m.PrevDistance) / m.TimeStep;
+
+  // The picture: the ecliptic plane seen from the north; Io's orbit drawn at the frame's
+  // radius in the direction of its real place (its true size would be a thousandth of an AU).
+  e.JupiterAngle = std::atan2(jupiter.y, jupiter.x);
+  double ex = earth.x, ey = earth.y, jx = jupiter.x, jy = jupiter.y;
+  double ioAngle = std::atan2(io.y, io.x);
+  if (m.CoRotating) {
+    const double sine = std::sin(-e.JupiterAngle), cosine = std::cos(-e.JupiterAngle);
+    RotatePoint(sine, cosine, earth.x, earth.y, ex, ey);
+    RotatePoint(sine, cosine, jupiter.x, jupiter.y, jx, jy);
+    ioAngle -= e.JupiterAngle;
+    e.JupiterAngle = 0;
+  }
+  e.EarthX = ex;
+  e.EarthY = ey;
+  e.JupiterX = jx;
+  e.JupiterY = jy;
+  e.IoX = jx + std::cos(ioAngle) * m.IoOrbitRadius;
+  e.IoY = jy + std::sin(ioAngle) * m.IoOrbitRadius;
+  return e;
+}
+
+}  // namespace sim

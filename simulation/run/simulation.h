@@ -22,6 +22,8 @@ struct Options {
   std::string logFile;              // --log FILE.csv: every event as a CSV row
   std::string plotFile;             // --plot FILE.gif: the measurement screen after a batch run
   std::string recordFile;           // --record FILE.gif: a batch run as an animated GIF
+  std::string skyDate;              // --sky DATE: the real sky from that date on; empty: none
+  double skyStart = 0;              // its Julian day (UT)
 };
 
 // Pacing, keys and numbering of a run.
