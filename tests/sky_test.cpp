@@ -2,6 +2,8 @@
 // almanacs predicted them.
 #include "simulation/physics/sky.h"
 
+#include "simulation/physics/model.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -209,6 +211,48 @@ TEST(SkyEvents, NoSearchOutsideTheTheoriesOrForUnusableSpans) {
   EXPECT_TRUE(FindSkyEvents(kLightSpeed / 5000, t, t + 3).empty());        // the Earth outruns it
   EXPECT_TRUE(FindSkyEvents(kLightSpeed, JulianDay(3100, 1, 1), JulianDay(3100, 1, 3)).empty());
   EXPECT_FALSE(FindSkyEvents(kLightSpeed, t, t + 3).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The bodies the scene draws: the model of a sky run at a moment `minutes` from the published
+// eclipse of 1 January 2016, 15:39 UT.
+sim::Evaluation SceneAt(double minutes, bool perceived, bool coRotating = false) {
+  sim::ModelState m;
+  m.Sky = true;
+  m.SkyEpoch = TTFromUT(JulianDay(2016, 1, 1, 15, 39));
+  m.SimTime = minutes * kMinute;
+  m.LightSpeed = kLightSpeed;
+  m.CoRotating = coRotating;
+  m.IoOrbitRadius = 0.3;
+  return sim::ComputeBodies(m, perceived);
+}
+
+TEST(SkyScene, ThePerceivedIoVanishesWhenTheAlmanacSaysTheTrueOneALightTimeEarlier) {
+  EXPECT_FALSE(SceneAt(-1, true).InShadow);
+  EXPECT_TRUE(SceneAt(1, true).InShadow);
+  // 5.04 AU at 499 s per AU: the true Io entered the shadow 41.9 minutes before.
+  EXPECT_FALSE(SceneAt(-43, false).InShadow);
+  EXPECT_TRUE(SceneAt(-41, false).InShadow);
+  EXPECT_NEAR(SceneAt(0, true).LightDelay / kMinute, 41.9, 0.2);
+}
+
+TEST(SkyScene, CoRotatingViewTurnsWithTheRealJupiter) {
+  for (double minutes : {0.0, 60 * 24 * 100.0}) {
+    const sim::Evaluation e = SceneAt(minutes, false, true);
+    const sim::Evaluation inertial = SceneAt(minutes, false);
+    EXPECT_NEAR(e.JupiterY, 0, 1e-12);
+    EXPECT_NEAR(e.JupiterX, std::hypot(inertial.JupiterX, inertial.JupiterY), 1e-12);
+    // The Earth keeps its distance from the Sun and from Jupiter.
+    EXPECT_NEAR(std::hypot(e.EarthX, e.EarthY), std::hypot(inertial.EarthX, inertial.EarthY), 1e-12);
+    EXPECT_NEAR(std::hypot(e.EarthX - e.JupiterX, e.EarthY - e.JupiterY),
+                std::hypot(inertial.EarthX - inertial.JupiterX, inertial.EarthY - inertial.JupiterY),
+                1e-12);
+  }
+  // In January 2016 Jupiter stood 5.4 AU from the Sun, not at the circle's 5.2.
+  EXPECT_NEAR(SceneAt(0, false, true).JupiterX, 5.43, 0.03);
 }
 
 }  // namespace
