@@ -88,7 +88,7 @@ check "man page renders without warnings" test -z "$man_err"
 [ -z "$man_err" ] || echo "$man_err"
 page=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$share/man/man1/Io.1.gz" 2>/dev/null)
 for want in "-- beendet" --help --version --batch "--days N" "--size BxH" "--log DATEI.csv" \
-            "--plot DATEI.gif" "--record DATEI.gif" "EXIT-STATUS" "PARAMETERDATEI" \
+            "--plot DATEI.gif" "--record DATEI.gif" "--sky DATUM" "EXIT-STATUS" "PARAMETERDATEI" \
             "Io: Parameterdatei nicht gefunden:" "/usr/share/io/" "Io01.gif"; do
   check "man page mentions '$want'" grep -qF -- "$want" <<<"$page"
 done
