@@ -88,6 +88,28 @@ TEST(SkyOrbits, EarthJupiterDistancesOf1676) {
   EXPECT_NEAR(std::sqrt(j.x * j.x + j.y * j.y + j.z * j.z), 5.2, 0.3);
 }
 
+TEST(SkyShadow, TheCylinderHasJupitersEquatorialAndPolarRadii) {
+  // The axis along x, the pole along z: the edge lies 71,492 km out in the equator's
+  // direction and 66,854 km out in the pole's (IAU radii).
+  const Vec3 axis{1, 0, 0}, pole{0, 0, 1};
+  const auto at = [&](double along, double y, double z) {
+    return CylinderDepth({along / kKmPerAu, y / kKmPerAu, z / kKmPerAu}, axis, pole);
+  };
+  EXPECT_NEAR(at(1e6, 71492, 0), 0, 1e-9);
+  EXPECT_NEAR(at(1e6, 0, 66854), 0, 1e-9);
+  EXPECT_NEAR(at(1e6, 0, -66854), 0, 1e-9);
+  EXPECT_GT(at(1e6, 0, 69000), 0);   // outside the flattened section, inside a round one
+  EXPECT_LT(at(1e6, 71000, 0), 0);
+  EXPECT_LT(at(4e5, 0, 0), 0);       // on the axis behind Jupiter
+  EXPECT_GT(at(-4e5, 0, 0), 0);      // on the Sun's side nothing is dark
+  // A pole tilted 30 degrees towards the axis: the silhouette's polar radius is
+  // sqrt(Rp^2 cos^2 + Re^2 sin^2), between the two.
+  const double tilt = 30 * M_PI / 180;
+  const Vec3 tilted{std::sin(tilt), 0, std::cos(tilt)};
+  const double seen = std::hypot(66854.0 * std::cos(tilt), 71492.0 * std::sin(tilt));
+  EXPECT_NEAR(CylinderDepth({1e6 / kKmPerAu, 0, seen / kKmPerAu}, axis, tilted), 0, 1e-9);
+}
+
 struct Published {
   int year, month, day, hour, minute;
   EventKind kind;
@@ -173,6 +195,32 @@ TEST(SkyEvents, ReducedLightSpeedDelaysByTheFactor) {
     if (slow.kind != fast.kind || slow.n != fast.n) continue;
     EXPECT_NEAR(slow.tEmitted, fast.tEmitted, 1e-6);
     EXPECT_NEAR(slow.delay / fast.delay, 10, 0.05);
+    return;
+  }
+  FAIL() << "the slow eclipse was not found";
+}
+
+TEST(SkyEvents, TheLightTimeIsSolvedForWhereTheEarthIsWhenTheLightArrives) {
+  // At a thousandth of the speed the light takes a month, and the Earth moves half an AU
+  // meanwhile: t_o - t_e = |Earth(t_o) - Io(t_e)| / c must hold where it arrives.
+  const double c = kLightSpeed / 1000;
+  const double from = TTFromUT(JulianDay(2016, 3, 1));
+  for (const IoEvent& e : FindSkyEvents(c, from, from + 3)) {
+    const Vec3 earth = EarthPosition(e.tObserved);
+    const Vec3 jupiter = JupiterPosition(e.tEmitted), io = IoFromJupiter(e.tEmitted);
+    const double dx = jupiter.x + io.x - earth.x, dy = jupiter.y + io.y - earth.y,
+                 dz = jupiter.z + io.z - earth.z;
+    EXPECT_NEAR(e.tObserved - e.tEmitted, std::sqrt(dx * dx + dy * dy + dz * dz) / c, 1e-8);
+    EXPECT_GT(e.delay, 25);
+  }
+}
+
+TEST(SkyEvents, ReducedLightSpeedFindsTheSameEclipses) {
+  const double from = TTFromUT(JulianDay(2016, 3, 1));
+  const IoEvent fast = FindSkyEvents(kLightSpeed, from, from + 3).front();
+  for (const IoEvent& slow : FindSkyEvents(kLightSpeed / 10, from, from + 30)) {
+    if (slow.kind != fast.kind || slow.n != fast.n) continue;
+    EXPECT_NEAR(slow.tEmitted, fast.tEmitted, 1e-6);
     return;
   }
   FAIL() << "the slow eclipse was not found";

@@ -95,21 +95,6 @@ IoTheory Io(double jdTT) {
           kIoRadius * (1 - 0.0041339 * std::cos(twice)) * kJupiterEquatorialKm / kKmPerAu};
 }
 
-// The depth of point d (from Jupiter's centre, AU) in the cylinder of Jupiter's flattened
-// section along direction s (away from the light or the observer); pole p. Stretching the
-// polar axis by Re/Rp makes the spheroid a sphere and keeps the cylinder a cylinder.
-double CylinderDepth(const Vec3& d, const Vec3& s, const Vec3& p) {
-  const double k = kJupiterEquatorialKm / kJupiterPolarKm - 1;
-  const Vec3 ds = Add(d, Scale(p, k * Dot(d, p)));
-  const Vec3 ss = Unit(Add(s, Scale(p, k * Dot(s, p))));
-  const double along = Dot(ds, ss);
-  const double re = kJupiterEquatorialKm / kKmPerAu;
-  // On the near side the distance from the centre: equal to the axis distance where the
-  // two meet, so the measure stays continuous for the root search.
-  const double off = along > 0 ? Length(Sub(ds, Scale(ss, along))) : Length(ds);
-  return off / re - 1;
-}
-
 // A root in [a, b] of f, whose values there differ in sign (the Illinois method).
 template <class F>
 double Root(F f, double a, double b, double fa, double fb) {
@@ -343,6 +328,20 @@ Vec3 IoFromJupiter(double jdTT) {
 
 std::int64_t IoRevolution(double jdTT) {
   return std::llround((Io(jdTT).longitude - JupiterMeanLongitude(jdTT)) / 360);
+}
+
+double CylinderDepth(const Vec3& d, const Vec3& s, const Vec3& p) {
+  // Stretching the polar axis by Re/Rp makes the spheroid a sphere and keeps the cylinder a
+  // cylinder.
+  const double k = kJupiterEquatorialKm / kJupiterPolarKm - 1;
+  const Vec3 ds = Add(d, Scale(p, k * Dot(d, p)));
+  const Vec3 ss = Unit(Add(s, Scale(p, k * Dot(s, p))));
+  const double along = Dot(ds, ss);
+  const double re = kJupiterEquatorialKm / kKmPerAu;
+  // On the near side the distance from the centre: equal to the axis distance where the
+  // two meet, so the measure stays continuous for the root search.
+  const double off = along > 0 ? Length(Sub(ds, Scale(ss, along))) : Length(ds);
+  return off / re - 1;
 }
 
 double ShadowDepth(double jdTT) {

@@ -77,6 +77,10 @@ std::int64_t IoRevolution(double jdTT);
 constexpr double kJupiterEquatorialKm = 71492;
 constexpr double kJupiterPolarKm = 66854;
 
+// How deep point d (from Jupiter's centre, AU) lies in the cylinder of Jupiter's flattened
+// section along direction `axis` (away from the light or the observer), for Jupiter's pole:
+// below 0 inside, 0 on the edge, above 0 outside; a point on the near side is outside.
+double CylinderDepth(const Vec3& d, const Vec3& axis, const Vec3& pole);
 // Io's place in the shadow cylinder behind Jupiter (flattened like Jupiter): below 0 inside,
 // 0 on the edge (the half-light moment), above 0 outside (in Jupiter equatorial radii of the
 // distance from the axis, scaled). Io in front of Jupiter is outside.
