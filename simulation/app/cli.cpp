@@ -14,6 +14,7 @@
 #include "base/ioerror.h"
 #include "base/numbers.h"
 #include "base/translate.h"
+#include "simulation/physics/sky.h"
 
 #ifndef IO_VERSION
 #define IO_VERSION "0"
@@ -38,6 +39,7 @@ constexpr OptionSpec kOptions[] = {
     {"--days", Kind::Value}, {"--size", Kind::Value},   {"--log", Kind::Value},
     {"--plot", Kind::Value}, {"--record", Kind::Value},
     {"--lang", Kind::Value},
+    {"--sky", Kind::Value},
 };
 
 const OptionSpec* FindOption(const std::string& name) {
@@ -248,6 +250,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         return fail(kernel::TrArgs("Ung\u00FCltige Sprache f\u00FCr --lang: %1 (erwartet z. B. en, de, pt_BR)",
                                    {Quoted(value)}));
       o.language = value;
+    } else if (name == "--sky") {
+      if (!sky::ParseSkyDate(value, o.skyStart))
+        return fail(kernel::TrArgs("Ung\u00FCltiges Datum f\u00FCr --sky: %1 (erwartet JJJJ-MM-TT oder "
+                                   "JJJJ-MM-TTTHH:MM in UT, Jahre %2 bis %3)",
+                                   {Quoted(value), std::to_string(sky::kFirstSkyYear),
+                                    std::to_string(sky::kLastSkyYear)}));
+      o.skyDate = value;
     }
   }
   // --help and --version answer whatever else the line holds, as is usual.
@@ -317,6 +326,12 @@ std::string UsageText() {
   text += kernel::Tr(
       "  --record DATEI.gif  im Stapellauf jeden Schritt als animiertes GIF aufnehmen\n"
       "                      (alle Ausgabedateien werden vor dem Lauf gepr\u00FCft)\n");
+  text += kernel::Tr(
+      "  --sky DATUM         der wirkliche Himmel ab DATUM (JJJJ-MM-TT oder JJJJ-MM-TTTHH:MM,\n"
+      "                      UT; Jahre 1000 bis 2999): Erde und Jupiter auf ihren Bahnen nach\n"
+      "                      JPL, Io nach Lieske (E5), Jupiters Schatten nach IAU, die wirkliche\n"
+      "                      Lichtgeschwindigkeit (geteilt durch den Faktor, h\u00F6chstens 1000);\n"
+      "                      Datum und Uhrzeit (UT) im Bild, Spalte utc im Protokoll\n");
   text += "\n";
   text += kernel::Tr(
       "Tasten w\u00E4hrend des Laufs:\n"

@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
                     sim::ParameterFileAnswers(programFolder, cmd.options.parameterFile);
   if (!cmd.options.logFile.empty() && runs) {
     std::string error;
-    if (!sim::OpenEventLog(simulation.log, cmd.options.logFile, error)) {
+    if (!sim::OpenEventLog(simulation.log, cmd.options.logFile, error,
+                           !cmd.options.skyDate.empty())) {
       std::fprintf(stderr, "Io: %s\n", kernel::Cp1252ToUtf8(error).c_str());
       return sim::kExitUsage;
     }

@@ -14,6 +14,7 @@
 #include "kernel/drawing/text.h"
 #include "kernel/window/eingabe.h"
 #include "simulation/physics/model.h"
+#include "simulation/physics/sky.h"
 #include "simulation/presentation/scene.h"
 #include "simulation/run/runcontrol.h"
 #include "base/translate.h"
@@ -52,6 +53,14 @@ bool LightSpeedFor(double factor, double& lightSpeed) {
   if (!std::isfinite(factor) || !(factor > 0)) return false;
   lightSpeed = kLightSpeed / factor;
   return std::isfinite(lightSpeed);  // a tiny factor overflows it
+}
+
+// The same in the real sky, from the real light speed; the Earth must never outrun the light.
+bool LightSpeedFor(const Simulation& s, double factor, double& lightSpeed) {
+  if (s.options.skyDate.empty()) return LightSpeedFor(factor, lightSpeed);
+  if (!std::isfinite(factor) || !(factor > 0)) return false;
+  lightSpeed = sky::kLightSpeed / factor;
+  return std::isfinite(lightSpeed) && lightSpeed >= sky::kMinLightSpeed;
 }
 
 // Where an installed program keeps its data: <prefix>/share/io/ beside <prefix>/bin/.
@@ -191,7 +200,7 @@ void ReadParameterFile(Simulation& s) {
   in.SkipLine();
   const double factor = in.Number();
   double lightSpeed = 0;
-  if (!LightSpeedFor(factor, lightSpeed)) in.Fail(kernel::TrLater("Unbrauchbarer Verkleinerungsfaktor in Zeile %1: %2"));
+  if (!LightSpeedFor(s, factor, lightSpeed)) in.Fail(kernel::TrLater("Unbrauchbarer Verkleinerungsfaktor in Zeile %1: %2"));
   setup.FactorText = FactorTextOf(factor);
   model.LightSpeed = lightSpeed;
   setup.AnswerTelescopeOnly = in.Answer();
@@ -313,7 +322,7 @@ void StartRun(Simulation& s, kernel::Kernel& k) {
     for (;;) {
       kernel::AskReal(k.dialog, kernel::Tr(" Verkleinerung der Lichtgeschwindigkeit um den Faktor "),
                       setup.FactorText, factor);
-      if (LightSpeedFor(factor, lightSpeed)) break;
+      if (LightSpeedFor(s, factor, lightSpeed)) break;
       // the dialog's sign for a rejected number
       kernel::WriteText(k.surface, std::string(1, '\x07'));
     }
@@ -336,6 +345,8 @@ void StartRun(Simulation& s, kernel::Kernel& k) {
   setup.ParamsFromFile = false;
   s.run.FrameDelay = 32;
   model.SimTime = 0;
+  model.Sky = !s.options.skyDate.empty();
+  model.SkyEpoch = model.Sky ? sky::TTFromUT(s.options.skyStart) : 0;
   BeginRun(s, k);
   k.Started = true;
   s.run.Aborted = false;

@@ -56,6 +56,7 @@ void RotatePoint(double sine, double cosine, double x, double y, double& outX, d
 }
 
 Evaluation ComputeBodies(const ModelState& m, bool perceived) {
+  if (m.Sky) return ComputeSkyBodies(m, perceived);
   Evaluation e;
   double thetaEarth = m.OmegaEarth * m.SimTime;
   const double t = perceived ? m.SimTime - m.LightDelay : m.SimTime;

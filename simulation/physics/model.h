@@ -14,6 +14,10 @@ struct WorldPoint {
 // The model's fixed rates and the shadow's half angle.
 struct ModelConstants {
   double OmegaEarth = 0, OmegaJupiter = 0, OmegaIo = 0, ShadowHalfAngle = 0;
+  // The real sky (simulation/physics/sky.h) instead of the circles: time 0 is Julian day
+  // SkyEpoch (TT), and the light speed is the real one divided by the factor.
+  bool Sky = false;
+  double SkyEpoch = 0;
 };
 
 struct ModelState : ModelConstants {
@@ -57,6 +61,8 @@ void SetModelConstants(ModelState& m);
 // The bodies at m.SimTime; perceived: Jupiter and Io as the light now reaching the Earth
 // left them, m.LightDelay earlier. Reads the model, changes nothing.
 Evaluation ComputeBodies(const ModelState& m, bool perceived);
+// The same for the real sky (simulation/physics/sky.cpp); ComputeBodies calls it for m.Sky.
+Evaluation ComputeSkyBodies(const ModelState& m, bool perceived);
 // Takes an evaluation into the model: the places, the light delay and, for the true
 // places, the distance the next step's velocity is measured from.
 void ApplyEvaluation(ModelState& m, const Evaluation& e, bool perceived);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "base/numbers.h"
+#include "base/translate.h"
 #include "kernel/drawing/draw.h"
 #include "kernel/drawing/palette.h"
 #include "kernel/drawing/text.h"
@@ -111,7 +112,11 @@ void DrawPlot(Surface& s, const MeasureState& measure, const ModelConstants& con
   const int marker = std::clamp(charWidth / 2, 2, 4);
 
   kernel::SetTextAlign(s, 0, 2);
-  kernel::TextAt(s, a.left, a.top, kernel::Tr("Versp\xE4tung t - T0 - n\xB7P (Tage)"), axisColor);
+  // The real sky: what the light adds to the time each eclipse happens at Jupiter.
+  kernel::TextAt(s, a.left, a.top,
+                 measure.sky ? kernel::Tr("Lichtlaufzeit t - t(Jupiter) (Tage)")
+                             : "Versp\xE4tung t - T0 - n\xB7P (Tage)",
+                 axisColor);
   a.top += lineHeight + lineHeight / 2;
   a.bottom -= 2 * lineHeight + 10;  // tick labels and the axis title
   if (!m.valid || ev.empty()) {
@@ -128,6 +133,7 @@ void DrawPlot(Surface& s, const MeasureState& measure, const ModelConstants& con
   }
 
   auto lateness = [&](const PlotPoint& e) {
+    if (measure.sky) return e.delay;
     const double t0 = e.start ? m.t0Start : m.t0End;
     return e.tObserved - t0 - static_cast<double>(e.n) * m.period;
   };
@@ -141,7 +147,10 @@ void DrawPlot(Surface& s, const MeasureState& measure, const ModelConstants& con
     x1 += 0.5;
   }
   double y0 = lateness(ev.front()), y1 = y0;
-  auto curveAt = [&](double t) { return m.k * EarthJupiterDistance(constants, t); };
+  auto curveAt = [&](double t) {
+    return m.k * (measure.sky ? sky::EarthJupiterDistance(measure.skyEpoch + t)
+                              : EarthJupiterDistance(constants, t));
+  };
   const int samples = std::max(2, (a.right - a.left) / 2);
   for (int i = 0; i <= samples; ++i) {
     const double c = curveAt(x0 + (x1 - x0) * i / samples);
@@ -279,11 +288,18 @@ void DrawPlot(Surface& s, const MeasureState& measure, const ModelConstants& con
 
 }  // namespace
 
-Measurement CurrentMeasurement(const MeasureState& measure) { return measure.fit.Result(); }
+Measurement CurrentMeasurement(const MeasureState& measure) {
+  return measure.sky ? measure.skyFit.Result() : measure.fit.Result();
+}
 
 std::string ResultLine(const MeasureState& measure, double lightSpeed) {
   const Measurement m = CurrentMeasurement(measure);
   if (!m.valid) return kernel::Tr(m.reason.c_str());
+  if (measure.sky)
+    return kernel::TrArgs(
+        "Gemessen aus %1 Verfinsterungen: %2 s Lichtlaufzeit je AE, cSim = c/%3 (eingestellt: c/%4)",
+        {std::to_string(m.eclipses), kernel::FormatFixed(m.k * 86400, 1), FactorText(m.factor),
+         FactorText(sky::kLightSpeed / lightSpeed)});
   return kernel::TrArgs("Gemessen aus %1 Verfinsterungen: cSim = c/%2 (eingestellt: c/%3)",
                         {std::to_string(m.eclipses), FactorText(m.factor),
                          FactorText(kLightSpeedC / lightSpeed)});

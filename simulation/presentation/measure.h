@@ -8,6 +8,7 @@
 #include "kernel/drawing/surface.h"
 #include "simulation/physics/events.h"
 #include "simulation/physics/model.h"
+#include "simulation/physics/sky.h"
 
 namespace sim {
 
@@ -16,10 +17,14 @@ struct PlotPoint {
   double tObserved = 0;
   std::int32_t n = 0;
   bool start = false;
+  double delay = 0;  // the real sky plots the light time itself
 };
 
 struct MeasureState {
   EclipseFit fit;                 // this run's eclipses
+  bool sky = false;               // the run is in the real sky: skyFit measures
+  double skyEpoch = 0;            // Julian day (TT) of the run's time 0
+  sky::SkyEclipseFit skyFit;
   // Every stride-th eclipse of the run for the plot; when full, every second one goes and the
   // stride doubles, so a long run keeps an even spread in bounded memory.
   std::vector<PlotPoint> points;

@@ -62,7 +62,8 @@ void DrawJupiter(Surface& s, SceneState& scene, ScreenPoint p) {
 }
 
 void EraseJupiter(Surface& s, const SceneState& scene, const ModelState& m) {
-  if (m.FirstStep || m.CoRotating) return;
+  // In the real sky Jupiter's distance from the Sun changes in the co-rotating view too.
+  if (m.FirstStep || (m.CoRotating && !m.Sky)) return;
   Disc(s, scene.PrevJupiterScreen, kJupiterRadius, scene.Background);
 }
 
@@ -84,6 +85,12 @@ void DrawShadow(Surface& s, SceneState& scene, const ModelState& m) {
 void EraseShadow(Surface& s, const SceneState& scene, const ModelState& m) {
   if (m.FirstStep) return;
   Quad(s, scene.PrevShadowScreen, scene.Background);
+}
+
+void DrawOrbits(Surface& s, const SceneState& scene) {
+  for (const std::vector<ScreenPoint>& orbit : scene.SkyOrbits)
+    for (std::size_t i = 1; i < orbit.size(); ++i)
+      kernel::DrawLine(s, orbit[i - 1].x, orbit[i - 1].y, orbit[i].x, orbit[i].y, s.palette.DarkGray);
 }
 
 void DrawSightLine(Surface& s, const SceneState& scene, const ModelState& m) {
@@ -179,15 +186,23 @@ void ShowVelocityRatio(Surface& s, double ratio) {
   kernel::TextAt(s, 0, s.MaxY() - 3 * s.LineHeight, VelocityRatioText(ratio), s.palette.LightRed);
 }
 
+void ShowSkyTime(Surface& s, const SceneState& scene, const std::string& text) {
+  kernel::SetTextAlign(s, 0, 0);
+  kernel::SetTextBackground(s, scene.Background);
+  kernel::TextAt(s, 0, 7 * s.LineHeight, text, s.palette.White);
+  kernel::SetTextAlign(s, 0, 1);
+}
+
 void UpdateScene(Surface& s, SceneState& scene, const ModelState& m) {
   EraseSightLine(s, scene, m);
   EraseIo(s, scene, m);
-  if (!m.CoRotating) {
+  if (!m.CoRotating || m.Sky) {
     EraseJupiter(s, scene, m);
     EraseShadow(s, scene, m);
   }
   EraseEarth(s, scene, m);
   DrawSun(s, scene.SunScreen);
+  DrawOrbits(s, scene);
   DrawEarth(s, scene, m.EarthScreen);
   DrawShadow(s, scene, m);
   DrawJupiter(s, scene, m.JupiterScreen);

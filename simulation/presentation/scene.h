@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kernel/drawing/surface.h"
 #include "simulation/physics/model.h"
@@ -22,6 +23,8 @@ struct SceneState {
   int TelescopeIoXTrue = 0, TelescopeIoXPerceived = 0;
   bool PrevVisibleTrue = false, PrevVisiblePerceived = false;
   int PrevDiscScaleTrue = 0, PrevDiscScalePerceived = 0;
+  // The real sky's orbits of the Earth and Jupiter, drawn under the bodies (inertial view).
+  std::vector<ScreenPoint> SkyOrbits[2];
 };
 
 // What the fixed frame of a run shows.
@@ -49,6 +52,8 @@ void ClearToBlack(kernel::Surface& s);
 // and the row labels, and returns the frame's geometry.
 FrameGeometry DrawFrame(kernel::Surface& s, SceneState& scene, const FrameView& view);
 void ShowVelocityRatio(kernel::Surface& s, double ratio);
+// The real sky: the step's date and time (UT) under the key legend.
+void ShowSkyTime(kernel::Surface& s, const SceneState& scene, const std::string& text);
 // Moves the bodies from their last places to the model's.
 void UpdateScene(kernel::Surface& s, SceneState& scene, const ModelState& m);
 void DrawTelescopeStrip(kernel::Surface& s, const SceneState& scene, const ModelState& m,

@@ -10,14 +10,17 @@
 #include "base/ioerror.h"
 #include "base/numbers.h"
 #include "base/translate.h"
+#include "simulation/physics/sky.h"
 
 namespace sim {
 
 namespace {
 
-void WriteLogRow(EventLog& eventLog, kernel::Kernel& k, const IoEvent& e) {
+void WriteLogRow(EventLog& eventLog, kernel::Kernel& k, const IoEvent& e, const ModelState& model) {
   if (!eventLog.file) return;
-  const std::string row = EventLogRow(e) + "\n";
+  std::string row = EventLogRow(e);
+  if (eventLog.sky) row += "," + SkyTimeText(model.SkyEpoch, e.tObserved);
+  row += "\n";
   if (std::fwrite(row.data(), 1, row.size(), eventLog.file) != row.size() ||
       std::fflush(eventLog.file) != 0) {
     const int err = errno;
@@ -37,7 +40,7 @@ void WriteLogRow(EventLog& eventLog, kernel::Kernel& k, const IoEvent& e) {
 
 }  // namespace
 
-bool OpenEventLog(EventLog& eventLog, const std::string& path, std::string& error) {
+bool OpenEventLog(EventLog& eventLog, const std::string& path, std::string& error, bool sky) {
   CloseEventLog(eventLog);
   struct stat before {};
   const bool existed = lstat(path.c_str(), &before) == 0;
@@ -46,7 +49,7 @@ bool OpenEventLog(EventLog& eventLog, const std::string& path, std::string& erro
     error = kernel::TrArgs("Protokolldatei kann nicht angelegt werden: %1", {kernel::IoErrorMessage(errno, path)});
     return false;
   }
-  const std::string header = std::string(kEventLogHeader) + "\n";
+  const std::string header = std::string(kEventLogHeader) + (sky ? ",utc\n" : "\n");
   if (std::fwrite(header.data(), 1, header.size(), f) != header.size() || std::fflush(f) != 0) {
     error = kernel::TrArgs("Protokolldatei kann nicht geschrieben werden: %1", {kernel::IoErrorMessage(errno, path)});
     std::fclose(f);
@@ -56,6 +59,7 @@ bool OpenEventLog(EventLog& eventLog, const std::string& path, std::string& erro
   eventLog.file = f;
   eventLog.path = path;
   eventLog.complete = static_cast<long>(header.size());
+  eventLog.sky = sky;
   return true;
 }
 
@@ -72,6 +76,10 @@ std::string EventLogRow(const IoEvent& e) {
          kernel::FormatFixed(e.distance, 9) + "," + kernel::FormatFixed(e.delay, 9);
 }
 
+std::string SkyTimeText(double skyEpoch, double t) {
+  return sky::IsoText(sky::CivilFromJulianDay(sky::UTFromTT(skyEpoch + t)));
+}
+
 void CollectStepEvents(MeasureState& measure, EventLog& eventLog, kernel::Kernel& k,
                        const ModelState& model, double from, bool newRun) {
   if (newRun) {
@@ -81,11 +89,21 @@ void CollectStepEvents(MeasureState& measure, EventLog& eventLog, kernel::Kernel
     measure.eclipsesSeen = 0;
     measure.recent.clear();
     measure.searched = {};
+    measure.sky = model.Sky;
+    measure.skyEpoch = model.SkyEpoch;
+    measure.skyFit = {};
   }
-  for (const IoEvent& e : FindEvents(model, model.LightSpeed, from, model.SimTime)) {
+  const std::vector<IoEvent> events =
+      model.Sky ? sky::FindSkyEvents(model.LightSpeed, model.SkyEpoch + from,
+                                     model.SkyEpoch + model.SimTime, model.SkyEpoch)
+                : FindEvents(model, model.LightSpeed, from, model.SimTime);
+  for (const IoEvent& e : events) {
     // The series takes each timing once; the log and the table show every sighting.
     if (IsEclipse(e.kind) && !measure.searched.Contains(e.tObserved)) {
-      measure.fit.Add(e);
+      if (measure.sky)
+        measure.skyFit.Add(e);
+      else
+        measure.fit.Add(e);
       const std::size_t index = measure.eclipsesSeen++;
       if (index % measure.pointStride == 0) {
         if (measure.points.size() == kMaxPlotPoints) {
@@ -97,15 +115,17 @@ void CollectStepEvents(MeasureState& measure, EventLog& eventLog, kernel::Kernel
         }
         if (index % measure.pointStride == 0)
           measure.points.push_back({e.tObserved, static_cast<std::int32_t>(e.n),
-                                    e.kind == EventKind::EclipseStart});
+                                    e.kind == EventKind::EclipseStart, e.delay});
       }
     }
     if (measure.recent.size() == kRecentEvents) measure.recent.erase(measure.recent.begin());
     measure.recent.push_back(e);
-    WriteLogRow(eventLog, k, e);
+    WriteLogRow(eventLog, k, e, model);
   }
-  if (SearchesSpan(model, model.LightSpeed, from, model.SimTime))
-    measure.searched.Add(from, model.SimTime);
+  const bool searched = model.Sky ? sky::SkySearchesSpan(model.LightSpeed, model.SkyEpoch + from,
+                                                         model.SkyEpoch + model.SimTime)
+                                  : SearchesSpan(model, model.LightSpeed, from, model.SimTime);
+  if (searched) measure.searched.Add(from, model.SimTime);
 }
 
 }  // namespace sim

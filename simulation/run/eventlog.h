@@ -18,10 +18,12 @@ struct EventLog {
   std::string path;
   long complete = 0;    // bytes of whole rows written
   bool failed = false;  // a write failed; the log is closed
+  bool sky = false;     // rows end with the observed moment in UT
 };
 
 // Creates the log. False with a German error (Windows-1252) when the file cannot be created.
-bool OpenEventLog(EventLog& log, const std::string& path, std::string& error);
+// In the real sky (sky) the header and rows gain a last column utc.
+bool OpenEventLog(EventLog& log, const std::string& path, std::string& error, bool sky = false);
 void CloseEventLog(EventLog& log);
 // A write to the log failed during the run (reported then; the log is closed).
 bool EventLogFailed(const EventLog& log);
@@ -29,6 +31,9 @@ inline constexpr const char* kEventLogHeader =
     "event,n,t_observed,t_emitted,distance_au,delay_days";
 // One CSV row, without the line end.
 std::string EventLogRow(const IoEvent& e);
+// The real sky's column: the observed moment in UT, "YYYY-MM-DDTHH:MM:SS", for a run whose time
+// 0 is Julian day skyEpoch (TT).
+std::string SkyTimeText(double skyEpoch, double t);
 
 // After a step from time `from` to model.SimTime: the events between them join the series (a
 // new one when the step began a new run) and the log. A failed write is reported through k.

@@ -11,7 +11,9 @@
 
 #include "base/ioerror.h"
 #include "kernel/drawing/palette.h"
+#include "base/translate.h"
 #include "simulation/physics/model.h"
+#include "simulation/physics/sky.h"
 #include "simulation/presentation/measure.h"
 #include "simulation/run/eventlog.h"
 #include "base/translate.h"
@@ -261,6 +263,18 @@ void BeginRun(Simulation& s, kernel::Kernel& k) {
     m.ShadowWorld[i] = g.ShadowWorld[i];
     m.ShadowScreen[i] = g.ShadowScreen[i];
   }
+  // The real sky's orbits, one revolution of each from the run's start.
+  for (std::vector<ScreenPoint>& orbit : s.scene.SkyOrbits) orbit.clear();
+  if (m.Sky && !m.CoRotating) {
+    constexpr int kPoints = 240;
+    const double years[2] = {365.25636, 4332.59};
+    for (int body = 0; body < 2; ++body)
+      for (int i = 0; i <= kPoints; ++i) {
+        const double t = m.SkyEpoch + years[body] * i / kPoints;
+        const sky::Vec3 p = body == 0 ? sky::EarthPosition(t) : sky::JupiterPosition(t);
+        s.scene.SkyOrbits[body].push_back(ToScreen(k.surface, p.x, p.y));
+      }
+  }
   s.run.SingleStep = false;
   m.FirstStep = true;
   m.Direction = 1;
@@ -280,15 +294,22 @@ void SimulationStep(Simulation& s, kernel::Kernel& k) {
   m.EarthScreen = ToScreen(surface, m.EarthX, m.EarthY);
   m.IoScreen = ToScreen(surface, m.IoX, m.IoY);
 
-  if (!m.CoRotating) {
+  if (!m.CoRotating || m.Sky) {
     m.JupiterScreen = ToScreen(surface, m.JupiterX, m.JupiterY);
     const double sine = std::sin(real.JupiterAngle);
     const double cosine = std::cos(real.JupiterAngle);
+    // The real Jupiter is not always 5.2 AU from the Sun: the shadow starts where it is.
+    const double shift = m.Sky ? std::hypot(m.JupiterX, m.JupiterY) - m.ShadowWorld[0].x : 0;
     for (int i = 0; i < 4; ++i) {
       double x = 0, y = 0;
-      RotatePoint(sine, cosine, m.ShadowWorld[i].x, m.ShadowWorld[i].y, x, y);
+      RotatePoint(sine, cosine, m.ShadowWorld[i].x + shift, m.ShadowWorld[i].y, x, y);
       m.ShadowScreen[i] = ToScreen(surface, x, y);
     }
+  }
+  if (m.Sky) {
+    const double ut = sky::UTFromTT(m.SkyEpoch + m.SimTime);
+    ShowSkyTime(surface, scene,
+                kernel::TrArgs("%1 UT", {sky::MinuteText(sky::CivilFromJulianDay(ut))}));
   }
 
   if (!m.TelescopeOnly) UpdateScene(surface, scene, m);

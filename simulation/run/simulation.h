@@ -23,6 +23,8 @@ struct Options {
   std::string plotFile;             // --plot FILE.gif: the measurement screen after a batch run
   std::string recordFile;           // --record FILE.gif: a batch run as an animated GIF
   std::string language;             // --lang CODE: the texts' language (main sets LANGUAGE)
+  std::string skyDate;              // --sky DATE: the real sky from that date on; empty: none
+  double skyStart = 0;              // its Julian day (UT)
 };
 
 // Pacing, keys and numbering of a run.

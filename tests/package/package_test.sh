@@ -104,7 +104,7 @@ for key in e p s m a Esc Ctrl+C; do
 done
 page=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$share/man/de/man1/Io.1.gz" 2>/dev/null)
 for want in "-- beendet" --help --version --batch "--days N" "--size BxH" "--log DATEI.csv" \
-            "--plot DATEI.gif" "--record DATEI.gif" "EXIT-STATUS" "PARAMETERDATEI" \
+            "--plot DATEI.gif" "--record DATEI.gif" "--sky DATUM" "EXIT-STATUS" "PARAMETERDATEI" \
             "Io: Parameterdatei nicht gefunden:" "/usr/share/io/" "Io01.gif"; do
   check "man page mentions '$want'" grep -qF -- "$want" <<<"$page"
 done

@@ -1,0 +1,132 @@
+// The real sky: the Earth, Jupiter and Io on the dates they really were, from published theories,
+// and Io's eclipses and occultations as the Earth sees them with the real (or a reduced) speed of
+// light. Pure functions; nothing is drawn. Times are Julian days: TT for the theory, UT for the
+// user's clock.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "simulation/physics/events.h"
+
+namespace sim::sky {
+
+struct Vec3 {
+  double x = 0, y = 0, z = 0;
+};
+
+// The light speed: 149,597,870,700 m per AU and 299,792,458 m/s give 499.004784 s per AU.
+constexpr double kLightSpeed = 86400.0 / 499.004783836;  // AU per day, 173.1446
+constexpr double kKmPerAu = 149597870.7;
+
+// ---- Calendar and time scales
+
+// The Julian day of a Gregorian date and time (proleptic before 1582; France used it in 1676).
+double JulianDay(int year, int month, int day, int hour = 0, int minute = 0, double second = 0);
+
+struct CivilTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+// The Gregorian date and time of a Julian day, rounded to the whole second.
+CivilTime CivilFromJulianDay(double jd);
+// "YYYY-MM-DDTHH:MM:SS"; years outside 0..9999 keep their sign and digits.
+std::string IsoText(const CivilTime& t);
+// "YYYY-MM-DD HH:MM" for the scene.
+std::string MinuteText(const CivilTime& t);
+
+// Parses "YYYY-MM-DD" or "YYYY-MM-DDTHH:MM" (UT) into a Julian day (UT). False for anything
+// else, for a date that does not exist, or outside the years 1000..2999.
+bool ParseSkyDate(const std::string& text, double& jdUT);
+constexpr int kFirstSkyYear = 1000;
+constexpr int kLastSkyYear = 2999;
+
+// TT - UT in seconds, from Espenak and Meeus, "Polynomial Expressions for Delta T" (NASA, Five
+// Millennium Canon of Solar Eclipses), as a function of the Julian day (either scale).
+double DeltaTSeconds(double jd);
+double TTFromUT(double jdUT);
+double UTFromTT(double jdTT);
+
+// Paris apparent solar time minus UT, in days: Paris's longitude (2° 20' 14" E, 9 m 21 s)
+// plus the equation of time (Meeus, "Astronomical Algorithms", ch. 28, from the Sun's mean
+// longitude and apparent right ascension).
+double ParisApparentMinusUT(double jdUT);
+
+// ---- Positions: heliocentric, ecliptic and equinox J2000, AU; t in Julian days TT.
+
+// Kepler's equation E - e sin E = M solved to full double precision (radians).
+double SolveKepler(double meanAnomaly, double eccentricity);
+
+// The Earth-Moon barycentre and Jupiter from JPL's "Keplerian Elements for Approximate Positions
+// of the Major Planets" (E. M. Standish), Table 2a/2b, valid 3000 BC - 3000 AD.
+Vec3 EarthPosition(double jdTT);
+Vec3 JupiterPosition(double jdTT);
+// Jupiter's north pole (unit vector), from the IAU WGCCRE report on cartographic coordinates
+// and rotational elements.
+Vec3 JupiterPole(double jdTT);
+// Io about Jupiter's centre (AU): Lieske's E5 theory as given in Meeus, "Astronomical
+// Algorithms", ch. 44 (higher accuracy): mean longitude and the largest periodic term, in
+// Jupiter's equatorial plane.
+Vec3 IoFromJupiter(double jdTT);
+// Io's revolution number: whole turns of its longitude about Jupiter's from the anti-solar
+// direction (eclipses of one revolution share it).
+std::int64_t IoRevolution(double jdTT);
+
+// Jupiter's IAU equatorial and polar radii.
+constexpr double kJupiterEquatorialKm = 71492;
+constexpr double kJupiterPolarKm = 66854;
+
+// How deep point d (from Jupiter's centre, AU) lies in the cylinder of Jupiter's flattened
+// section along direction `axis` (away from the light or the observer), for Jupiter's pole:
+// below 0 inside, 0 on the edge, above 0 outside; a point on the near side is outside.
+double CylinderDepth(const Vec3& d, const Vec3& axis, const Vec3& pole);
+// Io's place in the shadow cylinder behind Jupiter (flattened like Jupiter): below 0 inside,
+// 0 on the edge (the half-light moment), above 0 outside (in Jupiter equatorial radii of the
+// distance from the axis, scaled). Io in front of Jupiter is outside.
+double ShadowDepth(double jdTT);
+// Io behind Jupiter's disc as seen from `observer` at that time (the same measure).
+double OccultDepth(double jdTT, const Vec3& observer);
+
+// When the Earth sees light that left Io at tEmitted (TT), for the light speed c (AU/day):
+// t = tEmitted + |Earth(t) - Io(tEmitted)| / c, solved.
+double ObservedTime(double tEmitted, double c);
+// When the light the Earth receives at tObserved left Jupiter's centre.
+double EmittedTime(double tObserved, double c);
+double EarthJupiterDistance(double jdTT);
+
+// The events the Earth sees between observed times tFrom (included) and tTo (excluded), Julian
+// days TT, in the order a run from tFrom to tTo meets them. Times in the events are Julian days
+// TT; `epoch` is subtracted from them (a run's time is days since its start). Searches only for
+// spans of at most kMaxSkySpan days and light speeds of at least kMinLightSpeed.
+std::vector<IoEvent> FindSkyEvents(double c, double tFrom, double tTo, double epoch = 0);
+bool SkySearchesSpan(double c, double tFrom, double tTo);
+constexpr double kMaxSkySpan = 400;
+// The Earth never outruns the light: below this the light time has no single solution.
+constexpr double kMinLightSpeed = kLightSpeed / 1000;
+
+// The measurement in the sky. Jupiter's uneven motion and Io's periodic term move the
+// eclipses by as many minutes as the light time does, so T0 + n P + D k is biased. What the
+// geometry leaves is fitted instead: the observed time minus the time the eclipse happens at
+// Jupiter (the theory's own geometric time), against the Earth-Jupiter distance, one constant
+// per kind; P from the geometric times against n.
+class SkyEclipseFit {
+ public:
+  void Add(const IoEvent& e);
+  Measurement Result() const;
+  int Count() const { return count_; }
+
+ private:
+  struct Group {
+    double count = 0, d = 0, r = 0, dd = 0, dr = 0;  // means and co-moments of distance, residual
+    double n = 0, g = 0, nn = 0, ng = 0;             // of revolution, geometric time
+  };
+  Group groups_[2];
+  int count_ = 0;
+  bool haveFirst_ = false;
+  std::int64_t firstN_ = 0;
+  double firstG_ = 0;
+  std::set<std::int64_t> revolutions_;  // a sky run sees a few hundred eclipses a year
+};
+
+}  // namespace sim::sky
