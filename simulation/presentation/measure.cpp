@@ -115,7 +115,7 @@ void DrawPlot(Surface& s, const MeasureState& measure, const ModelConstants& con
   // The real sky: what the light adds to the time each eclipse happens at Jupiter.
   kernel::TextAt(s, a.left, a.top,
                  measure.sky ? kernel::Tr("Lichtlaufzeit t - t(Jupiter) (Tage)")
-                             : "Versp\xE4tung t - T0 - n\xB7P (Tage)",
+                             : kernel::Tr("Versp\xE4tung t - T0 - n\xB7P (Tage)"),
                  axisColor);
   a.top += lineHeight + lineHeight / 2;
   a.bottom -= 2 * lineHeight + 10;  // tick labels and the axis title
