@@ -87,7 +87,29 @@ async function deterministicRun(page, questions, typed = []) {
   return ev;
 }
 
+// Io.html alone in a new folder, as a teacher hands it out, opened from disk: its URL.
+function loneSingleFile(query = '') {
+  const folder = c.tempDir('io-single-');
+  fs.copyFileSync(path.join(web, 'Io.html'), path.join(folder, 'Io.html'));
+  return 'file://' + path.join(folder, 'Io.html') + query;
+}
+
 const cases = [
+  ['Io.html alone in a folder, opened from file://: the questions, the steps, the native picture', async (browser) => {
+    const {page, problems} = await c.openPage(browser, viewport);
+    const url = loneSingleFile();
+    await page.goto(url, {waitUntil: 'load'});
+    const errors = [];
+    const events = await deterministicRun(page, 3, ['40']);
+    const shown = await c.canvasPixels(page);
+    const diff = compare('Io.html from disk', shown, nativeFrame(shown.width, shown.height, [], events));
+    if (diff) errors.push(diff);
+    if (problems.length) errors.push('problems:\n  ' + problems.join('\n  '));
+    fs.rmSync(path.dirname(url.slice('file://'.length)), {recursive: true, force: true});
+    await page.close();
+    return errors;
+  }],
+
   ['a plain start: a typed factor, steps and the native picture, a snapshot, a film, Ctrl+C', async (browser, url) => {
     const {page, problems} = await c.openPage(browser, viewport);
     const downloads = path.join(work, 'downloads');
@@ -221,7 +243,7 @@ const cases = [
 ];
 
 (async () => {
-  for (const f of ['index.html', 'Io.js', 'Io.wasm']) {
+  for (const f of ['index.html', 'Io.js', 'Io.wasm', 'Io.html']) {
     if (!fs.existsSync(path.join(web, f))) throw new Error(`build/web/${f} is missing: run scripts/web`);
   }
   const {server, url} = await c.startServer(site);
