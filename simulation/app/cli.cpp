@@ -13,6 +13,7 @@
 #include "base/cp1252.h"
 #include "base/ioerror.h"
 #include "base/numbers.h"
+#include "base/translate.h"
 
 #ifndef IO_VERSION
 #define IO_VERSION "0"
@@ -36,6 +37,7 @@ constexpr OptionSpec kOptions[] = {
     {"--batch", Kind::Flag},
     {"--days", Kind::Value}, {"--size", Kind::Value},   {"--log", Kind::Value},
     {"--plot", Kind::Value}, {"--record", Kind::Value},
+    {"--scale", Kind::Value},
 };
 
 const OptionSpec* FindOption(const std::string& name) {
@@ -211,6 +213,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (name == "--log") o.logFile = value;
     else if (name == "--plot") o.plotFile = value;
     else if (name == "--record") o.recordFile = value;
+    else if (name == "--scale") {
+      if (value.size() != 1 || value[0] < '1' || value[0] > '4')
+        return fail(kernel::TrArgs("Ung\u00FCltige Vergr\u00F6\u00DFerung f\u00FCr --scale: %1 (erlaubt: 1, 2, 3 oder 4)",
+                                   {Quoted(value)}));
+      o.scale = value[0] - '0';
+    }
   }
   // --help and --version answer whatever else the line holds, as is usual.
   if (help) {
@@ -229,6 +237,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
                                                     : nullptr;
     if (batchOnly) return fail(std::string("Option ") + batchOnly + " gilt nur mit --batch");
   } else {
+    if (o.scale != 1) return fail(kernel::Tr("Option --scale gilt nur ohne --batch"));
     if (o.parameterFile.empty()) return fail("--batch braucht eine Parameterdatei");
     if (!daysGiven) return fail("--batch braucht --days N");
   }
@@ -263,6 +272,10 @@ std::string UsageText() {
       "  --plot DATEI.gif    im Stapellauf am Ende das Messbild als GIF speichern\n"
       "  --record DATEI.gif  im Stapellauf jeden Schritt als animiertes GIF aufnehmen\n"
       "                      (alle Ausgabedateien werden vor dem Lauf gepr\u00FCft)\n"
+      + std::string(kernel::Tr(
+      "  --scale N           das Bild N-fach vergr\u00F6\u00DFert zeigen (1 bis 4; f\u00FCr gro\u00DFe\n"
+      "                      Bildschirme und Beamer): das Programm zeichnet auf ein N-mal\n"
+      "                      kleineres Bild, Schnappsch\u00FCsse und Aufnahmen haben dessen Gr\u00F6\u00DFe\n")) +
       "\n"
       "Tasten w\u00E4hrend des Laufs:\n"
       "  Pfeil links/rechts  langsamer / schneller\n"

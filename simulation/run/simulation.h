@@ -22,6 +22,7 @@ struct Options {
   std::string logFile;              // --log FILE.csv: every event as a CSV row
   std::string plotFile;             // --plot FILE.gif: the measurement screen after a batch run
   std::string recordFile;           // --record FILE.gif: a batch run as an animated GIF
+  int scale = 1;                    // --scale N: the window shows each pixel N x N
 };
 
 // Pacing, keys and numbering of a run.
