@@ -221,6 +221,33 @@ const cases = [
     return errors;
   }],
 
+  ['on a tablet and a phone every button is inside the page, none overlaps another or the picture', async (browser, url) => {
+    const errors = [];
+    for (const [width, height] of [[1024, 768], [768, 1024], [390, 844]]) {
+      const {page, problems} = await c.openPage(browser, {width, height, hasTouch: true, isMobile: true});
+      await page.goto(url + '?factor=1000&view=corotating&steps=20', {waitUntil: 'load'});
+      await c.waitFor(page, 'the buttons', () => document.querySelectorAll('#io-keys button').length > 0);
+      await c.sleep(500);
+      const r = await page.evaluate(() => {
+        const box = (e) => { const b = e.getBoundingClientRect(); return {l: b.left, t: b.top, r: b.right, b: b.bottom}; };
+        return {canvas: box(document.getElementById('io-main')),
+                buttons: Array.from(document.querySelectorAll('#io-keys button')).filter((b) => !b.hidden).map(box)};
+      });
+      const where = `${width}x${height}`;
+      const meets = (a, b) => a.l < b.r && b.l < a.r && a.t < b.b && b.t < a.b;
+      r.buttons.forEach((b, i) => {
+        if (b.l < 0 || b.t < 0 || b.r > width || b.b > height) errors.push(`${where}: button ${i} outside the page: ${JSON.stringify(b)}`);
+        if (b.b - b.t < 44) errors.push(`${where}: button ${i} is ${b.b - b.t} pixels high`);
+        if (meets(b, r.canvas)) errors.push(`${where}: button ${i} overlaps the picture`);
+        r.buttons.forEach((o, j) => { if (j > i && meets(b, o)) errors.push(`${where}: buttons ${i} and ${j} overlap`); });
+      });
+      if (r.canvas.b - r.canvas.t < height / 2) errors.push(`${where}: the picture has only ${r.canvas.b - r.canvas.t} of ${height} pixels`);
+      if (problems.length) errors.push(`${where}: problems:\n  ` + problems.join('\n  '));
+      await page.close();
+    }
+    return errors;
+  }],
+
   ['touch at zoom=2: the dialog by its text field (input events) and taps on OK; the run by taps on the buttons', async (browser, url) => {
     const errors = [];
     const {page, problems} = await c.openPage(browser, {width: 1024, height: 768, hasTouch: true, isMobile: true});
@@ -322,6 +349,15 @@ const cases = [
     const url = loneSingleFile();
     await page.goto(url, {waitUntil: 'load'});
     const errors = [];
+    // The glyphs inside come from the Liberation fonts: every copy carries their licence.
+    for (const f of ['Io.html', 'index.html']) {
+      const text = fs.readFileSync(path.join(web, f), 'utf8');
+      for (const want of ['Copyright (c) 2012 Red Hat, Inc. with Reserved Font Name Liberation.',
+                          'SIL OPEN FONT LICENSE Version 1.1', 'MIT-licensed'])
+        if (!text.includes(want)) errors.push(`${f} does not carry "${want}"`);
+    }
+    const size = fs.statSync(path.join(web, 'Io.html')).size;
+    if (size > 1300000) errors.push(`Io.html has ${size} bytes`);
     const events = await deterministicRun(page, 3, ['40']);
     const shown = await c.canvasPixels(page);
     const diff = compare('Io.html from disk', shown, nativeFrame(shown.width, shown.height, [], events));
