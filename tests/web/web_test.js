@@ -135,7 +135,11 @@ const cases = [
       const {page, problems} = await c.openPage(browser, viewport);
       await page.goto(address, {waitUntil: 'load'});
       await c.sleep(1500);
-      if (await page.evaluate(c.dialogShown)) errors.push(where + ': a question was asked');
+      if (await page.evaluate(c.dialogShown)) {
+        errors.push(where + ': a question was asked; messages ' + JSON.stringify(await messages(page)));
+        await page.close();
+        continue;
+      }
       const events = await deterministicRun(page, 0);
       const shown = await c.canvasPixels(page);
       const diff = compare(where + ' with the link\'s set-up', shown,
@@ -292,6 +296,14 @@ const cases = [
       const byTap = await recorded();
       if (byKey === '[]' || byTap !== byKey) errors.push(`${JSON.stringify(key)}: the key gives ${byKey}, a tap ${byTap}`);
     }
+
+    // A tap on the enlarged picture reaches the program at its own pixel.
+    await record();
+    const main = await page.$eval('#io-main', (cv) => { const r = cv.getBoundingClientRect(); return [r.left, r.top]; });
+    await page.touchscreen.tap(main[0] + 2 * 100 + 1, main[1] + 2 * 50 + 1);
+    const down = JSON.parse(await recorded()).filter((e) => e.type === 3);
+    if (down.length !== 1 || down[0].x !== 100 || down[0].y !== 50 || down[0].window !== 0)
+      errors.push('a tap at (201, 101) of the picture at zoom=2 gives ' + JSON.stringify(down));
 
     // The questions: a tap on the dialog puts the focus into the text field; what it receives
     // as input events (no key events) is typed, a deletion is a Backspace, the form's submit (a

@@ -49,7 +49,8 @@ echo "ok: the questions at --scale 2 are the --scale 1 screen, each pixel 2x2"
 # 2. Enter answers the first two questions; a click on OK the third, at the middle of the
 # button as the screen shows it: (138, 122) of the dialog's own pixels.
 for i in 1 2; do
-  dialog=$(window_named Eingabe) || fail "no dialog for question $i"
+  wait_for 100 window_named Eingabe || fail "no dialog for question $i"
+  dialog=$(window_named Eingabe) || fail "the dialog for question $i went away"
   take_dialog_keys "$dialog" || fail "the dialog does not take keys"
   xdotool key Return
   gone() { ! shot "$dialog" "$work/now.rgb" || ! cmp -s "$work/asked.rgb" "$work/now.rgb"; }
