@@ -146,6 +146,11 @@ const cases = [
                            nativeFrame(shown.width, shown.height, ['--par', 'link.par', '--file', want], events));
       if (diff) errors.push(diff);
       if ((await messages(page)).length) errors.push(where + ': messages ' + JSON.stringify(await messages(page)));
+      // The run's link keeps the factor's decimals (the picture shows it rounded).
+      await page.click('#io-copy-link');
+      await c.waitFor(page, 'the link', () => document.querySelector('#io-link-box input'));
+      const link = await page.$eval('#io-link-box input', (e) => e.value);
+      if (!link.endsWith('?factor=2.5&view=telescope&rows=perceived&steps=40')) errors.push(where + ': the run\'s link is ' + link);
       if (problems.length) errors.push(where + ': problems:\n  ' + problems.join('\n  '));
       await page.close();
     }
