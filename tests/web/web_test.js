@@ -302,6 +302,15 @@ const cases = [
       if (byKey === '[]' || byTap !== byKey) errors.push(`${JSON.stringify(key)}: the key gives ${byKey}, a tap ${byTap}`);
     }
 
+    // "Vollbild" puts the page in full screen and takes it out again.
+    await page.tap('#io-fullscreen');
+    await c.waitFor(page, 'full screen', () => document.fullscreenElement === document.documentElement, 5000)
+      .catch(() => errors.push('a tap on "Vollbild" did not put the page in full screen'));
+    await page.tap('#io-fullscreen');
+    await c.waitFor(page, 'the end of full screen', () => !document.fullscreenElement, 5000)
+      .catch(() => errors.push('a second tap on "Vollbild" did not end full screen'));
+    await c.sleep(300);
+
     // A tap on the enlarged picture reaches the program at its own pixel.
     await record();
     const main = await page.$eval('#io-main', (cv) => { const r = cv.getBoundingClientRect(); return [r.left, r.top]; });
