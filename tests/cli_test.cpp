@@ -88,6 +88,7 @@ TEST(CommandLine, ErrorsNameWhatIsWrong) {
       {{"--record", "f.gif", "a.par"}, "Option --record gilt nur mit --batch"},
       {{"--batch", "--days", "5"}, "--batch braucht eine Parameterdatei"},
       {{"--batch", "a.par"}, "--batch braucht --days N"},
+      {{"--batch", "--days", "1", "--scale", "2", "a.par"}, "Option --scale gilt nur ohne --batch"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -113,6 +114,21 @@ TEST(CommandLine, BadNumbersAndSizesAreRefused) {
   }
 }
 
+TEST(CommandLine, ScaleTakesOneToFour) {
+  EXPECT_EQ(sim::ParseCommandLine({"a.par"}).options.scale, 1);
+  for (int n = 1; n <= 4; ++n) {
+    const auto r = sim::ParseCommandLine({"--scale=" + std::to_string(n), "a.par"});
+    EXPECT_EQ(r.action, Action::Run) << n;
+    EXPECT_EQ(r.options.scale, n);
+  }
+  for (const char* scale : {"0", "5", "-1", "2.0", "22", "zwei", " 2"}) {
+    const auto r = sim::ParseCommandLine({"--scale", scale});
+    EXPECT_EQ(r.action, Action::Error) << scale;
+    EXPECT_EQ(r.error, "Ung\u00FCltige Vergr\u00F6\u00DFerung f\u00FCr --scale: \u201E" + std::string(scale) +
+                           "\u201C (erlaubt: 1, 2, 3 oder 4)");
+  }
+}
+
 // ---- the real executable ----
 
 using Result = iotest::ExeResult;
@@ -127,7 +143,7 @@ TEST(Executable, HelpAndVersionNeedNoDisplay) {
   EXPECT_EQ(help.err, "");
   for (const char* part : {"Aufruf: Io [OPTIONEN] [PARAMETERDATEI]", "--version", "--log DATEI.csv",
                            "--batch", "--days N", "--size BxH", "--plot DATEI.gif",
-                           "--record DATEI.gif", "Esc ", "Strg+C", "Io01.gif", "share/io/",
+                           "--record DATEI.gif", "--scale N", "Esc ", "Strg+C", "Io01.gif", "share/io/",
                            "-h, --help", "Ein Name mit Ordner (./x.par"}) {
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
   }

@@ -15,6 +15,39 @@ var IoWeb = {
   // Event types and bits as kernel/backend.h numbers them.
   KEY: 0, TEXT: 1, MOVE: 2, DOWN: 3, UP: 4, QUIT: 5, EXPOSE: 6, RESIZE: 7,
 
+  // The texts of the touch controls, the link and the zoom, in one place.
+  texts: {
+    keysLabel: ioTr('Tasten des Laufs'),
+    fullscreen: ioTr('Vollbild'), fullscreenAria: ioTr('Vollbild ein oder aus'),
+    copyLink: ioTr('Link kopieren'), copyLinkAria: ioTr('Link mit den Antworten dieses Laufs kopieren'),
+    linkCopied: ioTr('Der Link ist kopiert. Er startet einen Lauf mit denselben Antworten:'),
+    linkToCopy: ioTr('Diesen Link markieren und kopieren. Er startet einen Lauf mit denselben Antworten:'),
+    close: ioTr('Schließen'),
+    answer: ioTr('Antwort'),
+    badZoom: function(v) { return ioTr('„zoom=%1“ ist unbrauchbar (erlaubt: 1, 2, 3 oder 4). Das Bild wird nicht vergrößert.').replace('%1', v); }
+  },
+  // A button per key of a run: KeyboardEvent.key, what it shows, what a screen reader says.
+  keyButtons: [
+    ['ArrowLeft', ioTr('← langsamer'), ioTr('langsamer')],
+    ['ArrowRight', ioTr('→ schneller'), ioTr('schneller')],
+    ['ArrowUp', ioTr('↑ feiner'), ioTr('feinere Zeitschritte')],
+    ['ArrowDown', ioTr('↓ gröber'), ioTr('gröbere Zeitschritte')],
+    ['+', ioTr('+ vorwärts'), ioTr('Zeit läuft vorwärts')],
+    ['-', ioTr('− rückwärts'), ioTr('Zeit läuft rückwärts')],
+    ['e', ioTr('e Einzelschritt'), ioTr('Einzelschritt an oder aus')],
+    [' ', ioTr('Schritt'), ioTr('nächster Einzelschritt')],
+    ['p', ioTr('p Pause'), ioTr('Pause')],
+    ['s', ioTr('s Schnappschuss'), ioTr('Schnappschuss speichern')],
+    ['a', ioTr('a Aufnahme'), ioTr('Aufnahme beginnen oder beenden')],
+    ['m', ioTr('m Messung'), ioTr('Messbild zeigen')],
+    ['i', ioTr('i Info'), ioTr('Informationszeile ein oder aus')],
+    ['Escape', ioTr('Esc neuer Lauf'), ioTr('neuer Lauf mit neuen Fragen')]
+  ],
+  zoom: 1,             // the page shows the program's pixels this many times enlarged (zoom=N)
+  linkQuery: '',       // set by the program's io_make_link
+  field: null,         // the dialog's text field, for on-screen keyboards
+  kFieldRest: ' ',     // what the field holds between inputs: a deletion shows as a Backspace
+
   el: function(id) { return document.getElementById(id); },
 
   init: function() {
@@ -24,6 +57,8 @@ var IoWeb = {
       var r = self.channelResolve.shift();
       if (r) r();
     };
+    this.initZoom();
+    this.initControls();
     var area = this.areaSize();
     this.clientW = area[0];
     this.clientH = area[1];
@@ -46,10 +81,180 @@ var IoWeb = {
     });
   },
 
-  // The main canvas fills what the key line below leaves of the window.
+  // The main canvas fills what the buttons below leave of the window, in program pixels.
   areaSize: function() {
     var box = this.el('io-area');
-    return [Math.max(1, box.clientWidth), Math.max(1, box.clientHeight)];
+    return [Math.max(1, Math.floor(box.clientWidth / this.zoom)),
+            Math.max(1, Math.floor(box.clientHeight / this.zoom))];
+  },
+
+  initZoom: function() {
+    var z = new URLSearchParams(location.search).get('zoom');
+    if (z === null) return;
+    if (/^[1-4]$/.test(z)) this.zoom = Number(z);
+    else this.showError('Io', this.texts.badZoom(z));
+  },
+
+  setClientSize: function(w, h) {
+    this.clientW = w;
+    this.clientH = h;
+    var c = this.el('io-main');
+    if (c.width !== w) c.width = w;
+    if (c.height !== h) c.height = h;
+    if (this.zoom !== 1) {
+      c.style.width = w * this.zoom + 'px';
+      c.style.height = h * this.zoom + 'px';
+    }
+  },
+
+  // A tap or a click on a control; never the focus, so Space and Enter stay the program's.
+  onTap: function(button, action) {
+    button.tabIndex = -1;
+    button.addEventListener('pointerdown', function(e) {
+      if (e.button !== 0) return;
+      e.preventDefault();
+      action();
+    });
+    button.addEventListener('mousedown', function(e) { e.preventDefault(); });
+    // A screen reader's or the keyboard's activation comes without a pointer.
+    button.addEventListener('click', function(e) { if (e.detail === 0) action(); });
+  },
+
+  // The row of buttons below the picture, the full-screen and copy-link buttons, and the
+  // dialog's text field that brings up a tablet's keyboard.
+  initControls: function() {
+    var self = this, t = this.texts, bar = this.el('io-keys');
+    bar.textContent = '';
+    bar.setAttribute('role', 'toolbar');
+    bar.setAttribute('aria-label', t.keysLabel);
+    var make = function(label, aria) {
+      var b = document.createElement('button');
+      b.type = 'button';
+      b.textContent = label;
+      b.setAttribute('aria-label', aria);
+      bar.append(b);
+      return b;
+    };
+    this.keyButtons.forEach(function(k) {
+      var b = make(k[1], k[2]);
+      b.dataset.key = k[0];
+      self.onTap(b, function() { self.pressKey(k[0]); });
+    });
+    var full = make(t.fullscreen, t.fullscreenAria);
+    full.className = 'io-tool';
+    full.id = 'io-fullscreen';
+    if (!document.fullscreenEnabled) full.hidden = true;
+    this.onTap(full, function() {
+      if (document.fullscreenElement) document.exitFullscreen();
+      else document.documentElement.requestFullscreen().catch(function() {});
+    });
+    var link = make(t.copyLink, t.copyLinkAria);
+    link.className = 'io-tool';
+    link.id = 'io-copy-link';
+    this.onTap(link, function() { self.copyLink(); });
+
+    var box = this.el('io-dialog-box');
+    var form = document.createElement('form');
+    form.id = 'io-dialog-form';
+    var field = this.field = document.createElement('input');
+    field.id = 'io-dialog-input';
+    field.type = 'text';
+    field.value = this.kFieldRest;
+    field.setAttribute('aria-label', t.answer);
+    ['autocomplete', 'autocorrect', 'autocapitalize'].forEach(function(a) { field.setAttribute(a, 'off'); });
+    field.spellcheck = false;
+    form.append(field);
+    // Beside the dialog, not in it: hidden between two questions, it would lose the focus and
+    // the tablet its keyboard.
+    this.el('io-area').append(form);
+    // A tap focuses the field (again at its click: some tablets show their keyboard only
+    // then); the mouse events a tap brings must not take the focus away again.
+    var touched = false;
+    box.addEventListener('pointerdown', function(e) {
+      touched = e.pointerType !== 'mouse';
+      if (touched) field.focus({preventScroll: true});
+    });
+    box.addEventListener('mousedown', function(e) {
+      if (document.activeElement === field) e.preventDefault();
+    });
+    box.addEventListener('click', function() {
+      if (touched) field.focus({preventScroll: true});
+    });
+    form.addEventListener('submit', function(e) {
+      e.preventDefault();
+      self.push({type: self.KEY, window: self.dialogShown ? 1 : 0, key: 0x0D, mods: 0});
+    });
+    field.addEventListener('input', function(e) { if (!e.isComposing) self.onFieldInput(); });
+    field.addEventListener('compositionend', function() { self.onFieldInput(); });
+    field.addEventListener('keydown', function(e) { self.onFieldKey(e); });
+  },
+
+  // What the on-screen keyboard typed or deleted, as the dialog's own keys.
+  onFieldInput: function() {
+    var f = this.field, rest = this.kFieldRest, v = f.value, win = this.dialogShown ? 1 : 0;
+    if (v === rest) return;
+    if (v.indexOf(rest) === 0) {
+      var self = this;
+      Array.from(v.slice(rest.length)).forEach(function(ch) {
+        if (ch === '\n' || ch === '\r') self.push({type: self.KEY, window: win, key: 0x0D, mods: 0});
+        else self.push({type: self.TEXT, window: win, text: ch});
+      });
+    } else if (v === '') {
+      this.push({type: this.KEY, window: win, key: 0x08, mods: 0});
+    }
+    f.value = rest;
+    f.setSelectionRange(rest.length, rest.length);
+  },
+
+  // A real keyboard while the field has the focus: characters come as input, the rest as keys.
+  onFieldKey: function(e) {
+    e.stopPropagation();
+    if (this.ended) return;
+    if (e.key === 'Enter') {
+      e.preventDefault();
+      this.push({type: this.KEY, window: this.dialogShown ? 1 : 0, key: 0x0D, mods: this.modifiers(e)});
+      return;
+    }
+    var plain = Array.from(e.key).length === 1 && !e.ctrlKey && !e.altKey && !e.metaKey;
+    if (plain || e.key === 'Backspace' || e.key === 'Unidentified' || e.key === 'Process' || e.isComposing) return;
+    this.onKey(e);
+  },
+
+  // A button's key: the same events as the key on a keyboard.
+  pressKey: function(key) {
+    this.onKey({key: key, code: '', shiftKey: false, ctrlKey: false, altKey: false, metaKey: false,
+                getModifierState: function() { return false; }, preventDefault: function() {}});
+  },
+
+  // A link with the answers of the run in progress, copied, and shown for copying by hand.
+  copyLink: function() {
+    if (!window.Module || !Module._io_make_link) return;
+    Module._io_make_link();
+    var url = location.href.replace(/[?#].*$/, '') + '?' + this.linkQuery + (this.zoom !== 1 ? '&zoom=' + this.zoom : '');
+    var t = this.texts, old = this.el('io-link-box');
+    if (old) old.remove();
+    var box = document.createElement('div');
+    box.id = 'io-link-box';
+    box.className = 'io-error';
+    var text = document.createElement('p');
+    var shown = document.createElement('input');
+    shown.readOnly = true;
+    shown.value = url;
+    var close = document.createElement('button');
+    close.type = 'button';
+    close.textContent = t.close;
+    close.addEventListener('click', function() { box.remove(); });
+    shown.addEventListener('keydown', function(e) { e.stopPropagation(); });
+    box.append(text, shown, close);
+    this.el('io-errors').append(box);
+    var byHand = function() {
+      text.textContent = t.linkToCopy;
+      shown.focus();
+      shown.select();
+    };
+    text.textContent = t.linkCopied;
+    if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(url).catch(byHand);
+    else byHand();
   },
 
   push: function(e) {
@@ -177,7 +382,13 @@ var IoWeb = {
   onMouse: function(type, win, e) {
     if (type !== this.MOVE) e.preventDefault();
     var bits = {0: 1, 1: 4, 2: 2};
-    this.push({type: type, window: win, x: e.offsetX | 0, y: e.offsetY | 0,
+    var x = e.offsetX, y = e.offsetY;
+    if (this.zoom !== 1) {
+      var r = e.target.getBoundingClientRect();
+      x = Math.floor((e.clientX - r.left) * e.target.width / r.width);
+      y = Math.floor((e.clientY - r.top) * e.target.height / r.height);
+    }
+    this.push({type: type, window: win, x: x | 0, y: y | 0,
                buttons: e.buttons & 7, button: type === this.MOVE ? 0 : (bits[e.button] || 0),
                mods: this.modifiers(e)});
   },
@@ -188,13 +399,24 @@ var IoWeb = {
     this.el('io-dialog-title').textContent = caption;
     if (c.width !== w) c.width = w;
     if (c.height !== h) c.height = h;
-    box.style.left = x + 'px';
-    box.style.top = y + 'px';
+    box.style.left = x * this.zoom + 'px';
+    box.style.top = y * this.zoom + 'px';
+    if (this.zoom !== 1) box.style.transform = 'scale(' + this.zoom + ')';
     box.hidden = false;
+    var form = this.el('io-dialog-form');
+    if (form) {
+      form.style.left = box.style.left;
+      form.style.top = box.style.top;
+    }
     this.dialogShown = true;
   },
 
   hideDialog: function() {
+    var self = this;
+    // The next question follows at once: the field keeps the focus, the tablet its keyboard.
+    setTimeout(function() {
+      if (!self.dialogShown && self.field && document.activeElement === self.field) self.field.blur();
+    }, 500);
     this.el('io-dialog-box').hidden = true;
     this.dialogShown = false;
   },

@@ -35,4 +35,7 @@ set(io_web_link
 target_link_options(Io PRIVATE ${io_web_link})
 set_target_properties(Io PROPERTIES SUFFIX ".js"
                       LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/io_page.js;${CMAKE_SOURCE_DIR}/data/beispiel.par;${CMAKE_SOURCE_DIR}/Io.inf;${CMAKE_SOURCE_DIR}/Io.en.inf")
-configure_file(web/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)
+# The page carries the fonts' licence notice: the OFL asks it of every copy of the glyphs.
+file(READ ${CMAKE_SOURCE_DIR}/web/fonts-notice.txt IO_FONT_NOTICE)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/fonts-notice.txt)
+configure_file(web/index.html ${CMAKE_BINARY_DIR}/index.html @ONLY)

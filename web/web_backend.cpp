@@ -18,13 +18,7 @@
 EM_JS(void, io_init, (), { IoWeb.init(); });
 EM_JS(int, io_client_width, (), { return IoWeb.clientW; });
 EM_JS(int, io_client_height, (), { return IoWeb.clientH; });
-EM_JS(void, io_set_client_size, (int w, int h), {
-  IoWeb.clientW = w;
-  IoWeb.clientH = h;
-  var c = IoWeb.el('io-main');
-  if (c.width !== w) c.width = w;
-  if (c.height !== h) c.height = h;
-});
+EM_JS(void, io_set_client_size, (int w, int h), { IoWeb.setClientSize(w, h); });
 EM_JS(int, io_poll, (int* fields, char* text, int textCap), {
   var e = IoWeb.events.shift();
   if (!e) return 0;

@@ -147,6 +147,36 @@ bool Blit(const Canvas& canvas, Rect r, SDL_Surface* surface, SDL_Rect& done) {
   return true;
 }
 
+// The same, each pixel of the canvas a scale x scale square of the window (nearest
+// neighbour); r and done in canvas pixels and window pixels.
+bool BlitScaled(const Canvas& canvas, Rect r, SDL_Surface* surface, int scale, SDL_Rect& done,
+                std::vector<Color>& row) {
+  if (scale == 1) return Blit(canvas, r, surface, done);
+  if (!surface) return false;
+  const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+  const int x1 = std::min({r.x + r.w, canvas.width, surface->w / scale});
+  const int y1 = std::min({r.y + r.h, canvas.height, surface->h / scale});
+  if (x0 >= x1 || y0 >= y1) return false;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+  const int wide = (x1 - x0) * scale;
+  row.resize(static_cast<std::size_t>(wide));
+  for (int y = y0; y < y1; ++y) {
+    const Color* src = canvas.pixels.data() + static_cast<std::size_t>(y) * canvas.width + x0;
+    for (int x = 0; x < wide; ++x) row[static_cast<std::size_t>(x)] = src[x / scale];
+    for (int k = 0; k < scale; ++k) {
+      auto* dst = static_cast<Uint8*>(surface->pixels) +
+                  static_cast<std::size_t>(y * scale + k) * surface->pitch +
+                  static_cast<std::size_t>(x0) * scale * surface->format->BytesPerPixel;
+      SDL_ConvertPixels(wide, 1, SDL_PIXELFORMAT_RGB888, row.data(),
+                        wide * static_cast<int>(sizeof(Color)), surface->format->format, dst,
+                        surface->pitch);
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  done = {x0 * scale, y0 * scale, wide, (y1 - y0) * scale};
+  return true;
+}
+
 constexpr const char* kNoDisplay = TrLater("Kein Bildschirm gefunden: das Fenster kann nicht ge\xF6""ffnet werden");
 
 // The video drivers that SDL tries print their own English lines on stderr (a missing
@@ -168,7 +198,7 @@ bool InitQuietly() {
 
 class SdlBackend : public Backend {
  public:
-  SdlBackend() {
+  explicit SdlBackend(int scale) : scale_(std::max(scale, 1)) {
     // Leave SDL's SIGINT/SIGTERM handlers in place: they become a quit request.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -222,8 +252,8 @@ class SdlBackend : public Backend {
   void ScreenSize(int& w, int& h) override {
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
-      w = mode.w;
-      h = mode.h;
+      w = mode.w / scale_;
+      h = mode.h / scale_;
     } else {
       w = h = 0;
     }
@@ -244,11 +274,15 @@ class SdlBackend : public Backend {
   void MainClientSize(int& w, int& h) override {
     w = h = 0;
     if (main_) SDL_GetWindowSize(main_, &w, &h);
+    w /= scale_;
+    h /= scale_;
   }
 
   void MainClientOrigin(int& x, int& y) override {
     x = y = 0;
     if (main_) SDL_GetWindowPosition(main_, &x, &y);
+    x /= scale_;
+    y /= scale_;
   }
 
   void SetMainCaption(const std::string& cp1252) override {
@@ -259,7 +293,7 @@ class SdlBackend : public Backend {
     if (!main_) return;
     SDL_Rect done;
     // The surface is got anew each time: SDL replaces it after a size change.
-    if (Blit(canvas, r, SDL_GetWindowSurface(main_), done))
+    if (BlitScaled(canvas, r, SDL_GetWindowSurface(main_), scale_, done, row_))
       SDL_UpdateWindowSurfaceRects(main_, &done, 1);
   }
 
@@ -269,7 +303,7 @@ class SdlBackend : public Backend {
     done_.clear();
     SDL_Rect done;
     for (const Rect& r : rects)
-      if (Blit(canvas, r, surface, done)) done_.push_back(done);
+      if (BlitScaled(canvas, r, surface, scale_, done, row_)) done_.push_back(done);
     // One update for the whole list: each one waits for the display server.
     if (!done_.empty())
       SDL_UpdateWindowSurfaceRects(main_, done_.data(), static_cast<int>(done_.size()));
@@ -284,8 +318,10 @@ class SdlBackend : public Backend {
 
   void ShowDialog(int x, int y, int w, int h, const std::string& captionCp1252) override {
     const std::string title = Cp1252ToUtf8(captionCp1252);
-    w = std::max(w, 1);
-    h = std::max(h, 1);
+    x *= scale_;
+    y *= scale_;
+    w = std::max(w, 1) * scale_;
+    h = std::max(h, 1) * scale_;
     if (!dialog_) {
       dialog_ = SDL_CreateWindow(title.c_str(), x, y, w, h, SDL_WINDOW_HIDDEN);
       if (!dialog_) throw std::runtime_error(std::string("cannot open a dialog: ") + SDL_GetError());
@@ -306,7 +342,8 @@ class SdlBackend : public Backend {
   void PresentDialog(const Canvas& canvas) override {
     if (!dialog_) return;
     SDL_Rect done;
-    if (Blit(canvas, {0, 0, canvas.width, canvas.height}, SDL_GetWindowSurface(dialog_), done))
+    if (BlitScaled(canvas, {0, 0, canvas.width, canvas.height}, SDL_GetWindowSurface(dialog_), scale_,
+                   done, row_))
       SDL_UpdateWindowSurface(dialog_);
   }
 
@@ -363,8 +400,8 @@ class SdlBackend : public Backend {
           case SDL_WINDOWEVENT_SIZE_CHANGED:
             if (out.window == WindowId::Dialog) return;
             out.type = Event::Type::Resize;
-            out.x = e.window.data1;
-            out.y = e.window.data2;
+            out.x = e.window.data1 / scale_;
+            out.y = e.window.data2 / scale_;
             break;
           case SDL_WINDOWEVENT_ENTER: {
             SDL_Cursor* c = out.window == WindowId::Dialog ? arrow_ : cross_;
@@ -383,8 +420,8 @@ class SdlBackend : public Backend {
       case SDL_MOUSEMOTION:
         out.type = Event::Type::MouseMove;
         out.window = WindowOf(e.motion.windowID);
-        out.x = e.motion.x;
-        out.y = e.motion.y;
+        out.x = e.motion.x / scale_;
+        out.y = e.motion.y / scale_;
         out.buttons = ButtonBits(e.motion.state);
         out.modifiers = Modifiers(static_cast<Uint16>(SDL_GetModState()));
         break;
@@ -393,8 +430,8 @@ class SdlBackend : public Backend {
         const bool down = e.type == SDL_MOUSEBUTTONDOWN;
         out.type = down ? Event::Type::MouseDown : Event::Type::MouseUp;
         out.window = WindowOf(e.button.windowID);
-        out.x = e.button.x;
-        out.y = e.button.y;
+        out.x = e.button.x / scale_;
+        out.y = e.button.y / scale_;
         out.button = ButtonBit(e.button.button);
         if (out.button == 0) return;
         held_ = down ? (held_ | out.button) : (held_ & ~out.button);
@@ -408,6 +445,7 @@ class SdlBackend : public Backend {
     pending_.push_back(std::move(out));
   }
 
+  const int scale_;  // window pixels per program pixel, each way
   SDL_Window* main_ = nullptr;
   SDL_Window* dialog_ = nullptr;
   SDL_Cursor* cross_ = nullptr;
@@ -415,10 +453,11 @@ class SdlBackend : public Backend {
   std::uint8_t held_ = 0;
   std::deque<Event> pending_;
   std::vector<SDL_Rect> done_;  // the rectangles of one present, kept to spare allocations
+  std::vector<Color> row_;      // one enlarged row of a present
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> CreateSdlBackend() { return std::make_unique<SdlBackend>(); }
+std::unique_ptr<Backend> CreateSdlBackend(int scale) { return std::make_unique<SdlBackend>(scale); }
 
 }  // namespace kernel

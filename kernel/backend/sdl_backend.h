@@ -16,7 +16,9 @@ namespace kernel {
 bool TranslateKeyEvent(const SDL_Event& e, unsigned modState, Event& out);
 
 // Creates the SDL backend (initialises SDL video). Throws std::runtime_error when no
-// display can be opened.
-std::unique_ptr<Backend> CreateSdlBackend();
+// display can be opened. With a scale above 1 the program sees a screen that many times
+// smaller and its pictures are shown that many times enlarged, pixel for pixel; mouse
+// positions come in its own pixels.
+std::unique_ptr<Backend> CreateSdlBackend(int scale = 1);
 
 }  // namespace kernel

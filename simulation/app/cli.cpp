@@ -40,6 +40,7 @@ constexpr OptionSpec kOptions[] = {
     {"--plot", Kind::Value}, {"--record", Kind::Value},
     {"--lang", Kind::Value},
     {"--sky", Kind::Value},
+    {"--scale", Kind::Value},
 };
 
 const OptionSpec* FindOption(const std::string& name) {
@@ -257,6 +258,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
                                    {Quoted(value), std::to_string(sky::kFirstSkyYear),
                                     std::to_string(sky::kLastSkyYear)}));
       o.skyDate = value;
+    } else if (name == "--scale") {
+      if (value.size() != 1 || value[0] < '1' || value[0] > '4')
+        return fail(kernel::TrArgs("Ung\u00FCltige Vergr\u00F6\u00DFerung f\u00FCr --scale: %1 (erlaubt: 1, 2, 3 oder 4)",
+                                   {Quoted(value)}));
+      o.scale = value[0] - '0';
     }
   }
   // --help and --version answer whatever else the line holds, as is usual.
@@ -276,6 +282,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
                                                     : nullptr;
     if (batchOnly) return fail(kernel::TrArgs("Option %1 gilt nur mit --batch", {batchOnly}));
   } else {
+    if (o.scale != 1) return fail(kernel::Tr("Option --scale gilt nur ohne --batch"));
     if (o.parameterFile.empty()) return fail(kernel::Tr("--batch braucht eine Parameterdatei"));
     if (!daysGiven) return fail(kernel::Tr("--batch braucht --days N"));
   }
@@ -332,6 +339,10 @@ std::string UsageText() {
       "                      JPL, Io nach Lieske (E5), Jupiters Schatten nach IAU, die wirkliche\n"
       "                      Lichtgeschwindigkeit (geteilt durch den Faktor, h\u00F6chstens 1000);\n"
       "                      Datum und Uhrzeit (UT) im Bild, Spalte utc im Protokoll\n");
+  text += kernel::Tr(
+      "  --scale N           das Bild N-fach vergr\u00F6\u00DFert zeigen (1 bis 4; f\u00FCr gro\u00DFe\n"
+      "                      Bildschirme und Beamer): das Programm zeichnet auf ein N-mal\n"
+      "                      kleineres Bild, Schnappsch\u00FCsse und Aufnahmen haben dessen Gr\u00F6\u00DFe\n");
   text += "\n";
   text += kernel::Tr(
       "Tasten w\u00E4hrend des Laufs:\n"

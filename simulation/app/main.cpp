@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<kernel::Backend> backend;
   try {
-    backend = kernel::CreateSdlBackend();
+    backend = kernel::CreateSdlBackend(cmd.options.scale);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Io: %s\n",
                  kernel::TrArgs("%1 (DISPLAY oder WAYLAND_DISPLAY pr\u00FCfen; ohne Fenster rechnet "

@@ -25,6 +25,7 @@ struct Options {
   std::string language;             // --lang CODE: the texts' language (main sets LANGUAGE)
   std::string skyDate;              // --sky DATE: the real sky from that date on; empty: none
   double skyStart = 0;              // its Julian day (UT)
+  int scale = 1;                    // --scale N: the window shows each pixel N x N
 };
 
 // Pacing, keys and numbering of a run.

@@ -78,6 +78,12 @@ check "desktop entry: Exec=Io, Icon=$id, Terminal=false, German name" \
 
 out=$(appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml" 2>&1); rc=$?
 if [ $rc -eq 0 ]; then pass "appstreamcli validate"; else fail "appstreamcli validate"; echo "$out"; fi
+check "AppStream file: project_license MIT" grep -q "<project_license>MIT</project_license>" "$share/metainfo/$id.metainfo.xml"
+copyright="$share/doc/io/copyright"
+check "copyright: Files: * under Expat (MIT), the Liberation fonts' notice and OFL 1.1 text" \
+  bash -c 'grep -Pzq "Files: \\*\nCopyright: [^\n]+\nLicense: Expat\n" "$1" && grep -qx "License: Expat" "$1" \
+           && grep -qx "License: OFL-1.1" "$1" && grep -qF "Copyright (c) 2012 Red Hat, Inc. with Reserved Font Name Liberation." "$1" \
+           && grep -qF "SIL OPEN FONT LICENSE Version 1.1" "$1" && ! grep -q "no-licence" "$1"' _ "$copyright"
 check "AppStream file has a release $version" \
   grep -q "<release version=\"$version\"" "$share/metainfo/$id.metainfo.xml"
 
@@ -104,7 +110,7 @@ for key in e p s m a Esc Ctrl+C; do
 done
 page=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$share/man/de/man1/Io.1.gz" 2>/dev/null)
 for want in "-- beendet" --help --version --batch "--days N" "--size BxH" "--log DATEI.csv" \
-            "--plot DATEI.gif" "--record DATEI.gif" "--sky DATUM" "EXIT-STATUS" "PARAMETERDATEI" \
+            "--plot DATEI.gif" "--record DATEI.gif" "--sky DATUM" "--scale N" "EXIT-STATUS" "PARAMETERDATEI" \
             "Io: Parameterdatei nicht gefunden:" "/usr/share/io/" "Io01.gif"; do
   check "man page mentions '$want'" grep -qF -- "$want" <<<"$page"
 done

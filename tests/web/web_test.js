@@ -65,15 +65,19 @@ function compare(what, got, want, skip) {
 // The same steps in both. The page runs in real time, so the number of steps before "e"
 // (single steps on) is read from it and the native run makes its "e" at that step; then
 // exactly kSteps single steps, one per key.
-async function deterministicRun(page, questions, typed = []) {
-  if (questions) await c.answerDefaults(page, questions, typed);
+// `how` may give answer (answers the questions itself, typed still says what it typed) and
+// press (presses a key by its KeyboardEvent.key name: taps its button, say).
+async function deterministicRun(page, questions, typed = [], how = {}) {
+  const press = how.press || ((key) => page.keyboard.press(key === ' ' ? 'Space' : key));
+  if (how.answer) await how.answer();
+  else if (questions) await c.answerDefaults(page, questions, typed);
   await c.waitFor(page, 'the first steps', () => window.Module && Module.calledRun && Module._io_sim_time() > 0);
   await c.sleep(300);
-  await page.keyboard.press('e');
+  await press('e');
   await c.sleep(300);
   const eAt = await page.evaluate(() => Math.round(Math.abs(Module._io_sim_time() / Module._io_time_step())));
   for (let i = 0; i < kSteps; ++i) {
-    await page.keyboard.press('Space');
+    await press(' ');
     await c.sleep(100);
   }
   const total = await page.evaluate(() => Math.round(Math.abs(Module._io_sim_time() / Module._io_time_step())));
@@ -88,7 +92,309 @@ async function deterministicRun(page, questions, typed = []) {
   return ev;
 }
 
+// Io.html alone in a new folder, as a teacher hands it out, opened from disk: its URL.
+function loneSingleFile(query = '') {
+  const folder = c.tempDir('io-single-');
+  fs.copyFileSync(path.join(web, 'Io.html'), path.join(folder, 'Io.html'));
+  return 'file://' + path.join(folder, 'Io.html') + query;
+}
+
+// A parameter file for the native run, as the page makes one of a link's set-up.
+function parameterFile(name, lines) {
+  const dir = path.join(work, 'par-' + name.replace(/\W/g, '_') + '-' + Date.now());
+  fs.mkdirSync(dir);
+  const file = path.join(dir, name);
+  fs.writeFileSync(file, 'erste Zeile\nzweite Zeile\n' + lines.join('\n') + '\n');
+  return file;
+}
+
+// The messages the page shows, as text.
+const messages = (page) => page.$$eval('.io-error', (l) => l.map((e) => e.textContent));
+
+// The buttons a run's keys have: KeyboardEvent.key of each.
+const kKeyButtons = ['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', '+', '-', 'e', 'p', 's', 'a', 'm', 'Escape'];
+
+// Taps the dialog's canvas at (x, y) of its own pixels, however large the page shows it.
+async function tapDialog(page, x, y) {
+  const at = await page.$eval('#io-dialog', (cv, x, y) => {
+    const r = cv.getBoundingClientRect();
+    return [r.left + (x + 0.5) * r.width / cv.width, r.top + (y + 0.5) * r.height / cv.height];
+  }, x, y);
+  await page.touchscreen.tap(at[0], at[1]);
+}
+// The middle of the dialog's OK and Abbruch buttons: they share out the dialog's width in
+// thirds (81 and 89 pixels wide, from y 108, 29 high).
+const okButton = (w) => [Math.floor((w - 81 - 89) / 3) + 40, 122];
+const cancelButton = (w) => [2 * Math.floor((w - 81 - 89) / 3) + 81 + 44, 122];
+
 const cases = [
+  ['a link\'s factor (decimal comma), view, rows and steps answer the questions, in Io.html from disk and index.html', async (browser, url) => {
+    const errors = [];
+    const query = '?factor=2,5&view=telescope&rows=perceived&steps=40';
+    const want = parameterFile('link.par', ['2.5', 'j', 'n', 'j', 'n', '40']);
+    for (const [where, address] of [['Io.html', loneSingleFile(query)], ['index.html', url + query]]) {
+      const {page, problems} = await c.openPage(browser, viewport);
+      await page.goto(address, {waitUntil: 'load'});
+      await c.sleep(1500);
+      if (await page.evaluate(c.dialogShown)) {
+        errors.push(where + ': a question was asked; messages ' + JSON.stringify(await messages(page)));
+        await page.close();
+        continue;
+      }
+      const events = await deterministicRun(page, 0);
+      const shown = await c.canvasPixels(page);
+      const diff = compare(where + ' with the link\'s set-up', shown,
+                           nativeFrame(shown.width, shown.height, ['--par', 'link.par', '--file', want], events));
+      if (diff) errors.push(diff);
+      if ((await messages(page)).length) errors.push(where + ': messages ' + JSON.stringify(await messages(page)));
+      // The run's link keeps the factor's decimals (the picture shows it rounded).
+      await page.click('#io-copy-link');
+      await c.waitFor(page, 'the link', () => document.querySelector('#io-link-box input'));
+      const link = await page.$eval('#io-link-box input', (e) => e.value);
+      if (!link.endsWith('?factor=2.5&view=telescope&rows=perceived&steps=40')) errors.push(where + ': the run\'s link is ' + link);
+      if (problems.length) errors.push(where + ': problems:\n  ' + problems.join('\n  '));
+      await page.close();
+    }
+    return errors;
+  }],
+
+  ['a link with a missing or bad parameter: a German message names it, then the questions', async (browser, url) => {
+    const errors = [];
+    // The query; what the one message must say; what it must not name.
+    const bad = [
+      ['factor=abc&view=inertial&steps=20', /„factor=abc“ ist kein brauchbarer Verkleinerungsfaktor/, /view|steps/],
+      ['factor=0&view=inertial&steps=20', /„factor=0“ ist kein brauchbarer/, /view|steps/],
+      ['factor=1e400&view=inertial&steps=20', /„factor=1e400“ ist kein brauchbarer/, /view|steps/],
+      ['factor=40&steps=20', /„view“ fehlt/, /factor|steps/],
+      ['factor=40&view=seitlich&steps=20', /„view=seitlich“ ist keine Ansicht \(inertial, corotating oder telescope\)/, /factor|steps/],
+      ['factor=40&view=telescope&rows=false&steps=20', /„rows=false“ nennt keine Fernrohrzeilen/, /factor|steps|view/],
+      ['factor=40&view=inertial', /„steps“ fehlt/, /factor|view/],
+      ['factor=40&view=inertial&steps=0', /„steps=0“ ist keine brauchbare Zahl der Schritte pro Tag/, /factor|view/],
+      ['factor=40&view=inertial&steps=20%0Aj', /„steps=20\s?j“ ist keine brauchbare Zahl/, /factor|view/],
+      ['rows=true', /„factor“ fehlt; „view“ fehlt; „steps“ fehlt/, /rows/],
+    ];
+    for (const [query, says, notNamed] of bad) {
+      const {page, problems} = await c.openPage(browser, viewport);
+      await page.goto(url + '?' + query, {waitUntil: 'load'});
+      await c.waitFor(page, 'the dialog', c.dialogShown);
+      const m = await messages(page);
+      if (m.length !== 1 || !says.test(m[0]) || !/Der Link stellt den Lauf nicht ein/.test(m[0]) ||
+          !/Die Fragen werden gestellt/.test(m[0]) || notNamed.test(m[0].replace(/^Io|OK$/g, '').replace(/Verkleinerungsfaktor/, '')))
+        errors.push(`${query}: messages ${JSON.stringify(m)}`);
+      if (problems.length) errors.push(`${query}: problems:\n  ` + problems.join('\n  '));
+      await page.close();
+    }
+    // The same in the single file; the questions then go on as without a link.
+    const {page, problems} = await c.openPage(browser, viewport);
+    await page.goto(loneSingleFile('?factor=40&view=schräg&steps=20&zoom=9'), {waitUntil: 'load'});
+    await c.waitFor(page, 'the dialog', c.dialogShown);
+    const m = await messages(page);
+    if (m.length !== 2 || !m.some((t) => /„view=schräg“ ist keine Ansicht/.test(t)) ||
+        !m.some((t) => /„zoom=9“ ist unbrauchbar \(erlaubt: 1, 2, 3 oder 4\)/.test(t)))
+      errors.push('Io.html: messages ' + JSON.stringify(m));
+    await page.$$eval('.io-error button', (l) => l.forEach((b) => b.click()));
+    await c.answerDefaults(page, 3);
+    if (problems.length) errors.push('Io.html: problems:\n  ' + problems.join('\n  '));
+    await page.close();
+    return errors;
+  }],
+
+  ['"Link kopieren" gives a link with the answers of the run; the link starts that run without questions', async (browser, url) => {
+    const errors = [];
+    const {page, problems} = await c.openPage(browser, viewport);
+    await page.goto(url, {waitUntil: 'load'});
+    // Factor 250, telescope view with the true row only.
+    await c.answerDefaults(page, 4, ['250', 'j', '', 'n']);
+    await c.waitFor(page, 'the first steps', () => Module._io_sim_time() > 0);
+    await page.keyboard.press('ArrowUp');  // finer steps: 20 a day
+    await c.waitFor(page, 'finer steps', () => Module._io_time_step() === 0.05);
+    await page.click('#io-copy-link');
+    await c.waitFor(page, 'the link', () => document.querySelector('#io-link-box input'));
+    const link = await page.$eval('#io-link-box input', (e) => e.value);
+    const want = page.url().replace(/[?#].*$/, '') + '?factor=250&view=telescope&rows=true&steps=20';
+    if (link !== want) errors.push(`the link is ${link}, not ${want}`);
+    if (problems.length) errors.push('problems:\n  ' + problems.join('\n  '));
+    await page.close();
+
+    const second = await c.openPage(browser, viewport);
+    await second.page.goto(link, {waitUntil: 'load'});
+    await c.sleep(1500);
+    if (await second.page.evaluate(c.dialogShown)) errors.push('the link asked a question');
+    const events = await deterministicRun(second.page, 0);
+    const shown = await c.canvasPixels(second.page);
+    const file = parameterFile('link.par', ['250', 'j', 'j', 'n', 'n', '20']);
+    const diff = compare('the copied link\'s run', shown,
+                         nativeFrame(shown.width, shown.height, ['--par', 'link.par', '--file', file], events));
+    if (diff) errors.push(diff);
+    if (second.problems.length) errors.push('problems:\n  ' + second.problems.join('\n  '));
+    await second.page.close();
+    return errors;
+  }],
+
+  ['on a tablet and a phone every button is inside the page, none overlaps another or the picture', async (browser, url) => {
+    const errors = [];
+    for (const [width, height] of [[1024, 768], [768, 1024], [390, 844]]) {
+      const {page, problems} = await c.openPage(browser, {width, height, hasTouch: true, isMobile: true});
+      await page.goto(url + '?factor=1000&view=corotating&steps=20', {waitUntil: 'load'});
+      await c.waitFor(page, 'the buttons', () => document.querySelectorAll('#io-keys button').length > 0);
+      await c.sleep(500);
+      const r = await page.evaluate(() => {
+        const box = (e) => { const b = e.getBoundingClientRect(); return {l: b.left, t: b.top, r: b.right, b: b.bottom}; };
+        return {canvas: box(document.getElementById('io-main')),
+                buttons: Array.from(document.querySelectorAll('#io-keys button')).filter((b) => !b.hidden).map(box)};
+      });
+      const where = `${width}x${height}`;
+      const meets = (a, b) => a.l < b.r && b.l < a.r && a.t < b.b && b.t < a.b;
+      r.buttons.forEach((b, i) => {
+        if (b.l < 0 || b.t < 0 || b.r > width || b.b > height) errors.push(`${where}: button ${i} outside the page: ${JSON.stringify(b)}`);
+        if (b.b - b.t < 44) errors.push(`${where}: button ${i} is ${b.b - b.t} pixels high`);
+        if (meets(b, r.canvas)) errors.push(`${where}: button ${i} overlaps the picture`);
+        r.buttons.forEach((o, j) => { if (j > i && meets(b, o)) errors.push(`${where}: buttons ${i} and ${j} overlap`); });
+      });
+      if (r.canvas.b - r.canvas.t < height / 2) errors.push(`${where}: the picture has only ${r.canvas.b - r.canvas.t} of ${height} pixels`);
+      if (problems.length) errors.push(`${where}: problems:\n  ` + problems.join('\n  '));
+      await page.close();
+    }
+    return errors;
+  }],
+
+  ['touch at zoom=2: the dialog by its text field (input events) and taps on OK; the run by taps on the buttons', async (browser, url) => {
+    const errors = [];
+    const {page, problems} = await c.openPage(browser, {width: 1024, height: 768, hasTouch: true, isMobile: true});
+    await page.goto(url + '?zoom=2', {waitUntil: 'load'});
+    // Every key of a run has its button: data-key, a German label, aria-label, 44 CSS pixels.
+    const buttons = await page.$$eval('#io-keys button', (l) => l.map((b) => ({
+      key: b.dataset.key, tag: b.tagName, label: b.textContent, aria: b.getAttribute('aria-label'),
+      height: b.getBoundingClientRect().height, top: b.getBoundingClientRect().top})));
+    for (const key of kKeyButtons) {
+      const b = buttons.find((x) => x.key === key);
+      if (!b) { errors.push(`no button for ${key}`); continue; }
+      if (b.tag !== 'BUTTON' || !b.label || !b.aria || b.height < 44) errors.push(`button ${key}: ${JSON.stringify(b)}`);
+    }
+    const canvas = await page.$eval('#io-main', (cv) => ({
+      touch: getComputedStyle(cv).touchAction, bottom: cv.getBoundingClientRect().bottom,
+      cssW: cv.getBoundingClientRect().width, w: cv.width}));
+    if (canvas.touch !== 'none') errors.push('the canvas has touch-action ' + canvas.touch);
+    if (canvas.cssW !== 2 * canvas.w) errors.push(`zoom=2: the canvas is ${canvas.w} pixels shown ${canvas.cssW} wide`);
+    if (canvas.bottom > Math.min(...buttons.map((b) => b.top))) errors.push('the buttons overlap the picture');
+
+    // A tap on a button gives exactly the events of its key on a keyboard.
+    await c.waitFor(page, 'the dialog', c.dialogShown);
+    // (Recorded, not given to the program.)
+    const record = () => page.evaluate(() => {
+      IoWeb.recorded = [];
+      IoWeb.realPush = IoWeb.push;
+      IoWeb.push = (e) => IoWeb.recorded.push(e);
+    });
+    const recorded = () => page.evaluate(() => {
+      IoWeb.push = IoWeb.realPush;
+      return JSON.stringify(IoWeb.recorded);
+    });
+    // (+ and − as on the main keys: puppeteer's "+" and "-" would be the keypad's.)
+    for (const key of kKeyButtons.concat([' ', 'i'])) {
+      if (key === '+') await page.keyboard.down('Shift');  // held before: its own key-down is no part of "+"
+      await record();
+      await page.keyboard.press({' ': 'Space', '-': 'Minus', '+': 'Equal'}[key] || key);
+      const byKey = await recorded();
+      if (key === '+') await page.keyboard.up('Shift');
+      await record();
+      await page.tap(`#io-keys button[data-key="${key}"]`);
+      const byTap = await recorded();
+      if (byKey === '[]' || byTap !== byKey) errors.push(`${JSON.stringify(key)}: the key gives ${byKey}, a tap ${byTap}`);
+    }
+
+    // "Vollbild" puts the page in full screen and takes it out again.
+    await page.tap('#io-fullscreen');
+    await c.waitFor(page, 'full screen', () => document.fullscreenElement === document.documentElement, 5000)
+      .catch(() => errors.push('a tap on "Vollbild" did not put the page in full screen'));
+    await page.tap('#io-fullscreen');
+    await c.waitFor(page, 'the end of full screen', () => !document.fullscreenElement, 5000)
+      .catch(() => errors.push('a second tap on "Vollbild" did not end full screen'));
+    await c.sleep(300);
+
+    // A tap on the enlarged picture reaches the program at its own pixel.
+    await record();
+    const main = await page.$eval('#io-main', (cv) => { const r = cv.getBoundingClientRect(); return [r.left, r.top]; });
+    await page.touchscreen.tap(main[0] + 2 * 100 + 1, main[1] + 2 * 50 + 1);
+    const down = JSON.parse(await recorded()).filter((e) => e.type === 3);
+    if (down.length !== 1 || down[0].x !== 100 || down[0].y !== 50 || down[0].window !== 0)
+      errors.push('a tap at (201, 101) of the picture at zoom=2 gives ' + JSON.stringify(down));
+
+    // The questions: a tap on the dialog puts the focus into the text field; what it receives
+    // as input events (no key events) is typed, a deletion is a Backspace, the form's submit (a
+    // tablet's Enter) answers; a tap on the enlarged OK answers too.
+    const submit = () => page.$eval('#io-dialog-form', (f) => f.requestSubmit());
+    const focused = () => page.evaluate(() => document.activeElement && document.activeElement.id);
+    const type = async (text) => { for (const ch of text) { await page.keyboard.sendCharacter(ch); await c.sleep(30); } };
+    const dialogWidth = () => page.$eval('#io-dialog', (cv) => cv.width);
+    const answer = async () => {
+      await c.waitFor(page, 'the first question', c.dialogShown);
+      await c.sleep(150);
+      await page.tap('#io-dialog-title');
+      if (await focused() !== 'io-dialog-input') errors.push('a tap on the dialog leaves the focus on ' + await focused());
+      await type('409');
+      await page.evaluate(() => document.execCommand('delete'));
+      await c.sleep(50);
+      await submit();
+      await c.sleep(300);
+      await c.waitFor(page, 'the second question', c.dialogShown);
+      await c.sleep(150);
+      await type('j');
+      await c.sleep(50);
+      await tapDialog(page, ...okButton(await dialogWidth()));
+      await c.sleep(300);
+      await c.waitFor(page, 'the third question', c.dialogShown);
+      await c.sleep(150);
+      await type('n');
+      await submit();
+      await c.sleep(300);
+      await c.waitFor(page, 'the fourth question', c.dialogShown);
+      await c.sleep(150);
+      await tapDialog(page, ...okButton(await dialogWidth()));
+      await c.sleep(300);
+      await c.waitFor(page, 'the dialog to close', c.dialogHidden);
+    };
+    const tap = (key) => page.tap(`#io-keys button[data-key="${key}"]`);
+    const events = await deterministicRun(page, 4, ['40', 'j', 'n'], {answer, press: tap});
+    const shown = await c.canvasPixels(page);
+    const diff = compare('answered and stepped by touch', shown, nativeFrame(shown.width, shown.height, [], events));
+    if (diff) errors.push(diff);
+
+    // Esc's button asks anew; Abbruch by a tap ends the program.
+    await tap('Escape');
+    await c.waitFor(page, 'the question of a new run', c.dialogShown);
+    await c.sleep(150);
+    await tapDialog(page, ...cancelButton(await dialogWidth()));
+    await c.waitFor(page, 'the end notice', () => !document.getElementById('io-ended').hidden, 5000);
+    if (problems.length) errors.push('problems:\n  ' + problems.join('\n  '));
+    await page.close();
+    return errors;
+  }],
+
+  ['Io.html alone in a folder, opened from file://: the questions, the steps, the native picture', async (browser) => {
+    const {page, problems} = await c.openPage(browser, viewport);
+    const url = loneSingleFile();
+    await page.goto(url, {waitUntil: 'load'});
+    const errors = [];
+    // The glyphs inside come from the Liberation fonts: every copy carries their licence.
+    for (const f of ['Io.html', 'index.html']) {
+      const text = fs.readFileSync(path.join(web, f), 'utf8');
+      for (const want of ['Copyright (c) 2012 Red Hat, Inc. with Reserved Font Name Liberation.',
+                          'SIL OPEN FONT LICENSE Version 1.1', 'MIT-licensed'])
+        if (!text.includes(want)) errors.push(`${f} does not carry "${want}"`);
+    }
+    const size = fs.statSync(path.join(web, 'Io.html')).size;
+    if (size > 1300000) errors.push(`Io.html has ${size} bytes`);
+    const events = await deterministicRun(page, 3, ['40']);
+    const shown = await c.canvasPixels(page);
+    const diff = compare('Io.html from disk', shown, nativeFrame(shown.width, shown.height, [], events));
+    if (diff) errors.push(diff);
+    if (problems.length) errors.push('problems:\n  ' + problems.join('\n  '));
+    fs.rmSync(path.dirname(url.slice('file://'.length)), {recursive: true, force: true});
+    await page.close();
+    return errors;
+  }],
+
   ['a plain start: a typed factor, steps and the native picture, a snapshot, a film, Ctrl+C', async (browser, url) => {
     const {page, problems} = await c.openPage(browser, viewport);
     const downloads = path.join(work, 'downloads');
@@ -263,15 +569,18 @@ const cases = [
 ];
 
 (async () => {
-  for (const f of ['index.html', 'Io.js', 'Io.wasm']) {
+  for (const f of ['index.html', 'Io.js', 'Io.wasm', 'Io.html']) {
     if (!fs.existsSync(path.join(web, f))) throw new Error(`build/web/${f} is missing: run scripts/web`);
   }
   const {server, url} = await c.startServer(site);
   const browser = await c.launch(path.join(work, 'profile'));
-  let failed = 0;
+  let failed = 0, ran = 0;
   try {
     for (const [name, run] of cases) {
+      // IO_WEB_TEST_ONLY=TEXT runs only the cases whose name holds TEXT (while working on them).
+      if (process.env.IO_WEB_TEST_ONLY && !name.includes(process.env.IO_WEB_TEST_ONLY)) continue;
       let errors;
+      ++ran;
       try {
         errors = await run(browser, url);
       } catch (e) {
@@ -288,7 +597,7 @@ const cases = [
     await browser.close();
     server.close();
   }
-  console.log(`web tests: ${cases.length - failed} passed, ${failed} failed`);
+  console.log(`web tests: ${ran - failed} passed, ${failed} failed`);
   if (!failed) fs.rmSync(work, {recursive: true, force: true});
   process.exit(failed ? 1 : 0);
 })().catch((e) => {

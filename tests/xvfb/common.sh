@@ -46,14 +46,14 @@ wait_for() {
   return 1
 }
 
-# Starts a private Xvfb (1280x1024, 24 bits) and exports its display. The server picks a
+# Starts a private Xvfb (1280x1024, or the size $1, 24 bits) and exports its display. The server picks a
 # free display itself and writes its number, then a newline, once it takes clients: a
 # number guessed from free lock files may be taken by another test starting at the same time.
 # Without -noreset the server resets whenever its last client leaves, and drops a client that
 # connects meanwhile: Io starting while xdotool polls for its window.
 start_xvfb() {
   local i n=""
-  Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp \
+  Xvfb -displayfd 3 -noreset -screen 0 "${1:-1280x1024}x24" -nolisten tcp \
     3>"$work/xvfb.display" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for ((i = 0; i < 200; i++)); do
