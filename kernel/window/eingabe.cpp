@@ -286,7 +286,7 @@ void CreateEingabeDialog(EingabeState& s, DialogHost& host) {
   s.prompt = "String-Eingabe";
   s.editText = "Eingabestring";
   s.canvas.Resize(336, kDialogClientHeight, MakeColor(255, 255, 255));
-  s.painted = {};
+  s.painted = {};  // a canvas resized back to the last paint's size holds no such paint
 }
 
 void Naechster(EingabeState& s) {
@@ -353,8 +353,6 @@ void AskString(EingabeState& s, const std::string& prompt, std::string& text) {
     x = ox + (cw - w) / 2;
     y = oy + (ch - h) / 2;
   }
-  // A new size keeps only part of the last paint: the next paint is whole.
-  if (s.canvas.width != w - 2 * kDialogFrame || s.canvas.height != kDialogClientHeight) s.painted = {};
   s.canvas.Resize(w - 2 * kDialogFrame, kDialogClientHeight, MakeColor(255, 255, 255));
   s.closed = false;
   s.pressed = EingabeState::Pressed::None;
