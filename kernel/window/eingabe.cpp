@@ -285,8 +285,9 @@ void CreateEingabeDialog(EingabeState& s, DialogHost& host) {
   s.caption = "Eingabe";
   s.prompt = "String-Eingabe";
   s.editText = "Eingabestring";
-  s.canvas.Resize(336, kDialogClientHeight, MakeColor(255, 255, 255));
-  s.painted = {};  // a canvas resized back to the last paint's size holds no such paint
+  // The canvas gets its size when a question is asked: many runs ask none.
+  s.canvas = Canvas{};
+  s.painted = {};
 }
 
 void Naechster(EingabeState& s) {
