@@ -2,6 +2,8 @@
 // giflib: the decoded picture must equal the input (cropped to the largest size) and the
 // colour table the one given. Pictures stay small so that runs are quick: a few thousand
 // pixels of varied content already widen the codes to 12 bits and fill the string table.
+// Cropping is tried on them with a small largest size taken from the input; a strip just
+// beyond the format's own limit comes rarely, as it costs as much as a hundred small ones.
 #include <gif_lib.h>
 #include <unistd.h>
 
@@ -31,14 +33,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 4) return 0;
   int width = 1 + data[0] % 96;
   int height = 1 + data[2] % 64;
+  gif::SaveOptions options;
   if ((data[3] & 0xC0) == 0xC0) {
-    // Now and then a strip beyond the largest size in one direction, cropped to it.
-    if (data[3] & 0x20) {
-      width = gif::kMaxWidth + 1 + data[0] % 100;
-      height = 1 + data[2] % 2;
+    if ((data[3] & 0x3F) == 0x3F) {
+      // A strip beyond the format's limit in one direction, cropped to it.
+      if (data[0] & 1) {
+        width = gif::kMaxWidth + 1 + data[2] % 2;
+        height = 1 + (data[0] >> 1) % 2;
+      } else {
+        width = 1 + (data[0] >> 1) % 2;
+        height = gif::kMaxHeight + 1 + data[2] % 2;
+      }
     } else {
-      width = 1 + data[0] % 2;
-      height = gif::kMaxHeight + 1 + data[2] % 100;
+      // A largest size from 1 up to a little beyond the picture's, in each direction.
+      options.maxWidth = 1 + data[3] % (width + 2);
+      options.maxHeight = 1 + data[1] % (height + 2);
     }
   }
   // The picture repeats the input's bytes row after row, each repetition with its number added,
@@ -62,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::string path = TempPath();
   gif::SaveGifRect(path, 0, 0, width - 1, height - 1, colors, [&](int x, int y, int n, std::uint8_t* out) {
     std::memcpy(out, picture.data() + static_cast<std::size_t>(y) * width + x, static_cast<std::size_t>(n));
-  });
+  }, options);
 
   int error = 0;
   GifFileType* file = DGifOpenFileName(path.c_str(), &error);
@@ -73,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   static_assert(sizeof(GifColorType) == 3);
   if (std::memcmp(file->SColorMap->Colors, colors.data(), colors.size()) != 0) __builtin_trap();
-  const int w = width < gif::kMaxWidth ? width : gif::kMaxWidth;
-  const int h = height < gif::kMaxHeight ? height : gif::kMaxHeight;
+  const int w = std::min(width, options.maxWidth);
+  const int h = std::min(height, options.maxHeight);
   const SavedImage& image = file->SavedImages[0];
   if (image.ImageDesc.Width != w || image.ImageDesc.Height != h) __builtin_trap();
   for (int y = 0; y < h; ++y) {

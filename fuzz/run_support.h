@@ -25,8 +25,13 @@ inline void Check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
+// In memory where there is such a folder: every run writes its input file anew, and on a
+// disk the open and truncate cost more than the run.
 inline fs::path MakeTempDir(const char* tag) {
-  std::string pattern = (fs::temp_directory_path() / tag).string() + "_XXXXXX";
+  std::error_code ec;
+  const fs::path shm = "/dev/shm";
+  const fs::path base = ::access(shm.c_str(), W_OK) == 0 ? shm : fs::temp_directory_path(ec);
+  std::string pattern = (base / tag).string() + "_XXXXXX";
   if (!mkdtemp(pattern.data())) std::abort();
   return pattern;
 }

@@ -74,8 +74,10 @@ void SaveGifRect(const std::string& path, int x1, int y1, int x2, int y2, const 
     throw kernel::IoError(kernel::TrArgs("Keine Bildquelle gesetzt: %1", {kernel::FileNameText(path)}));
   }
   // In 64 bits: the corners may lie anywhere in int's range.
-  const long long width = std::min<long long>(static_cast<long long>(x2) - x1 + 1, kMaxWidth);
-  const long long height = std::min<long long>(static_cast<long long>(y2) - y1 + 1, kMaxHeight);
+  const int maxWidth = std::clamp(options.maxWidth, 1, kMaxWidth);
+  const int maxHeight = std::clamp(options.maxHeight, 1, kMaxHeight);
+  const long long width = std::min<long long>(static_cast<long long>(x2) - x1 + 1, maxWidth);
+  const long long height = std::min<long long>(static_cast<long long>(y2) - y1 + 1, maxHeight);
   if (width < 1 || height < 1) {
     // A GIF of width or height 0 is malformed: refuse before anything is created.
     throw kernel::IoError(

@@ -12,10 +12,14 @@ ColorTable DefaultColorTable();
 
 struct SaveOptions {
   CodeObserver codeObserver;  // empty: no one watches
+  // The largest picture saved, taken as 1 .. kMax*: a larger rectangle keeps its top left
+  // part this big. Below the format's own limit only for tests that crop small pictures.
+  int maxWidth = kMaxWidth;
+  int maxHeight = kMaxHeight;
 };
 
-// Writes the rectangle (inclusive corners, cropped to kMaxWidth x kMaxHeight from its top
-// left) as a GIF file with the colour table `colors`, its rows taken from `rows`. The file
+// Writes the rectangle (inclusive corners, cropped to kMaxWidth x kMaxHeight, or to the
+// options' limits, from its top left) as a GIF file with the colour table `colors`, its rows taken from `rows`. The file
 // appears under `path` only when it is complete; on failure nothing is left behind, an
 // existing file is kept, and a std::runtime_error with a German message naming the file
 // is thrown.

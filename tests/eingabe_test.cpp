@@ -346,6 +346,66 @@ TEST(AskString, ToolTipsFollowThePointer) {
   }
 }
 
+// The dialog repaints only what changed when it can: every frame it presents must equal a
+// whole paint of the same state on a fresh canvas.
+class FrameChecker : public HeadlessBackend {
+ public:
+  explicit FrameChecker(const Kernel& k) : k_(k) {}
+  void PresentDialog(const Canvas& canvas) override {
+    HeadlessBackend::PresentDialog(canvas);
+    EingabeState whole = k_.dialog;
+    whole.painted = {};
+    whole.canvas = Canvas{};
+    whole.canvas.Resize(canvas.width, canvas.height, MakeColor(1, 2, 3));
+    DrawEingabeDialog(whole);
+    ++frames;
+    if (whole.canvas.pixels != canvas.pixels) differing.push_back(frames);
+  }
+  int frames = 0;
+  std::vector<int> differing;  // the numbers of the frames that differ
+
+ private:
+  const Kernel& k_;
+};
+
+TEST(AskString, EveryFrameEqualsAWholePaintOfItsState) {
+  Kernel k;
+  FrameChecker be(k);
+  // First question: typing, focus moving over the buttons and back, a button held while
+  // the pointer leaves and comes back, the cancel button's tip coming and going.
+  Script(be, {T("12"), K(kVkBack), K(kVkTab), K(kVkTab), T("x"), K(kVkTab, kModShift),
+              K(kVkTab), K(kVkTab), T("3")});
+  // Prompt "Erste Frage" and two characters: dialog 344, OK at 58, Abbruch at 197.
+  be.PushMouse(Event::Type::MouseMove, 98, 120, 0, 0, WindowId::Dialog);
+  be.PushMouse(Event::Type::MouseDown, 98, 120, kButtonLeft, kButtonLeft, WindowId::Dialog);
+  be.PushMouse(Event::Type::MouseMove, 98, 20, kButtonLeft, 0, WindowId::Dialog);
+  be.PushMouse(Event::Type::MouseMove, 98, 121, kButtonLeft, 0, WindowId::Dialog);
+  be.PushMouse(Event::Type::MouseUp, 98, 20, 0, kButtonLeft, WindowId::Dialog);
+  be.PushMouse(Event::Type::MouseMove, 240, 120, 0, 0, WindowId::Dialog);
+  be.PushMouse(Event::Type::MouseMove, 150, 90, 0, 0, WindowId::Dialog);
+  Script(be, {K(kVkTab), K(kVkTab), T("4"), K(kVkReturn)});  // the focus back in the edit
+  // Second question, another prompt just as wide; a number that is refused asks the same
+  // question again.
+  Script(be, {T("a"), K(kVkReturn), K(kVkBack), T("5"), K(kVkReturn)});
+  // Third question, a shorter prompt in a dialog of the same size.
+  Script(be, {T("7"), K(kVkReturn)});
+  // Fourth question: a prompt too long for the narrow dialog widens it.
+  Script(be, {K(kVkEnd), T("6"), K(kVkReturn)});
+  RunProgramWith(k, be, [&] {
+    std::string s = "ab";
+    AskString(k.dialog, "Erste Frage", s);
+    double v = 0;
+    std::string t = "1";
+    AskReal(k.dialog, "Frage Erste", t, v);
+    s = "c";
+    AskString(k.dialog, "Zwei", s);
+    AskString(k.dialog, std::string(60, 'W'), s);
+  });
+  EXPECT_EQ(be.dialogShows, 5);
+  EXPECT_GT(be.frames, 20);
+  EXPECT_TRUE(be.differing.empty()) << "first differing frame " << be.differing.front();
+}
+
 TEST(AskString, MouseClickInTheEditPlacesTheCaretAtTheNearestBoundary) {
   // Prompt "" and six characters: the edit is 150 wide at 97, its text from 101.
   const Font& font = GetFont("MS Sans Serif", 11, true);

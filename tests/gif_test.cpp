@@ -274,11 +274,13 @@ TEST_F(GifTest, TheDefaultColourTableRepeatsTheBaseColours) {
   EXPECT_EQ(Decode(Path("out.gif")).colours, Bytes(file.begin() + 13, file.begin() + 781));
 }
 
-// Up to GIF's own limit of 65535 per side a rectangle is saved whole; beyond it, its top left.
+// Up to GIF's own limit of 65535 per side (or the options' smaller one) a rectangle is saved
+// whole; beyond it, its top left.
 TEST_F(GifTest, LargeRectanglesAreCroppedToTheirTopLeftPart) {
   struct Case {
     const char* name;
     int x1, y1, x2, y2, width, height;
+    int maxWidth = kMaxWidth, maxHeight = kMaxHeight;
   };
   const Case cases[] = {
       {"2000 x 1500, whole", 3, 5, 2002, 1504, 2000, 1500},
@@ -288,13 +290,21 @@ TEST_F(GifTest, LargeRectanglesAreCroppedToTheirTopLeftPart) {
       {"the whole int range down", 0, INT_MIN, 1, INT_MAX, 2, 65535},
       {"at the end of the int range", INT_MAX - 4, INT_MAX - 2, INT_MAX, INT_MAX, 5, 3},
       {"negative origin", -7, -9, 2, 0, 10, 10},
+      {"limited to 40 x 30", 3, 5, 102, 84, 40, 30, 40, 30},
+      {"limited in one direction", -4, 2, 5, 21, 10, 7, 10, 7},
+      {"limits above the size", 0, 0, 9, 4, 10, 5, 11, 600},
+      {"limits below 1 taken as 1", 2, 2, 9, 9, 1, 1, 0, -5},
+      {"limits beyond GIF's taken as GIF's", 0, 0, 65536, 0, 65535, 1, INT_MAX, INT_MAX},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     gMinX = gMinY = LLONG_MAX;
     gMaxX = gMaxY = LLONG_MIN;
     const std::string path = Path("crop.gif");
-    SaveGifRect(path, c.x1, c.y1, c.x2, c.y2, colors_, PixelRows(PatternSource));
+    SaveOptions options;
+    options.maxWidth = c.maxWidth;
+    options.maxHeight = c.maxHeight;
+    SaveGifRect(path, c.x1, c.y1, c.x2, c.y2, colors_, PixelRows(PatternSource), options);
     EXPECT_EQ(gMinX, c.x1);
     EXPECT_EQ(gMinY, c.y1);
     EXPECT_EQ(gMaxX, static_cast<long long>(c.x1) + c.width - 1);

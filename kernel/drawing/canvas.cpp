@@ -1,18 +1,49 @@
 #include "kernel/drawing/canvas.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kernel {
+
+namespace {
+
+// Fills n pixels by doubling copies of the first: a handful of block copies instead of a
+// store per pixel, which costs most where every store is checked (the sanitizer builds).
+void FillPixels(Color* to, std::size_t n, Color c) {
+  // A short run is quicker pixel by pixel than by a few small copies.
+  constexpr std::size_t kShort = 16;
+  const std::size_t first = std::min(n, kShort);
+  for (std::size_t i = 0; i < first; ++i) to[i] = c;
+  for (std::size_t done = first; done < n;) {
+    const std::size_t k = std::min(done, n - done);
+    std::memcpy(to + done, to, k * sizeof(Color));
+    done += k;
+  }
+}
+
+}  // namespace
 
 void Canvas::Resize(int w, int h, Color fill) {
   w = std::max(w, 0);
   h = std::max(h, 0);
   if (w == width && h == height) return;
-  std::vector<Color> next(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), fill);
+  std::vector<Color> next(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   const int cw = std::min(w, width), ch = std::min(h, height);
+  // Rows that keep pixels: the kept part copied, the rest filled.
   for (int y = 0; y < ch; ++y) {
-    std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y) * width, cw,
-                next.begin() + static_cast<std::ptrdiff_t>(y) * w);
+    Color* to = next.data() + static_cast<std::ptrdiff_t>(y) * w;
+    std::memcpy(to, pixels.data() + static_cast<std::ptrdiff_t>(y) * width,
+                static_cast<std::size_t>(cw) * sizeof(Color));
+    FillPixels(to + cw, static_cast<std::size_t>(w - cw), fill);
+  }
+  // New rows: the first filled, the others copies of it.
+  if (ch < h && w > 0) {
+    Color* first = next.data() + static_cast<std::ptrdiff_t>(ch) * w;
+    FillPixels(first, static_cast<std::size_t>(w), fill);
+    for (int y = ch + 1; y < h; ++y) {
+      std::memcpy(next.data() + static_cast<std::ptrdiff_t>(y) * w, first,
+                  static_cast<std::size_t>(w) * sizeof(Color));
+    }
   }
   pixels.swap(next);
   width = w;
@@ -34,7 +65,10 @@ void Canvas::CopyFrom(const Canvas& src, int x, int y) {
   if (x0 >= x1 || y0 >= y1) return;
   for (long long row = y0; row < y1; ++row) {
     const Color* from = src.pixels.data() + (row - y) * src.width + (x0 - x);
-    std::copy(from, from + (x1 - x0), pixels.data() + row * width + x0);
+    Color* to = pixels.data() + row * width + x0;
+    const std::size_t bytes = static_cast<std::size_t>(x1 - x0) * sizeof(Color);
+    if (&src == this) std::memmove(to, from, bytes);
+    else std::memcpy(to, from, bytes);
   }
   MarkDirty(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1));
 }
@@ -50,10 +84,12 @@ void Canvas::FillRect(int x0, int y0, int x1, int y1, Color c) {
   x1 = std::min(x1, width);
   y1 = std::min(y1, height);
   if (x0 >= x1 || y0 >= y1) return;
-  for (int y = y0; y < y1; ++y) {
-    Color* row = pixels.data() + static_cast<std::ptrdiff_t>(y) * width;
-    std::fill(row + x0, row + x1, c);
-  }
+  // The first row pixel by pixel, the others as copies of it.
+  const std::size_t n = static_cast<std::size_t>(x1 - x0);
+  Color* first = pixels.data() + static_cast<std::ptrdiff_t>(y0) * width + x0;
+  FillPixels(first, n, c);
+  for (int y = y0 + 1; y < y1; ++y)
+    std::memcpy(first + static_cast<std::ptrdiff_t>(y - y0) * width, first, n * sizeof(Color));
   MarkDirty(x0, y0, x1, y1);
 }
 
@@ -93,12 +129,12 @@ void Canvas::MarkDirty(int x0, int y0, int x1, int y1) {
   y1 = std::min(y1, height);
   if (x0 >= x1 || y0 >= y1) return;
   const Rect r{x0, y0, x1 - x0, y1 - y0};
+  // Most marks fall inside or beside the rectangle marked last (a run of pixels, the
+  // rows of a fill): try it first. Inside it is inside the union too.
+  if (dirtyCount > 0 && Inside(r, dirtyRects[dirtyLast])) return;
   dirty = dirty.Empty() ? r : Union(dirty, r);
 
-  // Most marks fall inside or beside the rectangle marked last (a run of pixels, the
-  // rows of a fill): try it first.
   if (dirtyCount > 0) {
-    if (Inside(r, dirtyRects[dirtyLast])) return;
     for (int pass = 0; pass < 2; ++pass) {
       for (int i = 0; i < dirtyCount; ++i) {
         if ((pass == 0) != (i == dirtyLast)) continue;

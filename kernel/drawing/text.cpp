@@ -92,9 +92,19 @@ void DrawTextRaw(Canvas& canvas, const Font& font, int left, int top, std::strin
     const int colTo = static_cast<int>(std::min<long long>(g.width, canvas.width - gx));
     for (int row = rowFrom; row < rowTo; ++row) {
       // Start at the first visible column: a pointer left of the row would be out of range.
-      Color* dst = canvas.pixels.data() + (gy + row) * canvas.width + gx + colFrom;
-      for (int col = colFrom; col < colTo; ++col, ++dst) {
-        if (g.On(col, row)) *dst = foreground;
+      Color* dst = canvas.pixels.data() + (gy + row) * canvas.width + gx;
+      const std::uint8_t* bits = g.bits.data() + static_cast<std::ptrdiff_t>(row) * g.pitch;
+      // A byte of the bitmap at a time: most of a glyph's box is blank.
+      for (int col = colFrom; col < colTo;) {
+        const unsigned byte = bits[col >> 3];
+        const int end = std::min(colTo, (col | 7) + 1);
+        if (byte == 0) {
+          col = end;
+          continue;
+        }
+        for (; col < end; ++col) {
+          if ((byte >> (7 - (col & 7))) & 1) dst[col] = foreground;
+        }
       }
     }
     x0 = std::min(x0, gx + colFrom);

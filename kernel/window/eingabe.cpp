@@ -286,7 +286,9 @@ void CreateEingabeDialog(EingabeState& s, DialogHost& host) {
   s.caption = "Eingabe";
   s.prompt = "String-Eingabe";
   s.editText = "Eingabestring";
-  s.canvas.Resize(336, kDialogClientHeight, MakeColor(255, 255, 255));
+  // The canvas gets its size when a question is asked: many runs ask none.
+  s.canvas = Canvas{};
+  s.painted = {};
 }
 
 void Naechster(EingabeState& s) {

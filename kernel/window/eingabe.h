@@ -74,6 +74,19 @@ struct EingabeState {
   int anchor = 0;                   // fixed end of the selection; caret is the moving end
   int scroll = 0;                   // pixels of the edit text scrolled out on the left
   int mouseX = 0, mouseY = 0;
+
+  // What the last full paint put into the canvas: when only the edit and the label have
+  // changed since, painting those alone gives the same pixels.
+  struct Painted {
+    bool valid = false;
+    int width = 0, height = 0;
+    std::string prompt;
+    int labelLeft = 0;
+    bool labelAboveEdit = false;  // no pixel of the label reaches the edit's rows
+    Rect edit, ok, esc;
+    bool okFocus = false, okDown = false, escFocus = false, escDown = false;
+  };
+  Painted painted;
 };
 
 // Program start: creates EingabeDialog (hidden), shown by `host` when it asks.

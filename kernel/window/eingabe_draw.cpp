@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "kernel/window/eingabe.h"
+#include "kernel/drawing/glyphs.h"
 #include "kernel/drawing/text.h"
 #include "base/translate.h"
 
@@ -39,6 +40,21 @@ void Bevel(Canvas& c, Rect r, Color topLeft, Color bottomRight) {
 }
 
 Rect Shrink(Rect r, int by) { return {r.x + by, r.y + by, r.w - 2 * by, r.h - 2 * by}; }
+
+bool SameRect(const Rect& a, const Rect& b) {
+  return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
+// The row below the lowest pixel that DrawTextRaw could set for this text at `top`.
+long long Bottom(const Font& f, int top, std::string_view text) {
+  const long long baseline = static_cast<long long>(top) + f.ascent;
+  long long bottom = top;
+  for (char ch : text) {
+    const Glyph& g = f.glyphs[static_cast<std::uint8_t>(ch)];
+    if (g.rows > 0) bottom = std::max(bottom, baseline - g.top + g.rows);
+  }
+  return bottom;
+}
 
 // 18 x 18 green check mark; '.' is transparent.
 constexpr char kCheckMark[18][19] = {
@@ -164,21 +180,60 @@ const Font& FormFont() { return GetFont("MS Sans Serif", 11, true); }
 
 void DrawEingabeDialog(EingabeState& s) {
   Canvas& c = s.canvas;
-  c.FillRect(0, 0, c.width, c.height, kWhite);
-  DrawTextRaw(c, LabelFont(), s.layout.labelLeft, kLabelTop, s.prompt, kBlack, nullptr);
-  DrawEdit(s, c);
   using F = EingabeState::Focus;
   using P = EingabeState::Pressed;
-  const bool okDown = s.pressed == P::OK && s.pressedInside;
-  const bool escDown = s.pressed == P::Esc && s.pressedInside;
-  DrawButton(c, OkRect(s), Tr(kOkCaption), true, s.focus == F::OK, okDown, true);
-  DrawButton(c, EscRect(s), Tr(kEscCaption), false, s.focus == F::Esc, escDown, false);
+  EingabeState::Painted now;
+  now.width = c.width;
+  now.height = c.height;
+  now.prompt = s.prompt;
+  now.labelLeft = s.layout.labelLeft;
+  now.edit = EditRect(s);
+  now.labelAboveEdit = Bottom(LabelFont(), kLabelTop, s.prompt) <= now.edit.y;
+  now.ok = OkRect(s);
+  now.esc = EscRect(s);
+  now.okFocus = s.focus == F::OK;
+  now.okDown = s.pressed == P::OK && s.pressedInside;
+  now.escFocus = s.focus == F::Esc;
+  now.escDown = s.pressed == P::Esc && s.pressedInside;
   // The cancel button's hint is shown whatever the dialog's own hint setting.
+  const bool tip = s.hoverEsc || (s.hintOn && s.pointerIn);
+
+  // Typing changes the edit alone, a new question the label and the edit. The rows above
+  // the edit hold nothing but the label, and the edit box paints every pixel of its
+  // rectangle: when the buttons are as the last paint left them, repainting those rows
+  // and the box gives the picture a whole paint would. A tip may lie over anything.
+  EingabeState::Painted& was = s.painted;
+  const bool buttonsBelow = now.ok.y >= now.edit.y + now.edit.h && now.esc.y >= now.edit.y + now.edit.h;
+  const bool rest = was.valid && !tip && buttonsBelow && was.labelAboveEdit && now.labelAboveEdit &&
+                    was.width == now.width && was.height == now.height &&
+                    SameRect(was.edit, now.edit) && SameRect(was.ok, now.ok) &&
+                    SameRect(was.esc, now.esc) && was.okFocus == now.okFocus &&
+                    was.okDown == now.okDown && was.escFocus == now.escFocus &&
+                    was.escDown == now.escDown;
+  if (rest) {
+    if (was.prompt != now.prompt || was.labelLeft != now.labelLeft) {
+      c.FillRect(0, 0, c.width, now.edit.y, kWhite);
+      DrawTextRaw(c, LabelFont(), now.labelLeft, kLabelTop, now.prompt, kBlack, nullptr);
+      was.prompt = std::move(now.prompt);
+      was.labelLeft = now.labelLeft;
+    }
+    DrawEdit(s, c);
+    return;
+  }
+
+  c.FillRect(0, 0, c.width, c.height, kWhite);
+  DrawTextRaw(c, LabelFont(), now.labelLeft, kLabelTop, now.prompt, kBlack, nullptr);
+  DrawEdit(s, c);
+  DrawButton(c, now.ok, Tr(kOkCaption), true, now.okFocus, now.okDown, true);
+  DrawButton(c, now.esc, Tr(kEscCaption), false, now.escFocus, now.escDown, false);
   if (s.hoverEsc) {
     DrawTip(s, c, Tr(kEscHint));
   } else if (s.hintOn && s.pointerIn) {
     DrawTip(s, c, s.DialogHint);
   }
+  // With a tip over it the picture is not the plain dialog: the next paint is whole.
+  now.valid = !tip;
+  s.painted = std::move(now);
 }
 
 }  // namespace kernel
