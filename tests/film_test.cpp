@@ -59,7 +59,8 @@ struct DecodedFilm {
   std::vector<Frame> frames;
 };
 
-// giflib: every frame drawn over the one before, as a viewer does with "do not dispose".
+// giflib: every frame drawn over the one before, as a viewer does with "do not dispose",
+// its transparent pixels leaving the picture under them.
 DecodedFilm DecodeFilm(const fs::path& p) {
   DecodedFilm d;
   int err = 0;
@@ -68,8 +69,9 @@ DecodedFilm DecodeFilm(const fs::path& p) {
     d.error = std::string("giflib cannot open: ") + GifErrorString(err);
     return d;
   }
-  if (DGifSlurp(g) != GIF_OK || g->SColorMap == nullptr || g->SColorMap->ColorCount != 256) {
-    d.error = std::string("giflib cannot decode: ") + GifErrorString(g->Error);
+  if (DGifSlurp(g) != GIF_OK || g->SColorMap == nullptr) {
+    d.error = g->SColorMap == nullptr ? std::string("no global colour table")
+                                      : std::string("giflib cannot decode: ") + GifErrorString(g->Error);
     DGifCloseFile(g, &err);
     return d;
   }
@@ -107,12 +109,23 @@ DecodedFilm DecodeFilm(const fs::path& p) {
       d.error = "frame " + std::to_string(i) + " has its own colours or lies outside the picture";
       break;
     }
+    if (f.disposal > DISPOSE_DO_NOT) {
+      d.error = "frame " + std::to_string(i) + " does not stay under the next";
+      break;
+    }
     for (int y = 0; y < f.height; ++y) {
       for (int x = 0; x < f.width; ++x) {
-        const GifColorType c = colours[im.RasterBits[static_cast<std::size_t>(y) * f.width + x]];
+        const int index = im.RasterBits[static_cast<std::size_t>(y) * f.width + x];
+        if (index == f.transparent) continue;
+        if (index >= g->SColorMap->ColorCount) {
+          d.error = "frame " + std::to_string(i) + " has an index beyond the colour table";
+          break;
+        }
+        const GifColorType c = colours[index];
         picture[static_cast<std::size_t>(f.top + y) * d.width + f.left + x] = kernel::MakeColor(c.Red, c.Green, c.Blue);
       }
     }
+    if (!d.error.empty()) break;
     f.picture = picture;
     d.frames.push_back(std::move(f));
   }
