@@ -82,7 +82,7 @@ class Film {
   Picture shown_;         // the picture the frames so far make, indices into given_
   Picture next_;          // the rows of the frame being added
   std::vector<Area> areas_;  // the frame's, inside the picture
-  std::unique_ptr<std::uint8_t[]> either_;  // a row: what each pixel may be written as besides
+  std::unique_ptr<std::uint8_t[]> either_;  // a row: the other index each pixel may be written as
   int width_ = 0, height_ = 0;
   int frames_ = 0;
 };
