@@ -18,6 +18,10 @@ namespace {
 constexpr std::uint8_t kLoop[19] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P',
                                     'E', '2', '.', '0', 0x03, 0x01, 0x00, 0x00, 0x00};
 
+// Frames of at most this many pixels are tried two ways; their data (at most 12 bits a
+// pixel) fits the coder's output buffer.
+constexpr long long kTrialArea = 16384;
+
 inline std::uint64_t Load8(const std::uint8_t* p) {
   std::uint64_t v;
   std::memcpy(&v, p, 8);
@@ -246,33 +250,13 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
       break;
     }
   }
-  largestIndex_ = std::max(largestIndex_, largest);
-  const int codeSize = std::max(2, static_cast<int>(std::bit_width(static_cast<unsigned>(largest))));
+  int codeSize = std::max(2, static_cast<int>(std::bit_width(static_cast<unsigned>(largest))));
 
-  // Graphic control extension: the frame stays when the next is drawn over it, and its
-  // transparent pixels show the picture under it.
-  lzw::OutByte(s, 0x21);
-  lzw::OutByte(s, 0xF9);
-  lzw::OutByte(s, 4);
-  lzw::OutByte(s, static_cast<std::uint8_t>(1 << 2 | (transparent >= 0 ? 1 : 0)));
-  lzw::OutWord(s, delay);
-  lzw::OutByte(s, static_cast<std::uint8_t>(std::max(transparent, 0)));
-  lzw::OutByte(s, 0);
-
-  lzw::OutByte(s, 0x2C);
-  lzw::OutWord(s, left);
-  lzw::OutWord(s, top);
-  lzw::OutWord(s, right - left);
-  lzw::OutWord(s, bottom - top);
-  lzw::OutByte(s, 0);  // no local table, not interlaced
-
-  lzw::BeginImageData(s, codeSize);
   // An unchanged pixel is written transparent or, in the areas, in its own colour where
   // that makes the longer string and the codes can name it.
-  std::uint8_t* out = lzw::RowBuffer(s);
   std::uint8_t* own = either_.get();
   const int clear = std::max(transparent, 0);
-  const auto fill = [&](int r, int from, int to) {
+  const auto fill = [&](std::uint8_t* out, int r, int from, int to) {
     const std::uint8_t* p = rowOf(in, r);
     const std::uint8_t* q = rowOf(shown_, r);
     int last = p[from];
@@ -301,23 +285,88 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
       ++i;
     }
   };
-  for (int r = top; r < bottom; ++r) {
-    if (transparent < 0) {
-      // Every pixel in its colour: the first frame, or all 256 colours in use.
-      fill(r, left, right);
-      lzw::Compress(s, out, right - left);
-      continue;
+  // `whole`: every pixel may be written in its colour, not only those in the areas;
+  // `coloursFirst`: the colour is the first choice and transparency the other.
+  const auto encode = [&](Coder& c, bool whole, bool coloursFirst) {
+    lzw::BeginImageData(c, codeSize);
+    std::uint8_t* out = lzw::RowBuffer(c);
+    for (int r = top; r < bottom; ++r) {
+      if (transparent < 0) {
+        // Every pixel in its colour: the first frame, or all 256 colours in use.
+        fill(out, r, left, right);
+        lzw::Compress(c, out, right - left);
+        continue;
+      }
+      if (whole) {
+        fill(out, r, left, right);
+      } else {
+        std::memset(out, clear, static_cast<std::size_t>(right - left));
+        std::memset(own, clear, static_cast<std::size_t>(right - left));
+        for (const Area& a : areas_) {
+          if (r < a.y || r >= a.y + a.height) continue;
+          const int from = std::max(a.x, left), to = std::min(a.x + a.width, right);
+          if (from < to) fill(out, r, from, to);
+        }
+      }
+      if (coloursFirst) {
+        lzw::CompressEither(c, own, out, right - left);
+      } else {
+        lzw::CompressEither(c, out, own, right - left);
+      }
     }
-    std::memset(out, clear, static_cast<std::size_t>(right - left));
-    std::memset(own, clear, static_cast<std::size_t>(right - left));
-    for (const Area& a : areas_) {
-      if (r < a.y || r >= a.y + a.height) continue;
-      const int from = std::max(a.x, left), to = std::min(a.x + a.width, right);
-      if (from < to) fill(r, from, to);
+    lzw::EndImageData(c);
+  };
+
+  // A small frame is written both ways, transparency first and colours first, and the
+  // shorter kept: where an object moved over a plain ground, its colour joins the ground's
+  // unchanged pixels into one long string.
+  const long long area = static_cast<long long>(right - left) * (bottom - top);
+  std::vector<std::uint8_t> data;
+  if (transparent >= 0 && area <= kTrialArea) {
+    if (!trial_) trial_ = MakeCoder();
+    int all = largest;
+    for (int r = top; r < bottom; ++r) {
+      const std::uint8_t* p = rowOf(in, r);
+      for (int i = left; i < right; ++i) all = std::max(all, CompactIndex(p[i]));
     }
-    lzw::CompressEither(s, out, own, right - left);
+    const int transparentFirst = codeSize;
+    encode(*trial_, true, false);
+    lzw::TakeOutput(*trial_, data);
+    codeSize = std::max(2, static_cast<int>(std::bit_width(static_cast<unsigned>(all))));
+    std::vector<std::uint8_t> colours;
+    encode(*trial_, true, true);
+    lzw::TakeOutput(*trial_, colours);
+    if (colours.size() < data.size()) {
+      data.swap(colours);
+      largest = all;
+    } else {
+      codeSize = transparentFirst;
+    }
   }
-  lzw::EndImageData(s);
+  largestIndex_ = std::max(largestIndex_, largest);
+
+  // Graphic control extension: the frame stays when the next is drawn over it, and its
+  // transparent pixels show the picture under it.
+  lzw::OutByte(s, 0x21);
+  lzw::OutByte(s, 0xF9);
+  lzw::OutByte(s, 4);
+  lzw::OutByte(s, static_cast<std::uint8_t>(1 << 2 | (transparent >= 0 ? 1 : 0)));
+  lzw::OutWord(s, delay);
+  lzw::OutByte(s, static_cast<std::uint8_t>(std::max(transparent, 0)));
+  lzw::OutByte(s, 0);
+
+  lzw::OutByte(s, 0x2C);
+  lzw::OutWord(s, left);
+  lzw::OutWord(s, top);
+  lzw::OutWord(s, right - left);
+  lzw::OutWord(s, bottom - top);
+  lzw::OutByte(s, 0);  // no local table, not interlaced
+
+  if (data.empty()) {
+    encode(s, false, false);
+  } else {
+    lzw::Out(s, data.data(), data.size());
+  }
 
   // The two pictures agree again.
   Picture& to = first ? next_ : shown_;

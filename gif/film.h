@@ -74,6 +74,7 @@ class Film {
   void WriteFrame(std::span<const Area> areas, int delay, const RowSource& rows);
 
   CoderPtr coder_;  // the frames, in the temporary file
+  CoderPtr trial_;  // a small frame's data, tried before it is written
   ColorTable given_{};
   ColorTable compact_{};       // the colours used, in the order they first appeared
   std::int16_t compactOf_[256];  // index in given_ -> in compact_; -1 not used yet

@@ -402,6 +402,11 @@ void FlushOut(Coder& s) {
   s.outCount = 0;
 }
 
+void TakeOutput(Coder& s, std::vector<std::uint8_t>& to) {
+  to.assign(s.out.get(), s.out.get() + s.outCount);
+  s.outCount = 0;
+}
+
 void Out(Coder& s, const std::uint8_t* p, std::size_t n) {
   if (s.outCount + n > kOutBufferSize) FlushOut(s);
   if (n > kOutBufferSize) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gif/types.h"
 
@@ -40,6 +41,8 @@ void Out(Coder& s, const std::uint8_t* p, std::size_t n);
 void OutByte(Coder& s, std::uint8_t b);
 void OutWord(Coder& s, int v);
 void FlushOut(Coder& s);
+// Moves what a coder without a file has gathered (less than 64 KiB) to `to`.
+void TakeOutput(Coder& s, std::vector<std::uint8_t>& to);
 // Signature ("GIF87a" or "GIF89a"), the logical screen and the global colour table.
 void OutScreenHeader(Coder& s, const char (&signature)[7], int width, int height, const ColorTable& colors);
 // The same with a table of the first 1 << tableBits entries of `colors` (tableBits 1 .. 8).
