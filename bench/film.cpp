@@ -1,9 +1,14 @@
 // Recording 600 steps of the sample run at 1280 x 1024 as a film: time and bytes per
-// recorded step, against a run that does not record and against a film whose every frame
-// holds the whole screen. Prints the cost per recorded step after the table.
+// recorded step, against a run that does not record and against a film handed the whole
+// screen every frame (the film finds what changed itself). The recorded film is then given
+// to gifsicle -O3 (when installed): its bytes and its time per frame. Prints the cost per
+// recorded step after the table.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <chrono>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -74,12 +79,38 @@ double FileSize(const fs::path& p) {
 }
 
 std::map<int, double> gMsPerStep;
+double gGifsicleBytes = -1, gGifsicleCpuMs = 0, gGifsicleWallMs = 0;
+
+double ChildrenCpuSeconds() {
+  rusage u {};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+// gifsicle -O3 of the film: bytes and processor time per frame.
+void Gifsicle(benchmark::State& state, const fs::path& film, const fs::path& out) {
+  if (std::system("command -v gifsicle >/dev/null 2>&1") != 0) return;
+  const double cpu0 = ChildrenCpuSeconds();
+  const auto wall0 = std::chrono::steady_clock::now();
+  const std::string command = "gifsicle -O3 '" + film.string() + "' -o '" + out.string() + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) {
+    state.SkipWithError("gifsicle failed");
+    return;
+  }
+  gGifsicleWallMs = 1000 * std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count() / kSteps;
+  gGifsicleCpuMs = 1000 * (ChildrenCpuSeconds() - cpu0) / kSteps;
+  gGifsicleBytes = FileSize(out) / kSteps;
+  state.counters["gifsicle_bytes_per_frame"] = gGifsicleBytes;
+  state.counters["gifsicle_ms_per_frame"] = gGifsicleCpuMs;
+}
 
 void Film(benchmark::State& state) {
   std::string pattern = (fs::temp_directory_path() / "io_bench_film_XXXXXX").string();
   if (!mkdtemp(pattern.data())) std::abort();
   const fs::path dir = pattern;
-  std::ofstream(dir / "beispiel.par") << "Beispiel\n\n2.5\nn\nj\nj\nj\n20\n";
+  // The sample's answers (data/beispiel.par).
+  std::ofstream(dir / "beispiel.par") << "Beispiel\n\n1000\nn\nj\nj\nj\n20\n";
   const Mode mode = static_cast<Mode>(state.range(0));
   double bytes = 0, seconds = 0;
   long long steps = 0;
@@ -118,6 +149,7 @@ void Film(benchmark::State& state) {
     steps += run.steps;
     state.SetIterationTime(run.seconds);
   }
+  if (mode == kRecord) Gifsicle(state, dir / "film.gif", dir / "gifsicle.gif");
   fs::remove_all(dir);
   state.counters["ms_per_step"] = steps ? 1000 * seconds / static_cast<double>(steps) : 0;
   state.counters["bytes_per_step"] = bytes / kSteps;
@@ -136,8 +168,12 @@ int main(int argc, char** argv) {
   if (gMsPerStep.count(kNone) && gMsPerStep.count(kRecord) && gMsPerStep.count(kWhole)) {
     std::printf("recorded step (changed rectangle): %.3f ms, %.0f bytes a frame\n",
                 gMsPerStep[kRecord] - gMsPerStep[kNone], gMsPerStep[10 + kRecord]);
-    std::printf("recorded step (whole frames):      %.3f ms, %.0f bytes a frame\n",
+    std::printf("recorded step (whole screens):     %.3f ms, %.0f bytes a frame\n",
                 gMsPerStep[kWhole] - gMsPerStep[kNone], gMsPerStep[10 + kWhole]);
+  }
+  if (gGifsicleBytes >= 0) {
+    std::printf("gifsicle -O3 of the film:          %.3f ms (%.3f ms wall), %.0f bytes a frame\n",
+                gGifsicleCpuMs, gGifsicleWallMs, gGifsicleBytes);
   }
   return 0;
 }

@@ -1,13 +1,27 @@
-// Animated GIF89a writer: a global colour table, loop for ever, and frames that each
-// replace a rectangle of the previous picture after their delay. Knows nothing of screens.
+// Animated GIF89a writer: loop for ever, and frames that each replace a rectangle of the
+// previous picture after their delay. Knows nothing of screens.
+//
+// Written small: the colour table holds only the colours the film shows (so the codes start
+// narrow), each frame only the rectangle of the pixels that changed, and within it the
+// unchanged ones are transparent. The colours used are known only at the end, so the frames
+// gather in a temporary file beside the target, and the film is written from it when it
+// finishes.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "gif/gif.h"
 #include "gif/lzw.h"
 
 namespace gif {
+
+struct Area {
+  int x = 0, y = 0, width = 0, height = 0;
+};
 
 class Film {
  public:
@@ -16,15 +30,19 @@ class Film {
   Film(const Film&) = delete;
   Film& operator=(const Film&) = delete;
 
-  // Creates the temporary file beside `path` and writes the header, the colour table and the
-  // loop extension. width and height: 1 .. kMax*.
+  // Creates the temporary file beside `path` and takes the size and the colours: a pixel of
+  // index i shows colors[i]. width and height: 1 .. kMax*.
   // Throws kernel::IoError with a German message naming the file; then nothing is left.
   void Begin(const std::string& path, int width, int height, const ColorTable& colors);
   // A frame shown for delay hundredths of a second: the rectangle at (x, y) of size
-  // width x height (inside the picture), its rows taken from `rows` at the same place.
+  // width x height (inside the picture) now shows the rows taken from `rows` at the same
+  // place. The first frame is written whole; a later one only where it changes the picture
+  // (at least one pixel, so that it still carries its delay).
   // A failure throws as above and discards the film.
   void AddFrame(int x, int y, int width, int height, int delay, const RowSource& rows);
-  // Writes the trailer and gives the file its name. A failure throws and discards the film.
+  // The same for several rectangles (they may overlap); the picture outside them stays.
+  void AddFrame(std::span<const Area> areas, int delay, const RowSource& rows);
+  // Writes the film under its name. A failure throws and discards the film.
   void Finish();
   // Removes the unfinished film. Never throws.
   void Discard() noexcept;
@@ -35,7 +53,37 @@ class Film {
   int FrameCount() const { return frames_; }
 
  private:
-  CoderPtr coder_;
+  // A picture of colour indices, taken straight from the system, so that its megabytes go
+  // back whole when the film ends.
+  class Picture {
+   public:
+    Picture() = default;
+    ~Picture() { Release(); }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+    void Allocate(std::size_t bytes);
+    void Release() noexcept;
+    std::uint8_t* data() { return data_; }
+
+   private:
+    std::uint8_t* data_ = nullptr;
+    std::size_t bytes_ = 0;
+  };
+
+  int CompactIndex(int index);
+  void WriteFrame(std::span<const Area> areas, int delay, const RowSource& rows);
+
+  CoderPtr coder_;  // the frames, in the temporary file
+  CoderPtr trial_;  // a small frame's data, tried before it is written
+  ColorTable given_{};
+  ColorTable compact_{};       // the colours used, in the order they first appeared
+  std::int16_t compactOf_[256];  // index in given_ -> in compact_; -1 not used yet
+  int compactCount_ = 0;
+  int largestIndex_ = 0;  // the largest index a frame wrote, transparent ones included
+  Picture shown_;         // the picture the frames so far make, indices into given_
+  Picture next_;          // the rows of the frame being added
+  std::vector<Area> areas_;  // the frame's, inside the picture
+  std::unique_ptr<std::uint8_t[]> either_;  // a row: the other index each pixel may be written as
   int width_ = 0, height_ = 0;
   int frames_ = 0;
 };

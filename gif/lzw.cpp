@@ -22,10 +22,8 @@ namespace gif {
 
 namespace {
 
-constexpr int kClearCode = 256;
-constexpr int kEndCode = 257;
-constexpr int kFirstFreeCode = 258;
-constexpr int kStartWidth = 9;
+// A still's pixels are bytes: 8 bits a pixel, codes start at 9 bits.
+constexpr int kByteCodeSize = 8;
 constexpr int kLargestWidth = 12;
 constexpr int kLargestCode = 4095;
 constexpr int kSubBlockSize = 255;
@@ -57,7 +55,7 @@ struct FreeDeleter {
 struct Coder {
   // String table: the code of the string prefix + byte, hashed by the key prefix << 8 | byte
   // and probed linearly; an entry holds the key above the code, 0 when free (stored codes
-  // start at 258). Its 64 KiB stay in the cache, where a table indexed by prefix and byte
+  // are above the end code). Its 64 KiB stay in the cache, where a table indexed by prefix and byte
   // would spread over megabytes. `stored` remembers the entries made since the last reset,
   // so that emptying the table clears only those. Strings that repeat one byte are kept in
   // the runs instead. From calloc: memory fresh from the system is not cleared again, so a
@@ -75,10 +73,13 @@ struct Coder {
   std::uint16_t runCount[256];
   int runChunksTaken = 0;
 
-  int codeWidth = kStartWidth;
-  int codeSizeCounter = kStartWidth;
-  int nextCode = kFirstFreeCode;
-  int limit = 512;
+  // The image's minimum code size: pixels are below 1 << minCodeSize, which is the clear
+  // code; the end code follows it, then the first string stored.
+  int minCodeSize = kByteCodeSize;
+  int codeWidth = kByteCodeSize + 1;
+  int codeSizeCounter = kByteCodeSize + 1;
+  int nextCode = (1 << kByteCodeSize) + 2;
+  int limit = 1 << (kByteCodeSize + 1);
 
   int prefix = 0;  // code of the longest string matched so far
   bool firstTaken = false;
@@ -189,10 +190,10 @@ void ResetTables(Coder& s) {
   s.storedCount = 0;
   for (int b = 0; b < 256; ++b) s.runCount[b] = 1;
   s.runChunksTaken = 0;
-  s.codeWidth = kStartWidth;
-  s.codeSizeCounter = kStartWidth;
-  s.nextCode = kFirstFreeCode;
-  s.limit = 512;
+  s.codeWidth = s.minCodeSize + 1;
+  s.codeSizeCounter = s.minCodeSize + 1;
+  s.nextCode = (1 << s.minCodeSize) + 2;
+  s.limit = 1 << (s.minCodeSize + 1);
 }
 
 // The length of the stretch of `b` that starts at bytes[i], up to bytes[count - 1].
@@ -215,7 +216,10 @@ inline int RepeatLength(const std::uint8_t* bytes, int i, int count, int b) {
   return j - i;
 }
 
-void CompressTo(Coder& s, const std::uint8_t* bytes, int count) {
+// With kEither, pixel i may also be written as either[i]: that byte is taken where the string
+// in progress goes on with it and not with bytes[i].
+template <bool kEither>
+void CompressTo(Coder& s, const std::uint8_t* bytes, const std::uint8_t* either, int count) {
   int i = 0;
   if (count <= 0) return;
   if (!s.firstTaken) {
@@ -266,7 +270,7 @@ void CompressTo(Coder& s, const std::uint8_t* bytes, int count) {
   auto advance = [&]() __attribute__((always_inline)) {
     if (++nextCode > limit) {
       if (++s.codeSizeCounter > kLargestWidth) {
-        pack(kClearCode);  // still at 12 bits
+        pack(1 << s.minCodeSize);  // the clear code, still at 12 bits
         s.storedCount = storedCount;
         ResetTables(s);
         storedCount = 0;
@@ -322,6 +326,29 @@ void CompressTo(Coder& s, const std::uint8_t* bytes, int count) {
       repeat = 0;
       continue;
     }
+    if constexpr (kEither) {
+      // The pixel may go on with the string in its other byte: a repeat already stored,
+      // or a string in the table.
+      const int e = either[i - 1];
+      if (e != b) {
+        if (repeat > 0 && e == repeatByte) {
+          if (repeat < s.runCount[e]) {
+            prefix = RunCode(s, e, ++repeat);
+            continue;
+          }
+        } else {
+          const std::uint32_t other = static_cast<std::uint32_t>(prefix) << 8 | static_cast<std::uint32_t>(e);
+          std::uint32_t at = (other * 0x9E3779B1u) >> (32 - kStringSlotBits);
+          std::uint32_t found;
+          while ((found = strings[at]) != 0 && found >> 12 != other) at = (at + 1) & (kStringSlots - 1);
+          if (found != 0) {
+            prefix = static_cast<int>(found & 0xFFF);
+            repeat = 0;
+            continue;
+          }
+        }
+      }
+    }
     strings[slot] = key << 12 | static_cast<std::uint32_t>(nextCode);
     stored[storedCount++] = static_cast<std::uint16_t>(slot);
     pack(prefix);
@@ -375,6 +402,11 @@ void FlushOut(Coder& s) {
   s.outCount = 0;
 }
 
+void TakeOutput(Coder& s, std::vector<std::uint8_t>& to) {
+  to.assign(s.out.get(), s.out.get() + s.outCount);
+  s.outCount = 0;
+}
+
 void Out(Coder& s, const std::uint8_t* p, std::size_t n) {
   if (s.outCount + n > kOutBufferSize) FlushOut(s);
   if (n > kOutBufferSize) {
@@ -396,13 +428,36 @@ void OutWord(Coder& s, int v) {
 }
 
 void OutScreenHeader(Coder& s, const char (&signature)[7], int width, int height, const ColorTable& colors) {
+  OutScreenHeader(s, signature, width, height, colors, 8);
+}
+
+void OutScreenHeader(Coder& s, const char (&signature)[7], int width, int height, const ColorTable& colors,
+                     int tableBits) {
+  tableBits = std::clamp(tableBits, 1, 8);
   Out(s, reinterpret_cast<const std::uint8_t*>(signature), 6);
   OutWord(s, width);
   OutWord(s, height);
-  OutByte(s, 0xF7);  // global table, 8 bits per primary, 256 entries
-  OutByte(s, 0);     // background colour index
-  OutByte(s, 0);     // pixel aspect ratio
-  Out(s, colors.data(), colors.size());
+  // A global table, 8 bits per primary, 1 << tableBits entries.
+  OutByte(s, static_cast<std::uint8_t>(0xF0 | (tableBits - 1)));
+  OutByte(s, 0);  // background colour index
+  OutByte(s, 0);  // pixel aspect ratio
+  Out(s, colors.data(), static_cast<std::size_t>(3) << tableBits);
+}
+
+void CopyFile(Coder& to, Coder& from) {
+  FlushOut(from);
+  FlushOut(to);
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(from.fd, to.out.get(), kOutBufferSize, at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail(from, errno);
+    }
+    if (n == 0) break;
+    at += n;
+    to.outCount = static_cast<std::size_t>(n);
+    FlushOut(to);
+  }
 }
 
 bool IsOpen(const Coder& s) { return s.fd >= 0; }
@@ -449,23 +504,28 @@ void Discard(Coder& s) noexcept {
   s.outCount = 0;
 }
 
-void BeginImageData(Coder& s) {
+void BeginImageData(Coder& s, int minCodeSize) {
   s.bits = 0;
   s.bitCount = 0;
   s.dataCount = 0;
   s.firstTaken = false;
   s.repeatCount = 0;
+  s.minCodeSize = std::clamp(minCodeSize, 2, kByteCodeSize);
   ResetTables(s);
-  OutByte(s, 8);  // LZW minimum code size
-  PutCodeTo(s, kClearCode);
+  OutByte(s, static_cast<std::uint8_t>(s.minCodeSize));
+  PutCodeTo(s, 1 << s.minCodeSize);  // clear
 }
 
-void Compress(Coder& s, const std::uint8_t* bytes, int count) { CompressTo(s, bytes, count); }
+void Compress(Coder& s, const std::uint8_t* bytes, int count) { CompressTo<false>(s, bytes, nullptr, count); }
+
+void CompressEither(Coder& s, const std::uint8_t* bytes, const std::uint8_t* either, int count) {
+  CompressTo<true>(s, bytes, either, count);
+}
 
 void EndImageData(Coder& s) {
   // An image without pixels has no string in progress.
   if (s.firstTaken) PutCodeTo(s, s.prefix);
-  PutCodeTo(s, kEndCode);
+  PutCodeTo(s, (1 << s.minCodeSize) + 1);  // end
   FlushCodesOf(s);
   OutByte(s, 0x00);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gif/types.h"
 
@@ -40,15 +41,26 @@ void Out(Coder& s, const std::uint8_t* p, std::size_t n);
 void OutByte(Coder& s, std::uint8_t b);
 void OutWord(Coder& s, int v);
 void FlushOut(Coder& s);
+// Moves what a coder without a file has gathered (less than 64 KiB) to `to`.
+void TakeOutput(Coder& s, std::vector<std::uint8_t>& to);
 // Signature ("GIF87a" or "GIF89a"), the logical screen and the global colour table.
 void OutScreenHeader(Coder& s, const char (&signature)[7], int width, int height, const ColorTable& colors);
+// The same with a table of the first 1 << tableBits entries of `colors` (tableBits 1 .. 8).
+void OutScreenHeader(Coder& s, const char (&signature)[7], int width, int height, const ColorTable& colors,
+                     int tableBits);
+// Appends everything `from` has written to its file so far to the output of `to`.
+void CopyFile(Coder& to, Coder& from);
 
 // ---- image data ----
 
-// The minimum code size byte and the clear code, with fresh tables.
-void BeginImageData(Coder& s);
+// The minimum code size byte and the clear code, with fresh tables. Pixels must lie below
+// 1 << minCodeSize (2 .. 8).
+void BeginImageData(Coder& s, int minCodeSize = 8);
 // One row (or any run of pixels) of the image, in order.
 void Compress(Coder& s, const std::uint8_t* bytes, int count);
+// The same where pixel i may be written as bytes[i] or as either[i] (both below
+// 1 << minCodeSize): the one that makes the longer string is taken.
+void CompressEither(Coder& s, const std::uint8_t* bytes, const std::uint8_t* either, int count);
 // The code in progress, the end code, the last sub-block and the block terminator.
 void EndImageData(Coder& s);
 

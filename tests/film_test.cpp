@@ -59,7 +59,8 @@ struct DecodedFilm {
   std::vector<Frame> frames;
 };
 
-// giflib: every frame drawn over the one before, as a viewer does with "do not dispose".
+// giflib: every frame drawn over the one before, as a viewer does with "do not dispose",
+// its transparent pixels leaving the picture under them.
 DecodedFilm DecodeFilm(const fs::path& p) {
   DecodedFilm d;
   int err = 0;
@@ -68,8 +69,9 @@ DecodedFilm DecodeFilm(const fs::path& p) {
     d.error = std::string("giflib cannot open: ") + GifErrorString(err);
     return d;
   }
-  if (DGifSlurp(g) != GIF_OK || g->SColorMap == nullptr || g->SColorMap->ColorCount != 256) {
-    d.error = std::string("giflib cannot decode: ") + GifErrorString(g->Error);
+  if (DGifSlurp(g) != GIF_OK || g->SColorMap == nullptr) {
+    d.error = g->SColorMap == nullptr ? std::string("no global colour table")
+                                      : std::string("giflib cannot decode: ") + GifErrorString(g->Error);
     DGifCloseFile(g, &err);
     return d;
   }
@@ -107,12 +109,23 @@ DecodedFilm DecodeFilm(const fs::path& p) {
       d.error = "frame " + std::to_string(i) + " has its own colours or lies outside the picture";
       break;
     }
+    if (f.disposal > DISPOSE_DO_NOT) {
+      d.error = "frame " + std::to_string(i) + " does not stay under the next";
+      break;
+    }
     for (int y = 0; y < f.height; ++y) {
       for (int x = 0; x < f.width; ++x) {
-        const GifColorType c = colours[im.RasterBits[static_cast<std::size_t>(y) * f.width + x]];
+        const int index = im.RasterBits[static_cast<std::size_t>(y) * f.width + x];
+        if (index == f.transparent) continue;
+        if (index >= g->SColorMap->ColorCount) {
+          d.error = "frame " + std::to_string(i) + " has an index beyond the colour table";
+          break;
+        }
+        const GifColorType c = colours[index];
         picture[static_cast<std::size_t>(f.top + y) * d.width + f.left + x] = kernel::MakeColor(c.Red, c.Green, c.Blue);
       }
     }
+    if (!d.error.empty()) break;
     f.picture = picture;
     d.frames.push_back(std::move(f));
   }
@@ -250,6 +263,79 @@ TEST(FilmWriter, FramesReplaceTheirRectangleAfterTheirDelayAndTheFilmLoops) {
   EXPECT_TRUE(m.loopsForever);
   ASSERT_EQ(m.pictures.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(m.pictures[i] == expected[i]) << "frame " << i;
+}
+
+// Frames given as several areas, with pixels that keep their colour, that change to any of
+// the 256 colours, or that do not change at all: giflib and ImageMagick show every frame as
+// the picture it was given, whatever the writer made transparent or left out.
+TEST(FilmWriter, EveryFrameShowsThePictureWhateverChangedInItsAreas) {
+  const int w = 37, h = 23;
+  struct Change {
+    int x, y, fw, fh;
+    // Every other pixel or so gets a new index: a random one below this, or with 256 each
+    // index in turn; 0: the area keeps its pixels.
+    int colours;
+  };
+  struct Case {
+    const char* name;
+    gif::ColorTable table;
+    std::vector<std::vector<Change>> frames;  // after a first whole frame of colours 0 .. 2
+  };
+  gif::ColorTable distinct;
+  for (int i = 0; i < 768; ++i) distinct[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 7 + 3);
+  const Case cases[] = {
+      {"a few colours in areas apart, one area unchanged",
+       distinct,
+       {{{2, 2, 5, 4, 4}, {30, 15, 6, 7, 5}}, {{0, 0, w, h, 0}}, {{10, 3, 4, 4, 0}, {1, 20, 30, 2, 3}}}},
+      {"all 256 colours among the changes, unchanged pixels beside them",
+       distinct,
+       {{{0, 0, w, h, 256}}, {{5, 5, 30, 10, 256}, {0, 0, 3, 3, 0}}}},
+      {"colours the table repeats", gif::DefaultColorTable(), {{{3, 3, 20, 10, 64}}, {{0, 0, w, h, 40}}}},
+  };
+  std::mt19937 rng(11);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    iotest::TempDir dir;
+    gWidth = w;
+    gIndices.assign(static_cast<std::size_t>(w) * h, 0);
+    for (auto& i : gIndices) i = static_cast<std::uint8_t>(rng() % 3);
+    std::vector<std::vector<Color>> expected;
+    auto picture = [&] {
+      std::vector<Color> p;
+      for (std::uint8_t i : gIndices) p.push_back(TableColour(c.table, i));
+      return p;
+    };
+    const fs::path path = dir / "film.gif";
+    gif::Film film;
+    film.Begin(path.string(), w, h, c.table);
+    film.AddFrame(0, 0, w, h, 4, IndexRows);
+    expected.push_back(picture());
+    for (const auto& changes : c.frames) {
+      std::vector<gif::Area> areas;
+      int next = 0;
+      for (const Change& ch : changes) {
+        areas.push_back({ch.x, ch.y, ch.fw, ch.fh});
+        if (ch.colours == 0) continue;
+        for (int y = ch.y; y < ch.y + ch.fh; ++y)
+          for (int x = ch.x; x < ch.x + ch.fw; ++x)
+            if (rng() % 2) {
+              const unsigned index = ch.colours == 256 ? next++ % 256 : rng() % ch.colours;
+              gIndices[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(index);
+            }
+      }
+      film.AddFrame(areas, 5, IndexRows);
+      expected.push_back(picture());
+    }
+    film.Finish();
+
+    const DecodedFilm d = DecodeFilm(path);
+    ASSERT_EQ(d.error, "");
+    ASSERT_EQ(d.frames.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(d.frames[i].picture == expected[i]) << "frame " << i;
+    const MagickFilm m = ReadWithImageMagick(path, w, h);
+    ASSERT_EQ(m.pictures.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(m.pictures[i] == expected[i]) << "ImageMagick, frame " << i;
+  }
 }
 
 // A snapshot may be taken while a film records, even from inside a frame's row source.
@@ -502,6 +588,45 @@ TEST(Recording, KeyAFilmsEveryStepAsTheScreenShowedItUntilPressedAgain) {
   EXPECT_EQ(run.captions[2], "Io");
   EXPECT_EQ(run.captions[17], "Io");
   ExpectFilm(run.workDir / "IoFilm02.gif", run, Range(4, 15), std::vector<int>(12, 3));
+}
+
+bool HaveGifsicle() { return std::system("command -v gifsicle >/dev/null 2>&1") == 0; }
+
+// A film of the sample is as small as gifsicle's strongest optimisation makes it, and still
+// shows every step: frame by frame with giflib, and again after gifsicle rewrote it. Its
+// table holds no more entries than the colours shown (and a transparent index) need.
+TEST(Recording, AFilmIsNoLargerThanGifsicleMakesItAndShowsEveryStep) {
+  ASSERT_TRUE(HaveGifsicle()) << "gifsicle is missing (scripts/deps installs it)";
+  FilmRun run;
+  run.after[2] = [&] { run.Type('a'); };
+  run.after[42] = [&] { run.Type('a'); };
+  run.after[44] = [&] { run.Quit(); };
+  run.Run();
+  ASSERT_EQ(run.RecordedSteps(), Range(3, 42));
+  const fs::path film = run.workDir / "IoFilm01.gif";
+  ExpectFilm(film, run, Range(3, 42), std::vector<int>(40, 3));
+
+  const fs::path optimised = run.workDir / "gifsicle.gif";
+  const std::string said =
+      Output("gifsicle -O3 '" + film.string() + "' -o '" + optimised.string() + "' 2>&1");
+  ASSERT_TRUE(fs::exists(optimised)) << said;
+  EXPECT_LE(fs::file_size(film), fs::file_size(optimised));
+  const DecodedFilm ours = DecodeFilm(film), theirs = DecodeFilm(optimised);
+  ASSERT_EQ(theirs.error, "");
+  ASSERT_EQ(theirs.frames.size(), ours.frames.size());
+  for (std::size_t i = 0; i < ours.frames.size(); ++i)
+    EXPECT_TRUE(theirs.frames[i].picture == ours.frames[i].picture) << "gifsicle's frame " << i;
+
+  std::set<Color> shown;
+  for (int step : Range(3, 42)) shown.insert(run.screens[static_cast<std::size_t>(step - 1)].begin(),
+                                             run.screens[static_cast<std::size_t>(step - 1)].end());
+  int entries = 2;
+  while (entries < static_cast<int>(shown.size()) + 1) entries *= 2;
+  GifFileType* g = DGifOpenFileName(film.c_str(), nullptr);
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(DGifSlurp(g), GIF_OK);
+  EXPECT_LE(g->SColorMap->ColorCount, entries) << shown.size() << " colours shown";
+  DGifCloseFile(g, nullptr);
 }
 
 TEST(Recording, DelaysFollowTheFrameDelayAndFastStepsShareAFrame) {

@@ -120,6 +120,51 @@ bool Inside(const Rect& inner, const Rect& outer) {
 // rectangle presented has a fixed cost about that of copying so many pixels.
 constexpr long long kJoinSlack = 1024;
 
+// Adds the change r to a list of at most kMaxDirtyRects rectangles.
+void MarkInList(const Rect& r, std::array<Rect, Canvas::kMaxDirtyRects>& rects,
+                std::array<long long, Canvas::kMaxDirtyRects>& marked, int& count, int& last) {
+  // Most marks fall inside or beside the rectangle marked last (a run of pixels, the
+  // rows of a fill): try it first.
+  if (count > 0) {
+    if (Inside(r, rects[last])) return;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int i = 0; i < count; ++i) {
+        if ((pass == 0) != (i == last)) continue;
+        const Rect u = Union(rects[i], r);
+        if (pass == 1 && Inside(r, rects[i])) {
+          last = i;
+          return;
+        }
+        if (Area(u) <= marked[i] + Area(r) + kJoinSlack) {
+          rects[i] = u;
+          marked[i] = std::min(marked[i] + Area(r), Area(u));
+          last = i;
+          return;
+        }
+      }
+    }
+  }
+  if (count < Canvas::kMaxDirtyRects) {
+    rects[count] = r;
+    marked[count] = Area(r);
+    last = count++;
+    return;
+  }
+  // The list is full: the change joins the rectangle that grows least.
+  int best = 0;
+  long long bestGrowth = -1;
+  for (int i = 0; i < count; ++i) {
+    const long long growth = Area(Union(rects[i], r)) - Area(rects[i]);
+    if (bestGrowth < 0 || growth < bestGrowth) {
+      best = i;
+      bestGrowth = growth;
+    }
+  }
+  rects[best] = Union(rects[best], r);
+  marked[best] = std::min(marked[best] + Area(r), Area(rects[best]));
+  last = best;
+}
+
 }  // namespace
 
 void Canvas::MarkDirty(int x0, int y0, int x1, int y1) {
@@ -129,48 +174,10 @@ void Canvas::MarkDirty(int x0, int y0, int x1, int y1) {
   y1 = std::min(y1, height);
   if (x0 >= x1 || y0 >= y1) return;
   const Rect r{x0, y0, x1 - x0, y1 - y0};
-  // Most marks fall inside or beside the rectangle marked last (a run of pixels, the
-  // rows of a fill): try it first. Inside it is inside the union too.
-  if (dirtyCount > 0 && Inside(r, dirtyRects[dirtyLast])) return;
   dirty = dirty.Empty() ? r : Union(dirty, r);
 
-  if (dirtyCount > 0) {
-    for (int pass = 0; pass < 2; ++pass) {
-      for (int i = 0; i < dirtyCount; ++i) {
-        if ((pass == 0) != (i == dirtyLast)) continue;
-        const Rect u = Union(dirtyRects[i], r);
-        if (pass == 1 && Inside(r, dirtyRects[i])) {
-          dirtyLast = i;
-          return;
-        }
-        if (Area(u) <= dirtyMarked[i] + Area(r) + kJoinSlack) {
-          dirtyRects[i] = u;
-          dirtyMarked[i] = std::min(dirtyMarked[i] + Area(r), Area(u));
-          dirtyLast = i;
-          return;
-        }
-      }
-    }
-  }
-  if (dirtyCount < kMaxDirtyRects) {
-    dirtyRects[dirtyCount] = r;
-    dirtyMarked[dirtyCount] = Area(r);
-    dirtyLast = dirtyCount++;
-    return;
-  }
-  // The list is full: the change joins the rectangle that grows least.
-  int best = 0;
-  long long bestGrowth = -1;
-  for (int i = 0; i < dirtyCount; ++i) {
-    const long long growth = Area(Union(dirtyRects[i], r)) - Area(dirtyRects[i]);
-    if (bestGrowth < 0 || growth < bestGrowth) {
-      best = i;
-      bestGrowth = growth;
-    }
-  }
-  dirtyRects[best] = Union(dirtyRects[best], r);
-  dirtyMarked[best] = std::min(dirtyMarked[best] + Area(r), Area(dirtyRects[best]));
-  dirtyLast = best;
+  if (watched) MarkInList(r, watchRects, watchMarked, watchCount, watchLast);
+  MarkInList(r, dirtyRects, dirtyMarked, dirtyCount, dirtyLast);
 }
 
 Rect Canvas::TakeDirty() {
@@ -189,6 +196,13 @@ std::vector<Rect> Canvas::TakeDirtyRects() {
   if (covered >= Area(dirty)) list.push_back(dirty);
   else list.assign(dirtyRects.begin(), dirtyRects.begin() + dirtyCount);
   TakeDirty();
+  return list;
+}
+
+std::vector<Rect> Canvas::TakeWatchedRects() {
+  std::vector<Rect> list(watchRects.begin(), watchRects.begin() + watchCount);
+  watchCount = 0;
+  watchLast = 0;
   return list;
 }
 

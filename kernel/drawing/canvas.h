@@ -52,6 +52,14 @@ struct Canvas {
   int dirtyCount = 0;
   int dirtyLast = 0;  // the entry marked last: the next mark is most likely beside it
 
+  // The same changes once more while `watched`, for a film being recorded: it compares only
+  // these places with its last frame.
+  bool watched = false;
+  std::array<Rect, kMaxDirtyRects> watchRects{};
+  std::array<long long, kMaxDirtyRects> watchMarked{};
+  int watchCount = 0;
+  int watchLast = 0;
+
   // New size; the overlapping part keeps its pixels, the rest gets `fill`.
   void Resize(int w, int h, Color fill);
 
@@ -74,6 +82,9 @@ struct Canvas {
   // The changes as at most kMaxDirtyRects rectangles (they may overlap); forgets them.
   // A single bounding box when that covers no more pixels than the list.
   std::vector<Rect> TakeDirtyRects();
+  // The changes marked while watched since the last call (at most kMaxDirtyRects
+  // rectangles, they may overlap); forgets them.
+  std::vector<Rect> TakeWatchedRects();
 };
 
 }  // namespace kernel

@@ -9,29 +9,13 @@
 
 namespace kernel {
 
-// The picture of the last frame written: megabytes taken straight from the system, so that
-// they go back whole when the recording stops.
-class FrameBuffer {
- public:
-  FrameBuffer() = default;
-  ~FrameBuffer() { Release(); }
-  FrameBuffer(const FrameBuffer&) = delete;
-  FrameBuffer& operator=(const FrameBuffer&) = delete;
-  void Allocate(std::size_t count);  // all black
-  void Release() noexcept;
-  Color* data() { return data_; }
-
- private:
-  Color* data_ = nullptr;
-  std::size_t count_ = 0;
-};
-
 struct RecorderState {
   std::unique_ptr<gif::Film> film;  // open while recording
   std::string path;
   std::string caption;   // the caption text the recording set
-  FrameBuffer previous;  // film-sized
   int width = 0, height = 0;
+  Canvas* watched = nullptr;  // the canvas whose changes the recording follows
+  int canvasWidth = 0, canvasHeight = 0;  // its size at the last frame
   std::string finished;  // the file of the last recording completed
   int pendingMs = 0;     // film time gathered since the last frame written
   bool firstFrame = true;
@@ -40,7 +24,7 @@ struct RecorderState {
 
 // Starts recording the surface into `path`; `caption` then says so. Throws IoError with a
 // German message naming the file (nothing is left behind then).
-void StartRecording(RecorderState& r, const Surface& s, const std::string& path);
+void StartRecording(RecorderState& r, Surface& s, const std::string& path);
 bool Recording(const RecorderState& r);
 
 // Film delays are the step time in hundredths of a second, rounded, at least this much;
@@ -49,11 +33,11 @@ constexpr int kMinFrameDelay = 2;
 
 // A step that took `ms` milliseconds has drawn its picture. Writes a frame when enough
 // time has gathered. A failure stops the recording, removes the file and throws IoError.
-void RecordStep(RecorderState& r, const Surface& s, int ms);
+void RecordStep(RecorderState& r, Surface& s, int ms);
 
 // Writes what is still pending and finishes the file (then named in `finished`). A failure
 // removes it and throws.
-void StopRecording(RecorderState& r, const Surface& s);
+void StopRecording(RecorderState& r, Surface& s);
 // Stops without a file. Never throws.
 void AbortRecording(RecorderState& r) noexcept;
 
