@@ -489,15 +489,17 @@ const cases = [
     // The German run differs: the test would see a page that stayed German.
     const german = nativeFrame(shown.width, shown.height, [], events, 'de');
     if (!compare('German', shown, german)) errors.push('the English page shows the German picture');
-    const keys = await page.$eval('#io-keys', (e) => e.textContent);
-    if (!keys.startsWith('Keys: ← → slower/faster')) errors.push('the key line says: ' + keys);
+    // The touch buttons: label and what a screen reader says, in English.
+    const left = await page.$eval('#io-keys button[data-key="ArrowLeft"]',
+                                  (e) => [e.textContent, e.getAttribute('aria-label')]);
+    if (left[0] !== '← slower' || left[1] !== 'slower') errors.push('the ← button says: ' + left);
     const lang = await page.evaluate(() => document.documentElement.lang);
     if (lang !== 'en') errors.push('the page\'s lang is ' + lang);
     if (problems.length) errors.push('problems:\n  ' + problems.join('\n  '));
     await page.close();
 
     // An English browser without ?lang= is English; ?lang=de makes it German again.
-    for (const [query, want] of [['', /^Keys: /], ['?lang=de', /^Tasten: /]]) {
+    for (const [query, want] of [['', /^← slower→ faster/], ['?lang=de', /^← langsamer→ schneller/]]) {
       const {page: p2, problems: pr2} = await c.openPage(browser, viewport, ['en-US', 'en']);
       await p2.goto(url + query, {waitUntil: 'load'});
       await c.waitFor(p2, 'the dialog', c.dialogShown);
