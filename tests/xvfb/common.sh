@@ -123,3 +123,10 @@ take_dialog_keys() {
   shows_asked() { shot "$dialog" "$work/probe.rgb" && cmp -s "$work/asked.rgb" "$work/probe.rgb"; }
   wait_for 100 shows_asked
 }
+
+# Prints the id of the visible window with this exact name; fails when there is none.
+window_named() {
+  local id
+  id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+  [ -n "$id" ] && echo "$id"
+}

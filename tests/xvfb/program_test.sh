@@ -14,13 +14,6 @@ done
 work=$(mktemp -d)
 source "$(dirname "$0")/common.sh"
 
-# Prints the id of the visible window with this exact name; fails when there is none.
-window_named() {
-  local id
-  id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
-  [ -n "$id" ] && echo "$id"
-}
-
 start_xvfb
 
 # The program, started from a working folder of its own with the sample parameter file.

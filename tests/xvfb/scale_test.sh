@@ -15,12 +15,6 @@ done
 work=$(mktemp -d)
 source "$(dirname "$0")/common.sh"
 
-window_named() {
-  local id
-  id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
-  [ -n "$id" ] && echo "$id"
-}
-
 # Starts Io --scale $1 on a screen of size $2 without a parameter file and waits until the
 # first question stands still; the whole screen is left in $work/asked-$1.rgb.
 start_asking() {
