@@ -77,8 +77,8 @@ TEST(SkyOrbits, KeplerSolvedToFullPrecision) {
 }
 
 TEST(SkyOrbits, EarthJupiterDistancesOf1676) {
-  // At the emersions of 23 August and 9 November 1676: 4.408 and 5.526 AU (Rundetaarn,
-  // "Philosophical Transactions", comments by E. Poulsen; 4.41 and 5.53 AU in the issue).
+  // At the emersions of 23 August and 9 November 1676: about 4.41 and 5.53 AU, as the
+  // reconstructions of the 1676 demonstration give them.
   const IoEvent aug = FirstEvent(EventKind::EclipseEnd, JulianDay(1676, 8, 23), 1);
   const IoEvent nov = FirstEvent(EventKind::EclipseEnd, JulianDay(1676, 11, 9), 1);
   EXPECT_NEAR(aug.distance, 4.41, 0.005);
