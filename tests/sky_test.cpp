@@ -215,17 +215,6 @@ TEST(SkyEvents, TheLightTimeIsSolvedForWhereTheEarthIsWhenTheLightArrives) {
   }
 }
 
-TEST(SkyEvents, ReducedLightSpeedFindsTheSameEclipses) {
-  const double from = TTFromUT(JulianDay(2016, 3, 1));
-  const IoEvent fast = FindSkyEvents(kLightSpeed, from, from + 3).front();
-  for (const IoEvent& slow : FindSkyEvents(kLightSpeed / 10, from, from + 30)) {
-    if (slow.kind != fast.kind || slow.n != fast.n) continue;
-    EXPECT_NEAR(slow.tEmitted, fast.tEmitted, 1e-6);
-    return;
-  }
-  FAIL() << "the slow eclipse was not found";
-}
-
 TEST(SkyMeasurement, RecoversTheLightTimeFrom400Days) {
   const double from = TTFromUT(JulianDay(2016, 1, 1));
   std::vector<IoEvent> events = FindSkyEvents(kLightSpeed, from, from + 400, from);

@@ -298,13 +298,17 @@ std::vector<IoEvent> FindEvents(const ModelConstants& c, double lightSpeed, doub
     m += forward ? 1 : -1;
   }
 
+  SortAsMet(events, forward);
+  return events;
+}
+
+void SortAsMet(std::vector<IoEvent>& events, bool forward) {
   if (forward)
     std::stable_sort(events.begin(), events.end(),
                      [](const IoEvent& a, const IoEvent& b) { return a.tObserved < b.tObserved; });
   else
     std::stable_sort(events.begin(), events.end(),
                      [](const IoEvent& a, const IoEvent& b) { return a.tObserved > b.tObserved; });
-  return events;
 }
 
 void EclipseFit::Add(const IoEvent& e) {

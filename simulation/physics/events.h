@@ -19,6 +19,7 @@ enum class EventKind { EclipseStart, EclipseEnd, OccultationStart, OccultationEn
 const char* EventKindName(EventKind kind);
 bool IsEclipse(EventKind kind);
 
+
 struct IoEvent {
   EventKind kind = EventKind::EclipseStart;
   std::int64_t n = 0;      // Io's revolution in which the light left it
@@ -27,6 +28,10 @@ struct IoEvent {
   double distance = 0;     // AU, Earth to Jupiter at tObserved
   double delay = 0;        // days, distance / LightSpeed
 };
+
+// In the order the observer meets them: by observed time, backwards when time runs back;
+// events seen at the same moment keep the order they were found in.
+void SortAsMet(std::vector<IoEvent>& events, bool forward);
 
 // The Earth-Jupiter distance at time t (both bodies at t), in AU.
 double EarthJupiterDistance(const ModelConstants& c, double t);

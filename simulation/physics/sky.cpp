@@ -433,9 +433,7 @@ std::vector<IoEvent> FindSkyEvents(double c, double tFrom, double tTo, double ep
     prevShadow = shadow;
     prevOccult = occ;
   }
-  std::stable_sort(events.begin(), events.end(), [forward](const IoEvent& a, const IoEvent& b) {
-    return forward ? a.tObserved < b.tObserved : a.tObserved > b.tObserved;
-  });
+  SortAsMet(events, forward);
   return events;
 }
 
