@@ -499,13 +499,16 @@ const cases = [
     await page.close();
 
     // An English browser without ?lang= is English; ?lang=de makes it German again.
-    for (const [query, want] of [['', /^← slower→ faster/], ['?lang=de', /^← langsamer→ schneller/]]) {
+    // Io.html carries the catalogue inside: alone from disk it is English too.
+    for (const [query, address, want, wantTitle] of [
+      ['', url, /^← slower→ faster/, 'Input'],
+      ['?lang=de', url + '?lang=de', /^← langsamer→ schneller/, 'Eingabe'],
+      ['Io.html alone', loneSingleFile(), /^← slower→ faster/, 'Input']]) {
       const {page: p2, problems: pr2} = await c.openPage(browser, viewport, ['en-US', 'en']);
-      await p2.goto(url + query, {waitUntil: 'load'});
+      await p2.goto(address, {waitUntil: 'load'});
       await c.waitFor(p2, 'the dialog', c.dialogShown);
       const k = await p2.$eval('#io-keys', (e) => e.textContent);
       const t = await p2.$eval('#io-dialog-title', (e) => e.textContent);
-      const wantTitle = query ? 'Eingabe' : 'Input';
       if (!want.test(k) || t !== wantTitle) errors.push(`an English browser, "${query}": keys "${k}", caption "${t}"`);
       if (pr2.length) errors.push('problems:\n  ' + pr2.join('\n  '));
       await p2.close();
