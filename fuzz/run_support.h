@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -63,6 +64,12 @@ class FuzzBackend : public kernel::HeadlessBackend {
   void PresentMain(const kernel::Canvas&, kernel::Rect) override {}
   void PresentMainRects(const kernel::Canvas&, const std::vector<kernel::Rect>&) override {}
   void PresentDialog(const kernel::Canvas&) override {}
+  // A real sleep returns some tens of microseconds late: the last quarter millisecond of a
+  // frame's wait then takes a few polls of the clock, not one per virtual microsecond.
+  void SleepMicros(std::int64_t us) override {
+    HeadlessBackend::SleepMicros(std::max<std::int64_t>(us, kSleepSlackMicros));
+  }
+  static constexpr std::int64_t kSleepSlackMicros = 50;
 };
 
 // A small screen and a short run keep one input well under a millisecond.
