@@ -22,9 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < 3; ++i)
     backend.PushKey(kernel::kVkReturn, 0, kernel::WindowId::Dialog, t + i * 5'000);
 
+  static CanvasStorage storage;
   kernel::Kernel kernel;
+  storage.HandTo(kernel);
   sim::Simulation simulation;
   sim::RunProgram(simulation, kernel, backend, {});
+  storage.TakeFrom(kernel);
 
   Check(kernel.Started);
   Check(!backend.timedOut && !backend.stalled && backend.Pending() == 0);

@@ -65,9 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
+  static CanvasStorage storage;
   kernel::Kernel kernel;
+  storage.HandTo(kernel);
   sim::Simulation simulation;
   sim::RunProgram(simulation, kernel, backend, {"Io.par"});
+  storage.TakeFrom(kernel);
   RemoveFilms(folders.workDir);
 
   // No check of the time limit: "<-" doubles the frame delay, so a few of them outlast any

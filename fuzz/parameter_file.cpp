@@ -32,9 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   backend.PushText("j", kernel::WindowId::Dialog, t + 10'000);
   backend.PushKey(kernel::kVkReturn, 0, kernel::WindowId::Dialog, t + 10'000);
 
+  static CanvasStorage storage;
   kernel::Kernel kernel;
+  storage.HandTo(kernel);
   sim::Simulation simulation;
   sim::RunProgram(simulation, kernel, backend, {kFileName});
+  storage.TakeFrom(kernel);
 
   Check(kernel.Started);
   Check(!backend.timedOut);

@@ -11,9 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernel/backend/headless_backend.h"
+#include "kernel/window/fenstergraf.h"
 #include "simulation/physics/model.h"
 
 namespace fuzzrun {
@@ -70,6 +72,29 @@ class FuzzBackend : public kernel::HeadlessBackend {
     HeadlessBackend::SleepMicros(std::max<std::int64_t>(us, kSleepSlackMicros));
   }
   static constexpr std::int64_t kSleepSlackMicros = 50;
+};
+
+// The pixel storage of the window and of the dialog, handed from one run to the next: a
+// canvas no larger than one before it then takes no fresh memory (a dialog's quarter
+// megabyte is mapped and cleared page by page). Handed over empty: every run still fills
+// each pixel before it shows one.
+class CanvasStorage {
+ public:
+  void HandTo(kernel::Kernel& k) {
+    Give(window_, k.surface.canvas);
+    Give(dialog_, k.dialog.canvas);
+  }
+  void TakeFrom(kernel::Kernel& k) {
+    window_ = std::move(k.surface.canvas.pixels);
+    dialog_ = std::move(k.dialog.canvas.pixels);
+  }
+
+ private:
+  static void Give(std::vector<kernel::Color>& from, kernel::Canvas& to) {
+    from.clear();
+    to.pixels = std::move(from);
+  }
+  std::vector<kernel::Color> window_, dialog_;
 };
 
 // A small screen and a short run keep one input well under a millisecond.

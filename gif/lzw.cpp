@@ -95,7 +95,9 @@ struct Coder {
   std::uint8_t data[kDataSize];
   int dataCount = 0;
 
-  std::uint8_t row[kMaxWidth];
+  // A row of pixels as the writers take it, allocated apart: with it the coder would be over
+  // 128 KiB, which allocators map afresh for every save.
+  std::unique_ptr<std::uint8_t[]> row;
 
   // The file being written, gathered here and handed to write(2) in large pieces.
   int fd = -1;
@@ -121,6 +123,7 @@ CoderPtr MakeCoder(CodeObserver observer) {
   coder->strings.reset(static_cast<std::uint32_t*>(std::calloc(kStringSlots, sizeof(std::uint32_t))));
   if (!coder->strings) throw std::bad_alloc();
   coder->out.reset(new std::uint8_t[kOutBufferSize]);
+  coder->row.reset(new std::uint8_t[kMaxWidth]);
   coder->observer = std::move(observer);
   return coder;
 }
@@ -530,7 +533,7 @@ void EndImageData(Coder& s) {
   OutByte(s, 0x00);
 }
 
-std::uint8_t* RowBuffer(Coder& s) { return s.row; }
+std::uint8_t* RowBuffer(Coder& s) { return s.row.get(); }
 
 }  // namespace lzw
 

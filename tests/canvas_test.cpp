@@ -1,6 +1,7 @@
 #include "kernel/drawing/canvas.h"
 
 #include <climits>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,37 @@ TEST(Canvas, ResizeKeepsTheOverlap) {
   EXPECT_EQ(c.GetPixel(5, 1), 9u);
   c.Resize(6, 5, 9);
   EXPECT_EQ(c.GetPixel(3, 3), 9u);
+}
+
+// A canvas that shrinks keeps its storage, and later sizes that fit move their rows within
+// it: narrower rows towards the front, wider ones towards the back. Every pixel is painted
+// with its own value before each resize, so a row moved to the wrong place or clobbered by
+// the one after it shows.
+TEST(Canvas, ResizeWithinItsStorageKeepsTheOverlap) {
+  struct Size {
+    int w, h;
+  };
+  const Size sizes[] = {{8, 6}, {5, 6}, {7, 3}, {3, 9}, {8, 2}, {0, 0}, {4, 4}, {8, 6}, {1, 7}, {9, 5}};
+  Canvas c;
+  int oldW = 0, oldH = 0;
+  for (int step = 0; step < static_cast<int>(std::size(sizes)); ++step) {
+    for (int y = 0; y < oldH; ++y)
+      for (int x = 0; x < oldW; ++x) c.SetPixel(x, y, static_cast<Color>(1 + x + 16 * y + 256 * step));
+    const Color fill = 0xABCDEF00u + static_cast<Color>(step);
+    const auto [w, h] = sizes[step];
+    c.Resize(w, h, fill);
+    ASSERT_EQ(c.width, w);
+    ASSERT_EQ(c.height, h);
+    ASSERT_EQ(c.pixels.size(), static_cast<std::size_t>(w * h));
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const Color want = x < oldW && y < oldH ? static_cast<Color>(1 + x + 16 * y + 256 * step) : fill;
+        ASSERT_EQ(c.GetPixel(x, y), want) << "size " << w << " x " << h << ", pixel " << x << "," << y;
+      }
+    }
+    oldW = w;
+    oldH = h;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "base/numbers.h"
 #include "kernel/drawing/text.h"
@@ -286,8 +288,12 @@ void CreateEingabeDialog(EingabeState& s, DialogHost& host) {
   s.caption = "Eingabe";
   s.prompt = "String-Eingabe";
   s.editText = "Eingabestring";
-  // The canvas gets its size when a question is asked: many runs ask none.
+  // The canvas gets its size when a question is asked: many runs ask none. Storage it had
+  // is kept, empty, for that question.
+  std::vector<Color> storage = std::move(s.canvas.pixels);
+  storage.clear();
   s.canvas = Canvas{};
+  s.canvas.pixels = std::move(storage);
   s.painted = {};
 }
 
