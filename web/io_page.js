@@ -50,8 +50,70 @@ var IoWeb = {
 
   el: function(id) { return document.getElementById(id); },
 
+  // The program's clock. A page that is not cross-origin isolated (Io.html from disk, any
+  // server without COOP and COEP) reads performance.now() only in steps of 100 µs (Chromium;
+  // other browsers' may be coarser): a wait of 1 ms, which ends when the clock shows more than
+  // 1 ms, then lasts 1.05 ms on average, and a run at the shortest frame delay loses 5 % of
+  // its steps. While the program spins on the clock (every wait ends so) the time within a
+  // step of the clock is told by the readings since the step began, at the rate of the last
+  // steps spun through. The time given never goes back and stays within that one step.
+  clock: {
+    grain: 0,      // ms between two readings of a coarse clock; 0: the clock is fine
+    raw: -1,       // the current reading of performance.now()
+    calls: 0,      // readings while spinning since the reference
+    ref: 0,        // the reference: ms after the clock showed raw (estimated, unless atEdge)
+    atEdge: false, // the reference is the moment the clock changed, seen while spinning
+    entered: 0.5,  // where in its step a reading after work falls, on average (0 to 1)
+    rate: 0,       // readings in a step spun through, on average
+    last: 0        // the last time given: never less
+  },
+
+  initClock: function() {
+    if (window.crossOriginIsolated) return;
+    // The smallest step of the clock, over a few ms.
+    var grain = Infinity, last = performance.now(), end = last + 3, seen = 0;
+    for (var t = last; t < end && seen < 20; t = performance.now()) {
+      if (t !== last) {
+        grain = Math.min(grain, t - last);
+        last = t;
+        ++seen;
+      }
+    }
+    if (seen >= 2 && grain >= 0.02) this.clock.grain = grain;
+  },
+
+  // The time in ms; spun: since the last reading the program did nothing but spin on the clock.
+  now: function(spun) {
+    var raw = performance.now(), k = this.clock, g = k.grain;
+    if (!g) return raw;
+    if (raw !== k.raw) {
+      // Spinning into the change: the step began now. What the readings since the reference
+      // counted teaches the rate (from a change) or where a reading after work falls.
+      var edge = spun && raw - k.raw < 1.5 * g;
+      if (edge && k.atEdge) k.rate = k.rate ? 0.9 * k.rate + 0.1 * k.calls : k.calls;
+      else if (edge && k.rate) k.entered = 0.9 * k.entered + 0.1 * Math.max(0, 1 - (k.calls + 1) / k.rate);
+      k.raw = raw;
+      k.calls = 0;
+      k.atEdge = edge;
+      k.ref = edge ? 0 : k.entered * g;
+    } else if (spun) {
+      ++k.calls;
+    } else {
+      // After work within the same step: as a reading after work falls, and never earlier
+      // than the last time given.
+      k.ref = Math.max(k.last - raw, k.entered * g);
+      k.calls = 0;
+      k.atEdge = false;
+    }
+    var t = raw + Math.min(k.ref + (k.rate ? k.calls * g / k.rate : 0), 0.99 * g);
+    if (t < k.last) t = k.last;
+    k.last = t;
+    return t;
+  },
+
   init: function() {
     var self = this;
+    this.initClock();
     this.channel = new MessageChannel();
     this.channel.port1.onmessage = function() {
       var r = self.channelResolve.shift();
