@@ -119,12 +119,14 @@ void WebBackend::SleepMicros(std::int64_t us) {
   // A timer shorter than the browser's clamp (about 4 ms) would sleep the whole clamp: such a
   // sleep is spun like the end of a wait, which the caller's loop repeats until it is over.
   if (us < kTimerClampMicros) us = 0;
-  spun_ = true;
+  spun_ = true;  // since the caller's last reading only its wait loop ran
   const std::int64_t now = NowMicros();
-  spun_ = true;
-  if (us <= 0 && now - lastYieldMicros_ < kSpinYieldMicros) return;
+  if (us <= 0 && now - lastYieldMicros_ < kSpinYieldMicros) {
+    spun_ = true;
+    return;
+  }
   io_sleep(us <= 0 ? 0.0 : us / 1000.0);
-  lastYieldMicros_ = NowMicros();
+  lastYieldMicros_ = NowMicros();  // the page's turn took an unknown time
   spun_ = true;
 }
 
