@@ -50,8 +50,61 @@ var IoWeb = {
 
   el: function(id) { return document.getElementById(id); },
 
+  // The program's clock. A page that is not cross-origin isolated (Io.html from disk, any
+  // server without COOP and COEP) reads performance.now() only in steps of 100 µs in
+  // Chromium: a wait of 1 ms, which ends when the clock shows more than 1 ms, then lasts
+  // 1.05 ms on average, and a run at the shortest frame delay loses 5 % of its steps. While
+  // the program spins on the clock (every wait ends so) the time within a step of the clock
+  // is told by the readings since the step began, at the rate of the last steps spun
+  // through. The time given never goes back and stays within that one step.
+  clock: {
+    fine: false,   // a cross-origin isolated page: performance.now() as it is
+    grain: Infinity, // the smallest change of performance.now() seen, in ms
+    raw: -1,       // the current reading of performance.now()
+    calls: 0,      // readings while spinning since the reference
+    ref: 0,        // the reference: ms after the clock showed raw (estimated, unless atEdge)
+    atEdge: false, // the reference is the moment the clock changed, seen while spinning
+    entered: 0.5,  // where in its step a reading after work falls, on average (0 to 1)
+    rate: 0,       // readings in a step spun through, on average
+    last: 0        // the last time given: never less
+  },
+
+  // The time in ms; spun: since the last reading the program did nothing but spin on the clock.
+  now: function(spun) {
+    var raw = performance.now(), k = this.clock;
+    if (k.fine) return raw;
+    if (raw !== k.raw) {
+      if (k.raw >= 0 && raw > k.raw) k.grain = Math.min(k.grain, raw - k.raw);
+      // Spinning into the change: the step began now. What the readings since the reference
+      // counted teaches the rate (from a change) or where a reading after work falls.
+      var edge = spun && raw - k.raw < 1.5 * k.grain;
+      if (edge && k.atEdge) k.rate = k.rate ? 0.9 * k.rate + 0.1 * k.calls : k.calls;
+      else if (edge && k.rate) k.entered = 0.9 * k.entered + 0.1 * Math.max(0, 1 - (k.calls + 1) / k.rate);
+      k.raw = raw;
+      k.calls = 0;
+      k.atEdge = edge;
+      k.ref = edge ? 0 : k.entered * k.grain;
+    } else if (spun) {
+      ++k.calls;
+    } else {
+      // After work within the same step: as a reading after work falls, and never earlier
+      // than the last time given.
+      k.ref = Math.max(k.last - raw, k.entered * k.grain);
+      k.calls = 0;
+      k.atEdge = false;
+    }
+    // A clock in steps finer than 20 µs is taken as it is; so is one coarser than 250 µs
+    // (Firefox's 1 ms), whose steps a run rarely spins through from end to end.
+    if (!(k.grain >= 0.02 && k.grain <= 0.25)) return raw;
+    var t = raw + Math.min(k.ref + (k.rate ? k.calls * k.grain / k.rate : 0), 0.99 * k.grain);
+    if (t < k.last) t = k.last;
+    k.last = t;
+    return t;
+  },
+
   init: function() {
     var self = this;
+    this.clock.fine = !!window.crossOriginIsolated;
     this.channel = new MessageChannel();
     this.channel.port1.onmessage = function() {
       var r = self.channelResolve.shift();

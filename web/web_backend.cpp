@@ -16,6 +16,7 @@
 // ---- the page side, in web/io_page.js ----
 
 EM_JS(void, io_init, (), { IoWeb.init(); });
+EM_JS(double, io_now, (int spun), { return IoWeb.now(spun !== 0); });
 EM_JS(int, io_client_width, (), { return IoWeb.clientW; });
 EM_JS(int, io_client_height, (), { return IoWeb.clientH; });
 EM_JS(void, io_set_client_size, (int w, int h), { IoWeb.setClientSize(w, h); });
@@ -107,7 +108,9 @@ WebBackend::WebBackend() {
 }
 
 std::int64_t WebBackend::NowMicros() {
-  return static_cast<std::int64_t>(emscripten_get_now() * 1000.0);
+  const bool spun = spun_;
+  spun_ = false;
+  return static_cast<std::int64_t>(io_now(spun ? 1 : 0) * 1000.0);
 }
 
 void WebBackend::SleepMicros(std::int64_t us) {
@@ -116,10 +119,15 @@ void WebBackend::SleepMicros(std::int64_t us) {
   // A timer shorter than the browser's clamp (about 4 ms) would sleep the whole clamp: such a
   // sleep is spun like the end of a wait, which the caller's loop repeats until it is over.
   if (us < kTimerClampMicros) us = 0;
+  spun_ = true;  // since the caller's last reading only its wait loop ran
   const std::int64_t now = NowMicros();
-  if (us <= 0 && now - lastYieldMicros_ < kSpinYieldMicros) return;
+  if (us <= 0 && now - lastYieldMicros_ < kSpinYieldMicros) {
+    spun_ = true;
+    return;
+  }
   io_sleep(us <= 0 ? 0.0 : us / 1000.0);
-  lastYieldMicros_ = NowMicros();
+  lastYieldMicros_ = NowMicros();  // the page's turn took an unknown time
+  spun_ = true;
 }
 
 bool WebBackend::PollEvent(Event& e) {

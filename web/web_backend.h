@@ -49,6 +49,9 @@ class WebBackend : public Backend {
   // Chained browser timers fire no sooner than this.
   static constexpr std::int64_t kTimerClampMicros = 5'000;
   std::int64_t lastYieldMicros_ = 0;
+  // Nothing but a wait's spinning since the last reading of the clock (io_page.js's clock
+  // then tells the time within a step of a coarse one).
+  bool spun_ = false;
   const Canvas* canvas_ = nullptr;
   // Changed places not yet copied to the page; a step changes a few small ones far apart.
   static constexpr std::size_t kMaxPendingRects = 64;

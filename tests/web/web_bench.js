@@ -1,6 +1,8 @@
 // Figures of the browser build (scripts/web --bench): for index.html from a server and Io.html
 // opened from disk, the time from the start to the first picture, steps per second at the
 // shortest frame delay and the page's main-thread load while paused; the download sizes.
+// IO_BENCH_RUNS=N measures the two pages N times in turn and gives the median and the spread
+// (the machine's other work moves single figures).
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -9,6 +11,7 @@ const c = require('./common.js');
 
 const web = path.join(c.root, 'build/web');
 const seconds = Number(process.env.IO_BENCH_SECONDS || 5);
+const runs = Math.max(1, Number(process.env.IO_BENCH_RUNS || 1));
 
 async function busySeconds(cdp) {
   const {metrics} = await cdp.send('Performance.getMetrics');
@@ -72,23 +75,33 @@ async function measure(browser, url) {
   fs.copyFileSync(path.join(web, 'Io.html'), path.join(alone, 'Io.html'));
   const {server, url} = await c.startServer(web);
   const browser = await c.launch(path.join(work, 'profile'));
-  const results = [];
-  results.push(['index.html (server)', await measure(browser, url)]);
-  results.push(['Io.html (file://)', await measure(browser, 'file://' + path.join(alone, 'Io.html'))]);
+  const pages = [['index.html (server)', url], ['Io.html (file://)', 'file://' + path.join(alone, 'Io.html')]];
+  const results = pages.map(([what]) => [what, []]);
+  for (let r = 0; r < runs; ++r) {
+    for (let i = 0; i < pages.length; ++i) results[i][1].push(await measure(browser, pages[i][1]));
+  }
   await browser.close();
   server.close();
   fs.rmSync(work, {recursive: true, force: true});
 
   console.log('file          bytes     gzip -9');
   for (const [f, b, g] of rows) console.log(`${f.padEnd(12)} ${String(b).padStart(8)} ${String(g).padStart(10)}`);
-  for (const [what, r] of results) {
-    console.log(`${what}:`);
-    console.log(`  start to the first picture: ${r.firstPicture} ms`);
-    console.log(`  steps per second at frame delay 1 ms: ${r.stepsPerSecond.toFixed(0)} (main thread busy ${(r.runningLoad * 100).toFixed(0)} %)`);
+  // One run: its figure; more: the median and the smallest and largest.
+  const figure = (list, key, digits, scale = 1) => {
+    const v = list.map((r) => r[key] * scale).sort((a, b) => a - b);
+    const median = v.length % 2 ? v[v.length >> 1] : (v[v.length / 2 - 1] + v[v.length / 2]) / 2;
+    return v.length === 1 ? median.toFixed(digits)
+                          : `${median.toFixed(digits)} (${v[0].toFixed(digits)} to ${v[v.length - 1].toFixed(digits)})`;
+  };
+  for (const [what, list] of results) {
+    const perStep = list.map((r) => ({extra: 1000 / r.stepsPerSecond - 1}));
+    console.log(`${what}${list.length > 1 ? `, ${list.length} runs: median (smallest to largest)` : ''}:`);
+    console.log(`  start to the first picture: ${figure(list, 'firstPicture', 0)} ms`);
+    console.log(`  steps per second at frame delay 1 ms: ${figure(list, 'stepsPerSecond', 0)} (main thread busy ${figure(list, 'runningLoad', 0, 100)} %)`);
     // Each step waits its 1 ms; the rest of its time is the step's own work and the page's.
-    console.log(`  time per step beyond its 1 ms wait: ${(1000 / r.stepsPerSecond - 1).toFixed(2)} ms`);
-    console.log(`  paused: main thread busy ${(r.idleLoad * 100).toFixed(1)} % of the time` +
-                (r.moved ? ' (but the simulation moved on!)' : ''));
+    console.log(`  time per step beyond its 1 ms wait: ${figure(perStep, 'extra', 2)} ms`);
+    console.log(`  paused: main thread busy ${figure(list, 'idleLoad', 1, 100)} % of the time` +
+                (list.some((r) => r.moved) ? ' (but the simulation moved on!)' : ''));
   }
   console.log(`(machine load average ${require('os').loadavg()[0].toFixed(1)} on ${require('os').cpus().length} cores)`);
 })().catch((e) => {

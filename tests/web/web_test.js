@@ -389,6 +389,29 @@ const cases = [
     const shown = await c.canvasPixels(page);
     const diff = compare('Io.html from disk', shown, nativeFrame(shown.width, shown.height, [], events));
     if (diff) errors.push(diff);
+    // From disk the page is not cross-origin isolated: performance.now() moves in steps of
+    // 100 µs. While spinning, the program's clock tells the time between them, never going
+    // back and never beyond the step performance.now() shows.
+    const clock = await page.evaluate(() => {
+      const out = {grain: IoWeb.clock.grain, fine: IoWeb.clock.fine, faults: [], given: new Set(), raw: new Set()};
+      let last = -Infinity;
+      const end = performance.now() + 30;
+      for (let i = 0; performance.now() < end; ++i) {
+        const before = performance.now();
+        const t = IoWeb.now(i % 500 !== 0);
+        const after = performance.now();
+        if (t < last || t < before || t >= after + IoWeb.clock.grain) {
+          if (out.faults.length < 5) out.faults.push({before, t, after, last});
+        }
+        last = t;
+        out.given.add(t);
+        out.raw.add(after);
+      }
+      return {grain: out.grain, fine: out.fine, faults: out.faults, given: out.given.size, raw: out.raw.size};
+    });
+    if (clock.fine || Math.abs(clock.grain - 0.1) > 0.001) errors.push(`the clock from disk: ${JSON.stringify(clock)}`);
+    if (clock.faults.length) errors.push(`the clock went back or ahead: ${JSON.stringify(clock.faults)}`);
+    if (!(clock.given > 3 * clock.raw)) errors.push(`the clock told ${clock.given} times in ${clock.raw} steps of performance.now()`);
     if (problems.length) errors.push('problems:\n  ' + problems.join('\n  '));
     fs.rmSync(path.dirname(url.slice('file://'.length)), {recursive: true, force: true});
     await page.close();
