@@ -79,7 +79,6 @@ class Film {
   ColorTable compact_{};       // the colours used, in the order they first appeared
   std::int16_t compactOf_[256];  // index in given_ -> in compact_; -1 not used yet
   int compactCount_ = 0;
-  int largestIndex_ = 0;  // the largest index a frame wrote, transparent ones included
   Picture shown_;         // the picture the frames so far make, indices into given_
   Picture next_;          // the rows of the frame being added
   std::vector<Area> areas_;  // the frame's, inside the picture

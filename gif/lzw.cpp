@@ -460,6 +460,15 @@ void CopyFile(Coder& to, Coder& from) {
   }
 }
 
+std::size_t ReadFile(Coder& from, std::uint64_t at, std::uint8_t* p, std::size_t n) {
+  FlushOut(from);
+  for (;;) {
+    const ssize_t r = ::pread(from.fd, p, n, static_cast<off_t>(at));
+    if (r >= 0) return static_cast<std::size_t>(r);
+    if (errno != EINTR) Fail(from, errno);
+  }
+}
+
 bool IsOpen(const Coder& s) { return s.fd >= 0; }
 
 const std::string& Path(const Coder& s) { return s.path; }
@@ -526,6 +535,20 @@ void EndImageData(Coder& s) {
   // An image without pixels has no string in progress.
   if (s.firstTaken) PutCodeTo(s, s.prefix);
   PutCodeTo(s, (1 << s.minCodeSize) + 1);  // end
+  FlushCodesOf(s);
+  OutByte(s, 0x00);
+}
+
+void BeginCodes(Coder& s, int minCodeSize) {
+  s.bits = 0;
+  s.bitCount = 0;
+  s.dataCount = 0;
+  OutByte(s, static_cast<std::uint8_t>(minCodeSize));
+}
+
+void PutCode(Coder& s, int code, int width) { PackCode(s, s.bits, s.bitCount, code, width); }
+
+void EndCodes(Coder& s) {
   FlushCodesOf(s);
   OutByte(s, 0x00);
 }

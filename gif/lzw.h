@@ -50,6 +50,8 @@ void OutScreenHeader(Coder& s, const char (&signature)[7], int width, int height
                      int tableBits);
 // Appends everything `from` has written to its file so far to the output of `to`.
 void CopyFile(Coder& to, Coder& from);
+// Reads up to n bytes of what `from` has written to its file, from offset `at`; 0 at the end.
+std::size_t ReadFile(Coder& from, std::uint64_t at, std::uint8_t* p, std::size_t n);
 
 // ---- image data ----
 
@@ -63,6 +65,12 @@ void Compress(Coder& s, const std::uint8_t* bytes, int count);
 void CompressEither(Coder& s, const std::uint8_t* bytes, const std::uint8_t* either, int count);
 // The code in progress, the end code, the last sub-block and the block terminator.
 void EndImageData(Coder& s);
+
+// Image data from codes chosen by the caller: the minimum code size byte, then each code at
+// the width given, then the last sub-block and the block terminator.
+void BeginCodes(Coder& s, int minCodeSize);
+void PutCode(Coder& s, int code, int width);
+void EndCodes(Coder& s);
 
 // The row buffer of the coder, kMaxWidth bytes.
 std::uint8_t* RowBuffer(Coder& s);
