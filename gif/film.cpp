@@ -187,6 +187,46 @@ std::vector<int> TableOrder(const std::vector<Use>& uses, int colours) {
     std::vector<int> at(best.size());
     for (int i = 0; i < colours; ++i) at[static_cast<std::size_t>(byWeight[static_cast<std::size_t>(i)])] = i;
     tryOrder(std::move(at));
+    if (weighByBytes) continue;
+    // The code sizes filled in turn, each with the frames that save the most bytes for the
+    // colours they add; the colours left over follow by the number of frames.
+    std::vector<int> filled(best.size(), -1);
+    std::array<std::uint64_t, 4> placed{};
+    int count = 0;
+    std::vector<bool> fits(uses.size(), false);
+    for (int size = 2; size < 8; ++size) {
+      const int slots = 1 << size;
+      for (;;) {
+        std::size_t pick = uses.size();
+        double most = 0;
+        for (std::size_t i = 0; i < uses.size(); ++i) {
+          if (fits[i]) continue;
+          const Symbols& u = uses[i].symbols;
+          int shown = 0, added = 0;
+          for (int w = 0; w < 4; ++w) {
+            shown += std::popcount(u.colours[static_cast<std::size_t>(w)]);
+            added += std::popcount(u.colours[static_cast<std::size_t>(w)] & ~placed[static_cast<std::size_t>(w)]);
+          }
+          if (shown + (u.transparent ? 1 : 0) > slots || count + added > slots) continue;
+          const double saves = static_cast<double>(uses[i].bytes[8] - uses[i].bytes[static_cast<std::size_t>(size)]);
+          if (saves / (added + 1) > most) {
+            most = saves / (added + 1);
+            pick = i;
+          }
+        }
+        if (pick == uses.size()) break;
+        fits[pick] = true;
+        for (int w = 0; w < 4; ++w) {
+          for (std::uint64_t bits = uses[pick].symbols.colours[static_cast<std::size_t>(w)] & ~placed[static_cast<std::size_t>(w)];
+               bits != 0; bits &= bits - 1)
+            filled[static_cast<std::size_t>(64 * w + std::countr_zero(bits))] = count++;
+          placed[static_cast<std::size_t>(w)] |= uses[pick].symbols.colours[static_cast<std::size_t>(w)];
+        }
+      }
+    }
+    for (int c : byWeight)
+      if (filled[static_cast<std::size_t>(c)] < 0) filled[static_cast<std::size_t>(c)] = count++;
+    tryOrder(std::move(filled));
   }
   // Swaps among the first entries, where the narrow codes are won; a bounded effort.
   const int swappable = std::min(colours, 16);
@@ -704,12 +744,22 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
     lzw::EndImageData(c);
   };
 
-  // A small frame is written each way and the shortest kept: where an object moved over a
-  // plain ground, its colour joins the ground's unchanged pixels into one long string.
+  // A frame is coded in memory first. A small one is coded each way and the shortest kept:
+  // where an object moved over a plain ground, its colour joins the ground's unchanged
+  // pixels into one long string. One whose table filled is coded again keeping the full
+  // table, which wins where the rows repeat what it holds (a shaded ground).
+  if (!trial_) trial_ = MakeCoder();
   const long long area = static_cast<long long>(right - left) * (bottom - top);
-  std::vector<std::uint8_t> data;
+  std::vector<std::uint8_t> data, tried;
+  const auto code = [&](bool whole, Way way, bool keepFullTable) {
+    lzw::KeepFullTable(*trial_, keepFullTable);
+    encode(*trial_, whole, way);
+    lzw::TakeOutput(*trial_, tried);
+    const bool filled = lzw::TableFilled(*trial_);
+    if (data.empty() || tried.size() < data.size()) data.swap(tried);
+    return filled;
+  };
   if (transparent >= 0 && area <= kTrialArea) {
-    if (!trial_) trial_ = MakeCoder();
     int all = largest;
     for (int r = top; r < bottom; ++r) {
       const std::uint8_t* p = rowOf(in, r);
@@ -718,13 +768,23 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
     // Written in their colours, the unchanged pixels may need more of the table.
     const int transparentOnly = codeSize;
     const int withColours = std::max(2, static_cast<int>(std::bit_width(static_cast<unsigned>(all))));
-    std::vector<std::uint8_t> tried;
+    Way best = Way::kTransparentFirst;
+    bool filled = false;
     for (const Way way : {Way::kTransparentFirst, Way::kColoursFirst, Way::kTransparent, Way::kColours}) {
       codeSize = way == Way::kTransparentFirst || way == Way::kTransparent ? transparentOnly : withColours;
-      encode(*trial_, true, way);
-      lzw::TakeOutput(*trial_, tried);
-      if (data.empty() || tried.size() < data.size()) data.swap(tried);
+      const std::size_t before = data.size();
+      const bool f = code(true, way, false);
+      if (data.size() != before || way == Way::kTransparentFirst) {
+        best = way;
+        filled = f;
+      }
     }
+    if (filled) {
+      codeSize = best == Way::kTransparentFirst || best == Way::kTransparent ? transparentOnly : withColours;
+      code(true, best, true);
+    }
+  } else if (code(false, Way::kTransparentFirst, false)) {
+    code(false, Way::kTransparentFirst, true);
   }
 
   // Graphic control extension: the frame stays when the next is drawn over it, and its
@@ -744,11 +804,7 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
   lzw::OutWord(s, bottom - top);
   lzw::OutByte(s, 0);  // no local table, not interlaced
 
-  if (data.empty()) {
-    encode(s, false, Way::kTransparentFirst);
-  } else {
-    lzw::Out(s, data.data(), data.size());
-  }
+  lzw::Out(s, data.data(), data.size());
 
   // The two pictures agree again.
   Picture& to = first ? next_ : shown_;
