@@ -95,7 +95,8 @@ long long SumWidths(int n, int m) {
 
 constexpr int kSizes = 9;
 // Frame groups weighed while the table's order is sought: a few milliseconds at most.
-constexpr long long kSwapEffort = 1'000'000;  // minimum code sizes 2 .. 8, indexed as they are
+constexpr long long kSwapEffort = 1'000'000;
+constexpr std::size_t kFilledSets = 2048;  // minimum code sizes 2 .. 8, indexed as they are
 constexpr long long kNever = std::numeric_limits<long long>::max() / 4;
 
 // The colours a frame's pixels show and whether some are transparent.
@@ -187,7 +188,9 @@ std::vector<int> TableOrder(const std::vector<Use>& uses, int colours) {
     std::vector<int> at(best.size());
     for (int i = 0; i < colours; ++i) at[static_cast<std::size_t>(byWeight[static_cast<std::size_t>(i)])] = i;
     tryOrder(std::move(at));
-    if (weighByBytes) continue;
+    // Each frame taken scans all the others: only for films whose frames show a bounded
+    // number of colour sets (a program's few colours always do).
+    if (weighByBytes || uses.size() > kFilledSets) continue;
     // The code sizes filled in turn, each with the frames that save the most bytes for the
     // colours they add; the colours left over follow by the number of frames.
     std::vector<int> filled(best.size(), -1);
