@@ -68,7 +68,11 @@ void Hook(sim::Simulation& s, kernel::Kernel& k) {
         kernel::GifRowSource(k.surface, &lookup, x, y, width, out);
       });
     }
-    if (r.steps == kSteps) static_cast<kernel::HeadlessBackend*>(k.backend)->PushQuit(0);
+    if (r.steps == kSteps) {
+      // The film is written out when it ends: that is part of what recording costs.
+      if (r.mode == kRecord) kernel::StopRecording(k);
+      static_cast<kernel::HeadlessBackend*>(k.backend)->PushQuit(0);
+    }
   }
   r.seconds += CpuSeconds() - t0;
 }
@@ -137,7 +141,9 @@ void Film(benchmark::State& state) {
         gRun->whole->Begin(gRun->film.string(), kW, kH, kernel::GifColorTableOf(k.surface));
         Hook(s, k);
       });
+      const double t0 = CpuSeconds();
       whole.Finish();
+      run.seconds += CpuSeconds() - t0;
     } else {
       kernel::RunApplication(k, backend, start, [&s, &k] { Hook(s, k); });
     }

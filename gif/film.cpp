@@ -3,10 +3,16 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cerrno>
+#include <compare>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <map>
 #include <new>
+#include <vector>
 
 #include "base/ioerror.h"
 #include "base/translate.h"
@@ -59,6 +65,426 @@ int LastDifference(const std::uint8_t* a, const std::uint8_t* b, int from, int t
   return from;
 }
 
+// ---- the frames read back when the film finishes ----
+//
+// The frames are written as they come, with the colours numbered in the order they first
+// appeared. Only at the end is it known which colours the frames share; then each frame's
+// codes are copied with the colours renumbered so that the colours most frames use come
+// first: a frame then needs narrower codes (its minimum code size covers only the largest
+// index it uses). Renumbering leaves the strings of the coding as they are; only the codes
+// that name single pixels change, those of the strings move with the clear code, and the
+// widths follow the position of each code since the last clear.
+
+[[noreturn]] void Corrupt(Coder& c) { throw kernel::IoError(kernel::IoErrorMessage(EIO, lzw::Path(c))); }
+
+// The width of the code at `position` since the last clear code, with minimum code size m.
+inline int CodeWidth(int m, int position) {
+  return std::min(12, static_cast<int>(std::bit_width(static_cast<unsigned>((1 << m) + 1 + position))));
+}
+
+// The bits of the codes at positions 0 .. n - 1.
+long long SumWidths(int n, int m) {
+  long long sum = 0;
+  for (int j = 0, w = m + 1; j < n; ++w) {
+    const int last = w >= 12 ? n - 1 : std::min(n - 1, (1 << w) - (1 << m) - 2);
+    sum += static_cast<long long>(last - j + 1) * w;
+    j = last + 1;
+  }
+  return sum;
+}
+
+constexpr int kSizes = 9;
+// Frame groups weighed while the table's order is sought: a few milliseconds at most.
+constexpr long long kSwapEffort = 1'000'000;
+constexpr std::size_t kFilledSets = 2048;  // minimum code sizes 2 .. 8, indexed as they are
+constexpr long long kNever = std::numeric_limits<long long>::max() / 4;
+
+// The colours a frame's pixels show and whether some are transparent.
+struct Symbols {
+  std::array<std::uint64_t, 4> colours{};
+  bool transparent = false;
+  auto operator<=>(const Symbols&) const = default;
+};
+
+// Frames that use the same symbols, with their bytes at each minimum code size (kNever where
+// the strings would not fit the code space).
+struct Use {
+  Symbols symbols;
+  std::array<long long, kSizes> bytes{};
+};
+
+// The index each colour gets and the transparent index of the frames that use `symbols`.
+struct Placed {
+  int transparent = 0;
+  int largest = 0;  // the largest index they use
+};
+Placed Place(const Symbols& symbols, const std::vector<int>& at) {
+  std::uint64_t taken[4] = {};
+  Placed p;
+  for (int w = 0; w < 4; ++w) {
+    for (std::uint64_t bits = symbols.colours[w]; bits != 0; bits &= bits - 1) {
+      const int i = at[static_cast<std::size_t>(64 * w + std::countr_zero(bits))];
+      taken[i >> 6] |= std::uint64_t{1} << (i & 63);
+      p.largest = std::max(p.largest, i);
+    }
+  }
+  if (symbols.transparent) {
+    int w = 0;
+    while (w < 3 && ~taken[w] == 0) ++w;  // a frame with transparent pixels shows at most 255 colours
+    p.transparent = 64 * w + std::countr_zero(~taken[w]);
+    p.largest = std::max(p.largest, p.transparent);
+  }
+  return p;
+}
+
+inline int MinCodeSize(int largest) {
+  return std::max(2, static_cast<int>(std::bit_width(static_cast<unsigned>(largest))));
+}
+
+struct FilmCost {
+  long long bytes = 0;  // of the frames and the table
+  int tableBits = 1;
+};
+FilmCost Cost(const std::vector<Use>& uses, const std::vector<int>& at) {
+  FilmCost cost;
+  int largest = 1;
+  for (const Use& u : uses) {
+    const Placed p = Place(u.symbols, at);
+    cost.bytes = std::min(kNever, cost.bytes + u.bytes[static_cast<std::size_t>(MinCodeSize(p.largest))]);
+    largest = std::max(largest, p.largest);
+  }
+  cost.tableBits = static_cast<int>(std::bit_width(static_cast<unsigned>(largest)));
+  cost.bytes = std::min(kNever, cost.bytes + (3LL << cost.tableBits));
+  return cost;
+}
+
+// The table's order, as the index of each colour: the order they appeared in (as the frames
+// are written), by the number of frames that show them, or by the bytes of those frames,
+// whichever makes the film smallest; then pairs swapped while that makes it smaller still.
+std::vector<int> TableOrder(const std::vector<Use>& uses, int colours) {
+  std::vector<int> best(static_cast<std::size_t>(colours));
+  for (int c = 0; c < colours; ++c) best[static_cast<std::size_t>(c)] = c;
+  long long bestBytes = Cost(uses, best).bytes;
+  const auto tryOrder = [&](std::vector<int> at) {
+    const long long bytes = Cost(uses, at).bytes;
+    if (bytes < bestBytes) {
+      bestBytes = bytes;
+      best = std::move(at);
+    }
+  };
+  for (int weighByBytes = 0; weighByBytes < 2; ++weighByBytes) {
+    std::vector<long long> weight(static_cast<std::size_t>(colours), 0);
+    for (const Use& u : uses) {
+      const long long add = weighByBytes ? u.bytes[8] : 1;
+      for (int w = 0; w < 4; ++w)
+        for (std::uint64_t bits = u.symbols.colours[w]; bits != 0; bits &= bits - 1)
+          weight[static_cast<std::size_t>(64 * w + std::countr_zero(bits))] += add;
+    }
+    std::vector<int> byWeight(best.size());
+    for (int c = 0; c < colours; ++c) byWeight[static_cast<std::size_t>(c)] = c;
+    std::stable_sort(byWeight.begin(), byWeight.end(), [&](int a, int b) {
+      return weight[static_cast<std::size_t>(a)] > weight[static_cast<std::size_t>(b)];
+    });
+    std::vector<int> at(best.size());
+    for (int i = 0; i < colours; ++i) at[static_cast<std::size_t>(byWeight[static_cast<std::size_t>(i)])] = i;
+    tryOrder(std::move(at));
+    // Each frame taken scans all the others: only for films whose frames show a bounded
+    // number of colour sets (a program's few colours always do).
+    if (weighByBytes || uses.size() > kFilledSets) continue;
+    // The code sizes filled in turn, each with the frames that save the most bytes for the
+    // colours they add; the colours left over follow by the number of frames.
+    std::vector<int> filled(best.size(), -1);
+    std::array<std::uint64_t, 4> placed{};
+    int count = 0;
+    std::vector<bool> fits(uses.size(), false);
+    for (int size = 2; size < 8; ++size) {
+      const int slots = 1 << size;
+      for (;;) {
+        std::size_t pick = uses.size();
+        double most = 0;
+        for (std::size_t i = 0; i < uses.size(); ++i) {
+          if (fits[i]) continue;
+          const Symbols& u = uses[i].symbols;
+          int shown = 0, added = 0;
+          for (int w = 0; w < 4; ++w) {
+            shown += std::popcount(u.colours[static_cast<std::size_t>(w)]);
+            added += std::popcount(u.colours[static_cast<std::size_t>(w)] & ~placed[static_cast<std::size_t>(w)]);
+          }
+          if (shown + (u.transparent ? 1 : 0) > slots || count + added > slots) continue;
+          const double saves = static_cast<double>(uses[i].bytes[8] - uses[i].bytes[static_cast<std::size_t>(size)]);
+          if (saves / (added + 1) > most) {
+            most = saves / (added + 1);
+            pick = i;
+          }
+        }
+        if (pick == uses.size()) break;
+        fits[pick] = true;
+        for (int w = 0; w < 4; ++w) {
+          for (std::uint64_t bits = uses[pick].symbols.colours[static_cast<std::size_t>(w)] & ~placed[static_cast<std::size_t>(w)];
+               bits != 0; bits &= bits - 1)
+            filled[static_cast<std::size_t>(64 * w + std::countr_zero(bits))] = count++;
+          placed[static_cast<std::size_t>(w)] |= uses[pick].symbols.colours[static_cast<std::size_t>(w)];
+        }
+      }
+    }
+    for (int c : byWeight)
+      if (filled[static_cast<std::size_t>(c)] < 0) filled[static_cast<std::size_t>(c)] = count++;
+    tryOrder(std::move(filled));
+  }
+  // Swaps among the first entries, where the narrow codes are won; a bounded effort.
+  const int swappable = std::min(colours, 16);
+  long long effort = 0;
+  for (int round = 0; round < 4; ++round) {
+    const long long before = bestBytes;
+    for (int a = 0; a < swappable; ++a) {
+      for (int b = a + 1; b < colours && effort < kSwapEffort; ++b) {
+        effort += static_cast<long long>(uses.size());
+        std::vector<int> at = best;
+        const auto ia = std::find(at.begin(), at.end(), a), ib = std::find(at.begin(), at.end(), b);
+        std::iter_swap(ia, ib);
+        tryOrder(std::move(at));
+      }
+    }
+    if (bestBytes == before) break;
+  }
+  return best;
+}
+
+// The frames' file, read in large pieces.
+class FileReader {
+ public:
+  explicit FileReader(Coder& c) : c_(c), buffer_(new std::uint8_t[kPiece]) {}
+  std::uint64_t Tell() const { return start_ + at_; }
+  void Seek(std::uint64_t to) {
+    if (to >= start_ && to <= start_ + count_) {
+      at_ = static_cast<std::size_t>(to - start_);
+    } else {
+      start_ = to;
+      at_ = count_ = 0;
+    }
+  }
+  bool AtEnd() {
+    if (at_ == count_) Fill();
+    return count_ == 0;
+  }
+  std::uint8_t Byte() {
+    if (at_ == count_) {
+      Fill();
+      if (count_ == 0) Corrupt(c_);
+    }
+    return buffer_[at_++];
+  }
+  Coder& coder() { return c_; }
+
+ private:
+  static constexpr std::size_t kPiece = 1 << 16;
+  void Fill() {
+    start_ += at_;
+    at_ = 0;
+    count_ = lzw::ReadFile(c_, start_, buffer_.get(), kPiece);
+  }
+  Coder& c_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::uint64_t start_ = 0;
+  std::size_t at_ = 0, count_ = 0;
+};
+
+// Codes from a frame's sub-blocks.
+class CodeReader {
+ public:
+  explicit CodeReader(FileReader& f) : f_(f) {}
+  int Read(int width) {
+    while (count_ < width) {
+      if (left_ == 0 && (left_ = f_.Byte()) == 0) Corrupt(f_.coder());
+      bits_ |= static_cast<std::uint64_t>(f_.Byte()) << count_;
+      count_ += 8;
+      --left_;
+    }
+    const int code = static_cast<int>(bits_ & ((1u << width) - 1));
+    bits_ >>= width;
+    count_ -= width;
+    return code;
+  }
+  // Past the rest of the data and the block terminator.
+  void Close() {
+    for (; left_ > 0; --left_) f_.Byte();
+    while ((left_ = f_.Byte()) != 0)
+      for (; left_ > 0; --left_) f_.Byte();
+  }
+
+ private:
+  FileReader& f_;
+  int left_ = 0;  // bytes left in the sub-block
+  std::uint64_t bits_ = 0;
+  int count_ = 0;
+};
+
+enum class CodeKind { kClear, kData, kEnd };
+
+// Hands every code of a frame's data with minimum code size m to see(code, kind, position),
+// position counting the pixel codes since the last clear code; the pixels the strings make
+// tell where the end code stands.
+template <class See>
+void WalkCodes(FileReader& f, int m, long long pixels, See&& see) {
+  CodeReader r(f);
+  const int clear = 1 << m, end = clear + 1;
+  std::uint16_t length[4096];
+  const auto lengthOf = [&](int code) { return code < clear ? 1 : static_cast<int>(length[code]); };
+  if (r.Read(m + 1) != clear) Corrupt(f.coder());
+  see(clear, CodeKind::kClear, 0);
+  int next = clear + 2, position = 0, previous = -1;
+  for (long long done = 0;;) {
+    if (done == pixels) {
+      if (position == 0 || r.Read(CodeWidth(m, position - 1)) != end) Corrupt(f.coder());
+      see(end, CodeKind::kEnd, position);
+      break;
+    }
+    const int code = r.Read(CodeWidth(m, position));
+    if (code == clear) {
+      see(code, CodeKind::kClear, position);
+      next = clear + 2;
+      position = 0;
+      previous = -1;
+      continue;
+    }
+    int n;
+    if (code < clear) {
+      n = 1;
+    } else if (code > end && code < next) {
+      n = length[code];
+    } else if (code == next && previous >= 0) {
+      n = lengthOf(previous) + 1;
+    } else {
+      Corrupt(f.coder());
+    }
+    if (previous >= 0 && next < 4096) length[next++] = static_cast<std::uint16_t>(lengthOf(previous) + 1);
+    done += n;
+    if (done > pixels) Corrupt(f.coder());
+    see(code, CodeKind::kData, position);
+    previous = code;
+    ++position;
+  }
+  r.Close();
+}
+
+// One frame after the other: its control extension, its descriptor and its data.
+class FrameReader {
+ public:
+  explicit FrameReader(Coder& c) : f_(c) {}
+  bool Next() {
+    if (f_.AtEnd()) return false;
+    for (std::uint8_t& b : control_) b = f_.Byte();
+    for (std::uint8_t& b : descriptor_) b = f_.Byte();
+    if (control_[0] != 0x21 || control_[1] != 0xF9 || descriptor_[0] != 0x2C) Corrupt(f_.coder());
+    minCodeSize_ = f_.Byte();
+    if (minCodeSize_ < 2 || minCodeSize_ > 8) Corrupt(f_.coder());
+    data_ = f_.Tell();
+    return true;
+  }
+
+  // Adds the frame to the uses: its symbols and its bytes at each minimum code size.
+  void Measure(std::vector<Use>& uses, std::map<Symbols, std::size_t>& found) {
+    const int m = minCodeSize_;
+    std::array<long long, kSizes> bits{};
+    int longest = 0;  // the most pixel codes between clear codes
+    const Symbols symbols = Read([&](int, CodeKind kind, int position) {
+      if (kind == CodeKind::kData) return;
+      longest = std::max(longest, position);
+      for (int size = 2; size < kSizes; ++size) {
+        long long& b = bits[static_cast<std::size_t>(size)];
+        if (kind == CodeKind::kClear) {
+          b += SumWidths(position, size) + CodeWidth(size, position);
+        } else {
+          b += SumWidths(position, size) + CodeWidth(size, position - 1);
+        }
+      }
+    });
+    Use use{symbols, {}};
+    for (int size = 2; size < kSizes; ++size) {
+      // Renumbered upwards, the strings must still fit below the largest code.
+      if (size > m && (1 << size) + 2 + longest > 4095) {
+        use.bytes[static_cast<std::size_t>(size)] = kNever;
+        continue;
+      }
+      const long long bytes = (bits[static_cast<std::size_t>(size)] + 7) / 8;
+      use.bytes[static_cast<std::size_t>(size)] = 1 + bytes + (bytes + 254) / 255 + 1;
+    }
+    const auto [same, added] = found.try_emplace(symbols, uses.size());
+    if (added) {
+      uses.push_back(use);
+    } else {
+      for (int size = 2; size < kSizes; ++size) {
+        long long& b = uses[same->second].bytes[static_cast<std::size_t>(size)];
+        b = std::min(kNever, b + use.bytes[static_cast<std::size_t>(size)]);
+      }
+    }
+  }
+
+  // Writes the frame to `to` with colour c as index at[c].
+  void Rewrite(Coder& to, const std::vector<int>& at) {
+    const Symbols symbols = Read([](int, CodeKind, int) {});
+    const Placed p = Place(symbols, at);
+    const int m = minCodeSize_, size = MinCodeSize(p.largest);
+    const int clear = 1 << m, newClear = 1 << size;
+    std::array<std::uint8_t, 256> index{};
+    for (int c = 0; c < static_cast<int>(at.size()); ++c) index[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(at[static_cast<std::size_t>(c)]);
+    const bool transparent = (control_[3] & 1) != 0;
+    if (transparent) index[control_[6]] = static_cast<std::uint8_t>(p.transparent);
+    // A frame without transparent pixels says so: its transparent index may be a colour now.
+    control_[3] = static_cast<std::uint8_t>((control_[3] & ~1) | (symbols.transparent ? 1 : 0));
+    control_[6] = static_cast<std::uint8_t>(symbols.transparent ? p.transparent : 0);
+    lzw::Out(to, control_.data(), control_.size());
+    lzw::Out(to, descriptor_.data(), descriptor_.size());
+    lzw::BeginCodes(to, size);
+    f_.Seek(data_);
+    WalkCodes(f_, m, Pixels(), [&](int code, CodeKind kind, int position) {
+      switch (kind) {
+        case CodeKind::kClear: lzw::PutCode(to, newClear, CodeWidth(size, position)); break;
+        case CodeKind::kEnd: lzw::PutCode(to, newClear + 1, CodeWidth(size, position - 1)); break;
+        case CodeKind::kData:
+          lzw::PutCode(to, code < clear ? index[static_cast<std::size_t>(code)] : code - clear + newClear,
+                       CodeWidth(size, position));
+          break;
+      }
+    });
+    lzw::EndCodes(to);
+  }
+
+ private:
+  long long Pixels() const {
+    const int width = descriptor_[5] | descriptor_[6] << 8, height = descriptor_[7] | descriptor_[8] << 8;
+    return static_cast<long long>(width) * height;
+  }
+  // Walks the codes from the start of the data, handing them on, and gathers the symbols.
+  template <class See>
+  Symbols Read(See&& see) {
+    f_.Seek(data_);
+    const int clear = 1 << minCodeSize_;
+    std::array<std::uint64_t, 4> used{};
+    WalkCodes(f_, minCodeSize_, Pixels(), [&](int code, CodeKind kind, int position) {
+      // Every symbol a string holds was first written as a code of its own.
+      if (kind == CodeKind::kData && code < clear) used[static_cast<std::size_t>(code >> 6)] |= std::uint64_t{1} << (code & 63);
+      see(code, kind, position);
+    });
+    Symbols s;
+    s.colours = used;
+    if ((control_[3] & 1) != 0) {
+      const int t = control_[6];
+      const std::uint64_t bit = std::uint64_t{1} << (t & 63);
+      s.transparent = (used[static_cast<std::size_t>(t >> 6)] & bit) != 0;
+      s.colours[static_cast<std::size_t>(t >> 6)] &= ~bit;
+    }
+    return s;
+  }
+
+  FileReader f_;
+  std::array<std::uint8_t, 8> control_{};
+  std::array<std::uint8_t, 10> descriptor_{};
+  int minCodeSize_ = 8;
+  std::uint64_t data_ = 0;
+};
+
+
 }  // namespace
 
 void Film::Picture::Allocate(std::size_t bytes) {
@@ -109,7 +535,6 @@ void Film::Begin(const std::string& path, int width, int height, const ColorTabl
   compact_.fill(0);
   std::fill(std::begin(compactOf_), std::end(compactOf_), static_cast<std::int16_t>(-1));
   compactCount_ = 0;
-  largestIndex_ = 0;
   width_ = width;
   height_ = height;
   frames_ = 0;
@@ -286,9 +711,12 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
       ++i;
     }
   };
-  // `whole`: every pixel may be written in its colour, not only those in the areas;
-  // `coloursFirst`: the colour is the first choice and transparency the other.
-  const auto encode = [&](Coder& c, bool whole, bool coloursFirst) {
+  // How an unchanged pixel inside the rectangle is written: as transparent or in its colour
+  // where that makes the longer string (the one named first where neither does), or always
+  // as transparent, or always in its colour.
+  enum class Way { kTransparentFirst, kColoursFirst, kTransparent, kColours };
+  // `whole`: every pixel may be written in its colour, not only those in the areas.
+  const auto encode = [&](Coder& c, bool whole, Way way) {
     lzw::BeginImageData(c, codeSize);
     std::uint8_t* out = lzw::RowBuffer(c);
     for (int r = top; r < bottom; ++r) {
@@ -309,42 +737,58 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
           if (from < to) fill(out, r, from, to);
         }
       }
-      if (coloursFirst) {
-        lzw::CompressEither(c, own, out, right - left);
-      } else {
-        lzw::CompressEither(c, out, own, right - left);
+      switch (way) {
+        case Way::kTransparentFirst: lzw::CompressEither(c, out, own, right - left); break;
+        case Way::kColoursFirst: lzw::CompressEither(c, own, out, right - left); break;
+        case Way::kTransparent: lzw::Compress(c, out, right - left); break;
+        case Way::kColours: lzw::Compress(c, own, right - left); break;
       }
     }
     lzw::EndImageData(c);
   };
 
-  // A small frame is written both ways, transparency first and colours first, and the
-  // shorter kept: where an object moved over a plain ground, its colour joins the ground's
-  // unchanged pixels into one long string.
+  // A frame is coded in memory first. A small one is coded each way and the shortest kept:
+  // where an object moved over a plain ground, its colour joins the ground's unchanged
+  // pixels into one long string. One whose table filled is coded again keeping the full
+  // table, which wins where the rows repeat what it holds (a shaded ground).
+  if (!trial_) trial_ = MakeCoder();
   const long long area = static_cast<long long>(right - left) * (bottom - top);
-  std::vector<std::uint8_t> data;
+  std::vector<std::uint8_t> data, tried;
+  const auto code = [&](bool whole, Way way, bool keepFullTable) {
+    lzw::KeepFullTable(*trial_, keepFullTable);
+    encode(*trial_, whole, way);
+    lzw::TakeOutput(*trial_, tried);
+    const bool filled = lzw::TableFilled(*trial_);
+    if (data.empty() || tried.size() < data.size()) data.swap(tried);
+    return filled;
+  };
   if (transparent >= 0 && area <= kTrialArea) {
-    if (!trial_) trial_ = MakeCoder();
     int all = largest;
     for (int r = top; r < bottom; ++r) {
       const std::uint8_t* p = rowOf(in, r);
       for (int i = left; i < right; ++i) all = std::max(all, CompactIndex(p[i]));
     }
-    const int transparentFirst = codeSize;
-    encode(*trial_, true, false);
-    lzw::TakeOutput(*trial_, data);
-    codeSize = std::max(2, static_cast<int>(std::bit_width(static_cast<unsigned>(all))));
-    std::vector<std::uint8_t> colours;
-    encode(*trial_, true, true);
-    lzw::TakeOutput(*trial_, colours);
-    if (colours.size() < data.size()) {
-      data.swap(colours);
-      largest = all;
-    } else {
-      codeSize = transparentFirst;
+    // Written in their colours, the unchanged pixels may need more of the table.
+    const int transparentOnly = codeSize;
+    const int withColours = std::max(2, static_cast<int>(std::bit_width(static_cast<unsigned>(all))));
+    Way best = Way::kTransparentFirst;
+    bool filled = false;
+    for (const Way way : {Way::kTransparentFirst, Way::kColoursFirst, Way::kTransparent, Way::kColours}) {
+      codeSize = way == Way::kTransparentFirst || way == Way::kTransparent ? transparentOnly : withColours;
+      const std::size_t before = data.size();
+      const bool f = code(true, way, false);
+      if (data.size() != before || way == Way::kTransparentFirst) {
+        best = way;
+        filled = f;
+      }
     }
+    if (filled) {
+      codeSize = best == Way::kTransparentFirst || best == Way::kTransparent ? transparentOnly : withColours;
+      code(true, best, true);
+    }
+  } else if (code(false, Way::kTransparentFirst, false)) {
+    code(false, Way::kTransparentFirst, true);
   }
-  largestIndex_ = std::max(largestIndex_, largest);
 
   // Graphic control extension: the frame stays when the next is drawn over it, and its
   // transparent pixels show the picture under it.
@@ -363,11 +807,7 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
   lzw::OutWord(s, bottom - top);
   lzw::OutByte(s, 0);  // no local table, not interlaced
 
-  if (data.empty()) {
-    encode(s, false, false);
-  } else {
-    lzw::Out(s, data.data(), data.size());
-  }
+  lzw::Out(s, data.data(), data.size());
 
   // The two pictures agree again.
   Picture& to = first ? next_ : shown_;
@@ -382,13 +822,23 @@ void Film::Finish() {
   Coder& frames = *coder_;
   if (!lzw::IsOpen(frames)) return;
   try {
-    // The table as long as the largest index written needs: 2, 4, 8 .. 256 entries.
-    const int tableBits = std::max(1, static_cast<int>(std::bit_width(static_cast<unsigned>(largestIndex_))));
     const CoderPtr whole = MakeCoder();
     lzw::OpenTemp(*whole, lzw::Path(frames));
-    lzw::OutScreenHeader(*whole, "GIF89a", width_, height_, compact_, tableBits);
+    // What the frames use, then the order of the table that makes them smallest.
+    std::vector<Use> uses;
+    {
+      std::map<Symbols, std::size_t> found;
+      FrameReader f(frames);
+      while (f.Next()) f.Measure(uses, found);
+    }
+    const std::vector<int> at = TableOrder(uses, compactCount_);
+    const FilmCost best = Cost(uses, at);
+    ColorTable table{};
+    for (int c = 0; c < compactCount_; ++c) std::memcpy(table.data() + 3 * at[c], compact_.data() + 3 * c, 3);
+    lzw::OutScreenHeader(*whole, "GIF89a", width_, height_, table, best.tableBits);
     lzw::Out(*whole, kLoop, sizeof kLoop);
-    lzw::CopyFile(*whole, frames);
+    FrameReader f(frames);
+    while (f.Next()) f.Rewrite(*whole, at);
     lzw::OutByte(*whole, 0x3B);
     lzw::Commit(*whole);
   } catch (...) {

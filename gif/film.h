@@ -1,11 +1,13 @@
 // Animated GIF89a writer: loop for ever, and frames that each replace a rectangle of the
 // previous picture after their delay. Knows nothing of screens.
 //
-// Written small: the colour table holds only the colours the film shows (so the codes start
-// narrow), each frame only the rectangle of the pixels that changed, and within it the
-// unchanged ones are transparent. The colours used are known only at the end, so the frames
-// gather in a temporary file beside the target, and the film is written from it when it
-// finishes.
+// Written small: the colour table holds only the colours the film shows, in the order that
+// lets each frame's codes start as narrow as its own colours allow; each frame holds only
+// the rectangle of the pixels that changed, and within it the unchanged ones are
+// transparent. Which colours the frames share is known only at the end, so the frames gather
+// in a temporary file beside the target (held nowhere else), and the film is written from
+// it, the colours renumbered, when it finishes. Finish reads that file back and keeps only
+// a summary per set of colours the frames show.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +44,8 @@ class Film {
   void AddFrame(int x, int y, int width, int height, int delay, const RowSource& rows);
   // The same for several rectangles (they may overlap); the picture outside them stays.
   void AddFrame(std::span<const Area> areas, int delay, const RowSource& rows);
-  // Writes the film under its name. A failure throws and discards the film.
+  // Writes the film under its name. A failure throws and discards the film; a temporary
+  // file that does not read back as it was written is reported as an input/output error.
   void Finish();
   // Removes the unfinished film. Never throws.
   void Discard() noexcept;
@@ -79,7 +82,6 @@ class Film {
   ColorTable compact_{};       // the colours used, in the order they first appeared
   std::int16_t compactOf_[256];  // index in given_ -> in compact_; -1 not used yet
   int compactCount_ = 0;
-  int largestIndex_ = 0;  // the largest index a frame wrote, transparent ones included
   Picture shown_;         // the picture the frames so far make, indices into given_
   Picture next_;          // the rows of the frame being added
   std::vector<Area> areas_;  // the frame's, inside the picture

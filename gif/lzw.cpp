@@ -81,6 +81,12 @@ struct Coder {
   int nextCode = (1 << kByteCodeSize) + 2;
   int limit = 1 << (kByteCodeSize + 1);
 
+  // When the table is full: start afresh with a clear code, or keep the full table and store
+  // no more strings (for pictures whose rows repeat what the table holds).
+  bool keepFullTable = false;
+  bool full = false;    // the table is full and kept
+  bool filled = false;  // the table filled in this image
+
   int prefix = 0;  // code of the longest string matched so far
   bool firstTaken = false;
   // When the string in progress repeats one byte: how often (else 0) and which byte.
@@ -105,6 +111,7 @@ struct Coder {
   std::string tempName;  // the temporary file's name while it exists
   std::unique_ptr<std::uint8_t[]> out;
   std::size_t outCount = 0;
+  std::vector<std::uint8_t> spilled;  // without a file: what no longer fits `out`
 
   CodeObserver observer;
 };
@@ -247,6 +254,7 @@ void CompressTo(Coder& s, const std::uint8_t* bytes, const std::uint8_t* either,
   std::uint32_t* const strings = s.strings.get();
   std::uint16_t* const stored = s.stored;
   int storedCount = s.storedCount;
+  bool full = s.full;
   const CodeObserver* const observer = s.observer ? &s.observer : nullptr;
   // The helpers are inlined even in builds optimised little, as for fuzzing: called, they
   // would keep the counters above in memory.
@@ -273,6 +281,12 @@ void CompressTo(Coder& s, const std::uint8_t* bytes, const std::uint8_t* either,
   auto advance = [&]() __attribute__((always_inline)) {
     if (++nextCode > limit) {
       if (++s.codeSizeCounter > kLargestWidth) {
+        s.filled = true;
+        if (s.keepFullTable) {
+          full = true;
+          s.codeSizeCounter = kLargestWidth;
+          return;
+        }
         pack(1 << s.minCodeSize);  // the clear code, still at 12 bits
         s.storedCount = storedCount;
         ResetTables(s);
@@ -304,17 +318,19 @@ void CompressTo(Coder& s, const std::uint8_t* bytes, const std::uint8_t* either,
         i += known - repeat;
         left -= known - repeat;
         prefix = known == 1 ? b : RunCode(s, b, known);
-        if (((known - 1) & (kRunChunk - 1)) == 0) {
-          s.runChunk[b][(known - 1) >> kRunChunkBits] = static_cast<std::uint16_t>(s.runChunksTaken++);
+        if (!full) {
+          if (((known - 1) & (kRunChunk - 1)) == 0) {
+            s.runChunk[b][(known - 1) >> kRunChunkBits] = static_cast<std::uint16_t>(s.runChunksTaken++);
+          }
+          RunCode(s, b, known + 1) = static_cast<std::int16_t>(nextCode);
+          s.runCount[b] = static_cast<std::uint16_t>(known + 1);
         }
-        RunCode(s, b, known + 1) = static_cast<std::int16_t>(nextCode);
-        s.runCount[b] = static_cast<std::uint16_t>(known + 1);
         pack(prefix);
         prefix = b;
         repeat = 1;
         ++i;
         --left;
-        advance();
+        if (!full) advance();
         if (left == 0) break;
       }
       continue;
@@ -352,13 +368,15 @@ void CompressTo(Coder& s, const std::uint8_t* bytes, const std::uint8_t* either,
         }
       }
     }
-    strings[slot] = key << 12 | static_cast<std::uint32_t>(nextCode);
-    stored[storedCount++] = static_cast<std::uint16_t>(slot);
+    if (!full) {
+      strings[slot] = key << 12 | static_cast<std::uint32_t>(nextCode);
+      stored[storedCount++] = static_cast<std::uint16_t>(slot);
+    }
     pack(prefix);
     prefix = b;
     repeat = 1;
     repeatByte = b;
-    advance();
+    if (!full) advance();
   }
   s.prefix = prefix;
   s.nextCode = nextCode;
@@ -370,6 +388,7 @@ void CompressTo(Coder& s, const std::uint8_t* bytes, const std::uint8_t* either,
   s.bitCount = bitCount;
   s.dataCount = dataCount;
   s.storedCount = storedCount;
+  s.full = full;
 }
 
 void PutCodeTo(Coder& s, int code) { PackCode(s, s.bits, s.bitCount, code, s.codeWidth); }
@@ -401,14 +420,24 @@ void FlushCodesOf(Coder& s) {
 namespace lzw {
 
 void FlushOut(Coder& s) {
-  WriteAll(s, s.out.get(), s.outCount);
+  if (s.fd < 0) {
+    s.spilled.insert(s.spilled.end(), s.out.get(), s.out.get() + s.outCount);
+  } else {
+    WriteAll(s, s.out.get(), s.outCount);
+  }
   s.outCount = 0;
 }
 
 void TakeOutput(Coder& s, std::vector<std::uint8_t>& to) {
-  to.assign(s.out.get(), s.out.get() + s.outCount);
+  to.swap(s.spilled);
+  s.spilled.clear();
+  to.insert(to.end(), s.out.get(), s.out.get() + s.outCount);
   s.outCount = 0;
 }
+
+void KeepFullTable(Coder& s, bool keep) { s.keepFullTable = keep; }
+
+bool TableFilled(const Coder& s) { return s.filled; }
 
 void Out(Coder& s, const std::uint8_t* p, std::size_t n) {
   if (s.outCount + n > kOutBufferSize) FlushOut(s);
@@ -463,6 +492,15 @@ void CopyFile(Coder& to, Coder& from) {
   }
 }
 
+std::size_t ReadFile(Coder& from, std::uint64_t at, std::uint8_t* p, std::size_t n) {
+  FlushOut(from);
+  for (;;) {
+    const ssize_t r = ::pread(from.fd, p, n, static_cast<off_t>(at));
+    if (r >= 0) return static_cast<std::size_t>(r);
+    if (errno != EINTR) Fail(from, errno);
+  }
+}
+
 bool IsOpen(const Coder& s) { return s.fd >= 0; }
 
 const std::string& Path(const Coder& s) { return s.path; }
@@ -505,6 +543,7 @@ void Discard(Coder& s) noexcept {
   if (!s.tempName.empty()) ::unlink(s.tempName.c_str());
   s.tempName.clear();
   s.outCount = 0;
+  s.spilled.clear();
 }
 
 void BeginImageData(Coder& s, int minCodeSize) {
@@ -513,6 +552,8 @@ void BeginImageData(Coder& s, int minCodeSize) {
   s.dataCount = 0;
   s.firstTaken = false;
   s.repeatCount = 0;
+  s.full = false;
+  s.filled = false;
   s.minCodeSize = std::clamp(minCodeSize, 2, kByteCodeSize);
   ResetTables(s);
   OutByte(s, static_cast<std::uint8_t>(s.minCodeSize));
@@ -529,6 +570,20 @@ void EndImageData(Coder& s) {
   // An image without pixels has no string in progress.
   if (s.firstTaken) PutCodeTo(s, s.prefix);
   PutCodeTo(s, (1 << s.minCodeSize) + 1);  // end
+  FlushCodesOf(s);
+  OutByte(s, 0x00);
+}
+
+void BeginCodes(Coder& s, int minCodeSize) {
+  s.bits = 0;
+  s.bitCount = 0;
+  s.dataCount = 0;
+  OutByte(s, static_cast<std::uint8_t>(minCodeSize));
+}
+
+void PutCode(Coder& s, int code, int width) { PackCode(s, s.bits, s.bitCount, code, width); }
+
+void EndCodes(Coder& s) {
   FlushCodesOf(s);
   OutByte(s, 0x00);
 }

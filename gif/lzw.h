@@ -41,7 +41,7 @@ void Out(Coder& s, const std::uint8_t* p, std::size_t n);
 void OutByte(Coder& s, std::uint8_t b);
 void OutWord(Coder& s, int v);
 void FlushOut(Coder& s);
-// Moves what a coder without a file has gathered (less than 64 KiB) to `to`.
+// Moves what a coder without a file has gathered to `to`.
 void TakeOutput(Coder& s, std::vector<std::uint8_t>& to);
 // Signature ("GIF87a" or "GIF89a"), the logical screen and the global colour table.
 void OutScreenHeader(Coder& s, const char (&signature)[7], int width, int height, const ColorTable& colors);
@@ -50,6 +50,8 @@ void OutScreenHeader(Coder& s, const char (&signature)[7], int width, int height
                      int tableBits);
 // Appends everything `from` has written to its file so far to the output of `to`.
 void CopyFile(Coder& to, Coder& from);
+// Reads up to n bytes of what `from` has written to its file, from offset `at`; 0 at the end.
+std::size_t ReadFile(Coder& from, std::uint64_t at, std::uint8_t* p, std::size_t n);
 
 // ---- image data ----
 
@@ -61,8 +63,19 @@ void Compress(Coder& s, const std::uint8_t* bytes, int count);
 // The same where pixel i may be written as bytes[i] or as either[i] (both below
 // 1 << minCodeSize): the one that makes the longer string is taken.
 void CompressEither(Coder& s, const std::uint8_t* bytes, const std::uint8_t* either, int count);
+// With keep, an image whose table fills keeps it full and stores no more strings, where
+// otherwise it starts afresh with a clear code. Off until set.
+void KeepFullTable(Coder& s, bool keep);
+// Whether the table filled in the image begun last.
+bool TableFilled(const Coder& s);
 // The code in progress, the end code, the last sub-block and the block terminator.
 void EndImageData(Coder& s);
+
+// Image data from codes chosen by the caller: the minimum code size byte, then each code at
+// the width given, then the last sub-block and the block terminator.
+void BeginCodes(Coder& s, int minCodeSize);
+void PutCode(Coder& s, int code, int width);
+void EndCodes(Coder& s);
 
 // The row buffer of the coder, kMaxWidth bytes.
 std::uint8_t* RowBuffer(Coder& s);

@@ -468,13 +468,20 @@ constexpr int kScreenW = 320, kScreenH = 256;
 // the given step; every step's screen is kept.
 class FilmRun {
  public:
-  FilmRun() : backend(kScreenW, kScreenH) {
+  // parameters: the parameter file's text; empty: the sample.
+  explicit FilmRun(int w = kScreenW, int h = kScreenH, const std::string& parameters = "")
+      : backend(w, h), width(w), height(h) {
     backend.exePath = (exeDir / "Io").string();
-    fs::copy_file(fs::path(IO_SOURCE_DIR) / "data" / "beispiel.par", exeDir / "beispiel.par");
+    if (parameters.empty()) {
+      fs::copy_file(fs::path(IO_SOURCE_DIR) / "data" / "beispiel.par", exeDir / "beispiel.par");
+    } else {
+      iotest::WriteFile(exeDir / "beispiel.par", parameters);
+    }
     backend.quitWhenScriptDone = false;
   }
 
   kernel::HeadlessBackend backend;
+  int width, height;
   kernel::Kernel kernel;
   sim::Simulation sim;
   iotest::TempDir exeDir, workDir;
@@ -536,8 +543,8 @@ void ExpectFilm(const fs::path& path, const FilmRun& run, const std::vector<int>
   const DecodedFilm d = DecodeFilm(path);
   ASSERT_EQ(d.error, "");
   EXPECT_EQ(d.version, "GIF89a");
-  EXPECT_EQ(d.width, kScreenW);
-  EXPECT_EQ(d.height, kScreenH);
+  EXPECT_EQ(d.width, run.width);
+  EXPECT_EQ(d.height, run.height);
   EXPECT_TRUE(d.loopsForever);
   ASSERT_EQ(d.frames.size(), steps.size());
   std::vector<int> got;
@@ -547,14 +554,14 @@ void ExpectFilm(const fs::path& path, const FilmRun& run, const std::vector<int>
     EXPECT_TRUE(d.frames[i].picture == run.screens[static_cast<std::size_t>(steps[i] - 1)])
         << "frame " << i << " is not the screen after step " << steps[i];
   }
-  EXPECT_EQ(d.frames[0].width * d.frames[0].height, kScreenW * kScreenH) << "the first frame is whole";
+  EXPECT_EQ(d.frames[0].width * d.frames[0].height, run.width * run.height) << "the first frame is whole";
   long long area = 0;
   for (const Frame& f : d.frames) area += static_cast<long long>(f.width) * f.height;
-  EXPECT_LT(area, static_cast<long long>(d.frames.size()) * kScreenW * kScreenH * 3 / 4)
+  EXPECT_LT(area, static_cast<long long>(d.frames.size()) * run.width * run.height * 3 / 4)
       << "later frames hold only what changed";
 
   ASSERT_TRUE(HaveImageMagick()) << "ImageMagick is missing (scripts/deps installs it)";
-  const MagickFilm m = ReadWithImageMagick(path, kScreenW, kScreenH);
+  const MagickFilm m = ReadWithImageMagick(path, run.width, run.height);
   EXPECT_EQ(m.delays, delays);
   EXPECT_TRUE(m.loopsForever);
   ASSERT_EQ(m.pictures.size(), steps.size());
@@ -592,41 +599,125 @@ TEST(Recording, KeyAFilmsEveryStepAsTheScreenShowedItUntilPressedAgain) {
 
 bool HaveGifsicle() { return std::system("command -v gifsicle >/dev/null 2>&1") == 0; }
 
-// A film of the sample is as small as gifsicle's strongest optimisation makes it, and still
-// shows every step: frame by frame with giflib, and again after gifsicle rewrote it. Its
-// table holds no more entries than the colours shown (and a transparent index) need.
-TEST(Recording, AFilmIsNoLargerThanGifsicleMakesItAndShowsEveryStep) {
-  ASSERT_TRUE(HaveGifsicle()) << "gifsicle is missing (scripts/deps installs it)";
-  FilmRun run;
-  run.after[2] = [&] { run.Type('a'); };
-  run.after[42] = [&] { run.Type('a'); };
-  run.after[44] = [&] { run.Quit(); };
-  run.Run();
-  ASSERT_EQ(run.RecordedSteps(), Range(3, 42));
-  const fs::path film = run.workDir / "IoFilm01.gif";
-  ExpectFilm(film, run, Range(3, 42), std::vector<int>(40, 3));
-
-  const fs::path optimised = run.workDir / "gifsicle.gif";
+// gifsicle -O3 of a film: not smaller than the film, and showing the same pictures. The
+// film's table holds no more entries than its colours (and a transparent index) need.
+void ExpectNoLargerThanGifsicle(const fs::path& film, const std::vector<std::vector<Color>>& pictures) {
+  const fs::path optimised = film.string() + ".gifsicle.gif";
   const std::string said =
       Output("gifsicle -O3 '" + film.string() + "' -o '" + optimised.string() + "' 2>&1");
   ASSERT_TRUE(fs::exists(optimised)) << said;
   EXPECT_LE(fs::file_size(film), fs::file_size(optimised));
   const DecodedFilm ours = DecodeFilm(film), theirs = DecodeFilm(optimised);
+  ASSERT_EQ(ours.error, "");
   ASSERT_EQ(theirs.error, "");
-  ASSERT_EQ(theirs.frames.size(), ours.frames.size());
-  for (std::size_t i = 0; i < ours.frames.size(); ++i)
-    EXPECT_TRUE(theirs.frames[i].picture == ours.frames[i].picture) << "gifsicle's frame " << i;
+  ASSERT_EQ(ours.frames.size(), pictures.size());
+  ASSERT_EQ(theirs.frames.size(), pictures.size());
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    EXPECT_TRUE(ours.frames[i].picture == pictures[i]) << "frame " << i;
+    EXPECT_TRUE(theirs.frames[i].picture == pictures[i]) << "gifsicle's frame " << i;
+  }
 
   std::set<Color> shown;
-  for (int step : Range(3, 42)) shown.insert(run.screens[static_cast<std::size_t>(step - 1)].begin(),
-                                             run.screens[static_cast<std::size_t>(step - 1)].end());
+  for (const auto& p : pictures) shown.insert(p.begin(), p.end());
   int entries = 2;
   while (entries < static_cast<int>(shown.size()) + 1) entries *= 2;
   GifFileType* g = DGifOpenFileName(film.c_str(), nullptr);
   ASSERT_NE(g, nullptr);
   ASSERT_EQ(DGifSlurp(g), GIF_OK);
-  EXPECT_LE(g->SColorMap->ColorCount, entries) << shown.size() << " colours shown";
+  EXPECT_LE(g->SColorMap->ColorCount, std::min(entries, 256)) << shown.size() << " colours shown";
   DGifCloseFile(g, nullptr);
+}
+
+// Films of program runs are as small as gifsicle's strongest optimisation makes them, and
+// still show every step: frame by frame with giflib, and again after gifsicle rewrote them.
+// Frames after the first that show fewer colours than it need the codes of those colours
+// only.
+TEST(Recording, FilmsAreNoLargerThanGifsicleMakesThemAndShowEveryStep) {
+  ASSERT_TRUE(HaveGifsicle()) << "gifsicle is missing (scripts/deps installs it)";
+  struct Case {
+    const char* name;
+    int width, height;
+    std::string parameters;  // empty: the sample
+    int first, last;         // the steps recorded
+  };
+  const Case cases[] = {
+      {"the sample", kScreenW, kScreenH, "", 3, 42},
+      {"the true telescope row alone, full screen", 1280, 1024,
+       "Fernrohr\nnur die wahre Zeile\n1000\nj\nj\nn\nn\n20\n", 5, 14},
+      {"the co-rotating view with both rows, full screen", 1280, 1024,
+       "Mitrotierend\nbeide Zeilen\n2.5\nn\nj\nj\nj\n20\n", 3, 22},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilmRun run(c.width, c.height, c.parameters);
+    run.after[c.first - 1] = [&] { run.Type('a'); };
+    run.after[c.last] = [&] { run.Type('a'); };
+    run.after[c.last + 2] = [&] { run.Quit(); };
+    run.Run();
+    ASSERT_EQ(run.RecordedSteps(), Range(c.first, c.last));
+    const fs::path film = run.workDir / "IoFilm01.gif";
+    const int frames = c.last - c.first + 1;
+    ExpectFilm(film, run, Range(c.first, c.last), std::vector<int>(static_cast<std::size_t>(frames), 3));
+    std::vector<std::vector<Color>> pictures;
+    for (int step : Range(c.first, c.last)) pictures.push_back(run.screens[static_cast<std::size_t>(step - 1)]);
+    ExpectNoLargerThanGifsicle(film, pictures);
+  }
+}
+
+// The same for a film of many colours: a ground of 200 shades under squares that move.
+TEST(FilmWriter, AFilmOfManyColoursIsNoLargerThanGifsicleMakesIt) {
+  ASSERT_TRUE(HaveGifsicle()) << "gifsicle is missing (scripts/deps installs it)";
+  iotest::TempDir dir;
+  gif::ColorTable table;
+  for (int i = 0; i < 256; ++i) {
+    table[static_cast<std::size_t>(3 * i)] = static_cast<std::uint8_t>(i);
+    table[static_cast<std::size_t>(3 * i + 1)] = static_cast<std::uint8_t>(255 - i);
+    table[static_cast<std::size_t>(3 * i + 2)] = static_cast<std::uint8_t>(i * 37);
+  }
+  const int w = 240, h = 160;
+  gWidth = w;
+  const auto ground = [](int x, int y) { return static_cast<std::uint8_t>((x + y / 4) % 200); };
+  struct Square {
+    int x, y, dx, dy, size, colour;
+  };
+  std::vector<Square> squares = {{10, 10, 3, 1, 12, 201}, {100, 40, -2, 2, 20, 230}, {50, 120, 4, -1, 8, 255}};
+  const auto paint = [&] {
+    gIndices.resize(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) gIndices[static_cast<std::size_t>(y) * w + x] = ground(x, y);
+    for (const Square& q : squares)
+      for (int y = q.y; y < q.y + q.size; ++y)
+        for (int x = q.x; x < q.x + q.size; ++x)
+          gIndices[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(q.colour);
+  };
+  std::vector<std::vector<Color>> pictures;
+  const auto picture = [&] {
+    std::vector<Color> p;
+    for (std::uint8_t i : gIndices) p.push_back(TableColour(table, i));
+    return p;
+  };
+  const fs::path path = dir / "film.gif";
+  gif::Film film;
+  film.Begin(path.string(), w, h, table);
+  paint();
+  film.AddFrame(0, 0, w, h, 4, IndexRows);
+  pictures.push_back(picture());
+  for (int frame = 0; frame < 30; ++frame) {
+    std::vector<gif::Area> areas;
+    for (Square& q : squares) {
+      areas.push_back({q.x, q.y, q.size, q.size});
+      if (q.x + q.dx < 0 || q.x + q.dx + q.size > w) q.dx = -q.dx;
+      if (q.y + q.dy < 0 || q.y + q.dy + q.size > h) q.dy = -q.dy;
+      q.x += q.dx;
+      q.y += q.dy;
+      areas.push_back({q.x, q.y, q.size, q.size});
+    }
+    paint();
+    film.AddFrame(areas, 4, IndexRows);
+    pictures.push_back(picture());
+  }
+  film.Finish();
+  ExpectNoLargerThanGifsicle(path, pictures);
 }
 
 TEST(Recording, DelaysFollowTheFrameDelayAndFastStepsShareAFrame) {
