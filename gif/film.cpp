@@ -6,12 +6,12 @@
 #include <array>
 #include <bit>
 #include <cerrno>
-#include <compare>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <new>
+#include <tuple>
 #include <vector>
 
 #include "base/ioerror.h"
@@ -103,7 +103,10 @@ constexpr long long kNever = std::numeric_limits<long long>::max() / 4;
 struct Symbols {
   std::array<std::uint64_t, 4> colours{};
   bool transparent = false;
-  auto operator<=>(const Symbols&) const = default;
+  // Spelt out: the browser build's library has no <=> for std::array.
+  bool operator<(const Symbols& o) const {
+    return std::tie(colours, transparent) < std::tie(o.colours, o.transparent);
+  }
 };
 
 // Frames that use the same symbols, with their bytes at each minimum code size (kNever where

@@ -201,6 +201,13 @@ Color TableColour(const gif::ColorTable& table, int index) {
   return kernel::MakeColor(table[at], table[at + 1], table[at + 2]);
 }
 
+// The picture the row source serves, in the colours of `table`.
+std::vector<Color> Shown(const gif::ColorTable& table) {
+  std::vector<Color> p;
+  for (std::uint8_t i : gIndices) p.push_back(TableColour(table, i));
+  return p;
+}
+
 TEST(FilmWriter, FramesReplaceTheirRectangleAfterTheirDelayAndTheFilmLoops) {
   iotest::TempDir dir;
   gif::ColorTable table;
@@ -228,9 +235,7 @@ TEST(FilmWriter, FramesReplaceTheirRectangleAfterTheirDelayAndTheFilmLoops) {
             gIndices[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(s.colour + x % 3);
       }
       film.AddFrame(s.x, s.y, s.fw, s.fh, s.delay, IndexRows);
-      std::vector<Color> picture;
-      for (std::uint8_t i : gIndices) picture.push_back(TableColour(table, i));
-      expected.push_back(std::move(picture));
+      expected.push_back(Shown(table));
     }
     EXPECT_FALSE(fs::exists(path)) << "the name appears only when the film is complete";
     film.Finish();
@@ -300,16 +305,11 @@ TEST(FilmWriter, EveryFrameShowsThePictureWhateverChangedInItsAreas) {
     gIndices.assign(static_cast<std::size_t>(w) * h, 0);
     for (auto& i : gIndices) i = static_cast<std::uint8_t>(rng() % 3);
     std::vector<std::vector<Color>> expected;
-    auto picture = [&] {
-      std::vector<Color> p;
-      for (std::uint8_t i : gIndices) p.push_back(TableColour(c.table, i));
-      return p;
-    };
     const fs::path path = dir / "film.gif";
     gif::Film film;
     film.Begin(path.string(), w, h, c.table);
     film.AddFrame(0, 0, w, h, 4, IndexRows);
-    expected.push_back(picture());
+    expected.push_back(Shown(c.table));
     for (const auto& changes : c.frames) {
       std::vector<gif::Area> areas;
       int next = 0;
@@ -324,7 +324,7 @@ TEST(FilmWriter, EveryFrameShowsThePictureWhateverChangedInItsAreas) {
             }
       }
       film.AddFrame(areas, 5, IndexRows);
-      expected.push_back(picture());
+      expected.push_back(Shown(c.table));
     }
     film.Finish();
 
@@ -365,23 +365,18 @@ TEST(FilmWriter, StillsSavedWhileAFilmIsWrittenLeaveItAlone) {
   };
 
   std::vector<std::vector<Color>> expected;
-  auto picture = [&] {
-    std::vector<Color> p;
-    for (std::uint8_t i : gIndices) p.push_back(TableColour(filmTable, i));
-    return p;
-  };
   const fs::path path = dir / "film.gif";
   {
     gif::Film film;
     film.Begin(path.string(), w, h, filmTable);
     saveStill();
     film.AddFrame(0, 0, w, h, 4, filmRows);
-    expected.push_back(picture());
+    expected.push_back(Shown(filmTable));
     for (int y = 10; y < 40; ++y)
       for (int x = 3; x < 60; ++x) gIndices[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(x * y);
     saveStill();
     film.AddFrame(3, 10, 57, 30, 6, filmRows);
-    expected.push_back(picture());
+    expected.push_back(Shown(filmTable));
     film.Finish();
   }
   ASSERT_EQ(stills, 4);
@@ -691,17 +686,12 @@ TEST(FilmWriter, AFilmOfManyColoursIsNoLargerThanGifsicleMakesIt) {
           gIndices[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(q.colour);
   };
   std::vector<std::vector<Color>> pictures;
-  const auto picture = [&] {
-    std::vector<Color> p;
-    for (std::uint8_t i : gIndices) p.push_back(TableColour(table, i));
-    return p;
-  };
   const fs::path path = dir / "film.gif";
   gif::Film film;
   film.Begin(path.string(), w, h, table);
   paint();
   film.AddFrame(0, 0, w, h, 4, IndexRows);
-  pictures.push_back(picture());
+  pictures.push_back(Shown(table));
   for (int frame = 0; frame < 30; ++frame) {
     std::vector<gif::Area> areas;
     for (Square& q : squares) {
@@ -714,7 +704,7 @@ TEST(FilmWriter, AFilmOfManyColoursIsNoLargerThanGifsicleMakesIt) {
     }
     paint();
     film.AddFrame(areas, 4, IndexRows);
-    pictures.push_back(picture());
+    pictures.push_back(Shown(table));
   }
   film.Finish();
   ExpectNoLargerThanGifsicle(path, pictures);
