@@ -904,9 +904,16 @@ TEST(Recording, ABatchRunInterruptedBySignalFinishesItsFilm) {
                                   "run.gif", "p.par"},
                                  workDir.path());
     // Once the film is being written (its temporary file is there), the user interrupts.
+    // The check of --record before the run makes a probe of the same shape that lives a few
+    // microseconds, before the run catches signals: only a file seen twice 20 ms apart counts.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (Listing(workDir.path()).size() < 2 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::set<std::string> seen;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::set<std::string> now = Listing(workDir.path());
+      if (now.size() >= 2 && now == seen) break;
+      seen = now;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     ASSERT_EQ(kill(io.pid(), signal), 0);
     const iotest::ExeResult r = io.Finish();
     EXPECT_EQ(r.status, 128 + signal);
