@@ -385,8 +385,9 @@ class FrameReader {
     return true;
   }
 
-  // Adds the frame to the uses: its symbols and its bytes at each minimum code size.
-  void Measure(std::vector<Use>& uses, std::map<Symbols, std::size_t>& found) {
+  // Adds the frame to the uses: its symbols and its bytes at each minimum code size. Returns
+  // the index of its use.
+  std::size_t Measure(std::vector<Use>& uses, std::map<Symbols, std::size_t>& found) {
     const int m = minCodeSize_;
     std::array<long long, kSizes> bits{};
     int longest = 0;  // the most pixel codes between clear codes
@@ -421,17 +422,18 @@ class FrameReader {
         b = std::min(kNever, b + use.bytes[static_cast<std::size_t>(size)]);
       }
     }
+    return same->second;
   }
 
-  // Writes the frame to `to` with colour c as index at[c].
-  void Rewrite(Coder& to, const std::vector<int>& at) {
-    const Symbols symbols = Read([](int, CodeKind, int) {});
+  // Writes the frame, whose symbols Measure found, to `to` with colour c as index at[c].
+  void Rewrite(Coder& to, const Symbols& symbols, const std::vector<int>& at) {
     const Placed p = Place(symbols, at);
     const int m = minCodeSize_, size = MinCodeSize(p.largest);
     const int clear = 1 << m, newClear = 1 << size;
     std::array<std::uint8_t, 256> index{};
     for (int c = 0; c < static_cast<int>(at.size()); ++c) index[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(at[static_cast<std::size_t>(c)]);
     const bool transparent = (control_[3] & 1) != 0;
+    const int transparentCode = transparent ? control_[6] : -1;
     if (transparent) index[control_[6]] = static_cast<std::uint8_t>(p.transparent);
     // A frame without transparent pixels says so: its transparent index may be a colour now.
     control_[3] = static_cast<std::uint8_t>((control_[3] & ~1) | (symbols.transparent ? 1 : 0));
@@ -445,6 +447,10 @@ class FrameReader {
         case CodeKind::kClear: lzw::PutCode(to, newClear, CodeWidth(size, position)); break;
         case CodeKind::kEnd: lzw::PutCode(to, newClear + 1, CodeWidth(size, position - 1)); break;
         case CodeKind::kData:
+          // A symbol Measure did not see: the file changed under us.
+          if (code < clear && code != transparentCode &&
+              (symbols.colours[static_cast<std::size_t>(code >> 6)] >> (code & 63) & 1) == 0)
+            Corrupt(f_.coder());
           lzw::PutCode(to, code < clear ? index[static_cast<std::size_t>(code)] : code - clear + newClear,
                        CodeWidth(size, position));
           break;
@@ -829,10 +835,11 @@ void Film::Finish() {
     lzw::OpenTemp(*whole, lzw::Path(frames));
     // What the frames use, then the order of the table that makes them smallest.
     std::vector<Use> uses;
+    std::vector<std::uint32_t> useOf;  // each frame's, so the second pass need not find it again
     {
       std::map<Symbols, std::size_t> found;
       FrameReader f(frames);
-      while (f.Next()) f.Measure(uses, found);
+      while (f.Next()) useOf.push_back(static_cast<std::uint32_t>(f.Measure(uses, found)));
     }
     const std::vector<int> at = TableOrder(uses, compactCount_);
     const FilmCost best = Cost(uses, at);
@@ -841,7 +848,12 @@ void Film::Finish() {
     lzw::OutScreenHeader(*whole, "GIF89a", width_, height_, table, best.tableBits);
     lzw::Out(*whole, kLoop, sizeof kLoop);
     FrameReader f(frames);
-    while (f.Next()) f.Rewrite(*whole, at);
+    std::size_t i = 0;
+    for (; f.Next(); ++i) {
+      if (i == useOf.size()) Corrupt(frames);
+      f.Rewrite(*whole, uses[useOf[i]].symbols, at);
+    }
+    if (i != useOf.size()) Corrupt(frames);
     lzw::OutByte(*whole, 0x3B);
     lzw::Commit(*whole);
   } catch (...) {

@@ -6,8 +6,8 @@
 // the rectangle of the pixels that changed, and within it the unchanged ones are
 // transparent. Which colours the frames share is known only at the end, so the frames gather
 // in a temporary file beside the target (held nowhere else), and the film is written from
-// it, the colours renumbered, when it finishes. Finish reads that file back and keeps only
-// a summary per set of colours the frames show.
+// it, the colours renumbered, when it finishes. Finish reads that file twice and keeps only
+// a summary per set of colours the frames show and the set of each frame.
 #pragma once
 
 #include <cstdint>
