@@ -121,24 +121,37 @@ struct Placed {
   int transparent = 0;
   int largest = 0;  // the largest index they use
 };
-Placed Place(const Symbols& symbols, const std::vector<int>& at) {
-  std::uint64_t taken[4] = {};
+// From the indices the colours take.
+Placed Place(const std::array<std::uint64_t, 4>& taken, bool transparent) {
   Placed p;
-  for (int w = 0; w < 4; ++w) {
-    for (std::uint64_t bits = symbols.colours[w]; bits != 0; bits &= bits - 1) {
-      const int i = at[static_cast<std::size_t>(64 * w + std::countr_zero(bits))];
-      taken[i >> 6] |= std::uint64_t{1} << (i & 63);
-      p.largest = std::max(p.largest, i);
+  for (int w = 3; w >= 0; --w) {
+    if (taken[static_cast<std::size_t>(w)] != 0) {
+      p.largest = 64 * w + 63 - std::countl_zero(taken[static_cast<std::size_t>(w)]);
+      break;
     }
   }
-  if (symbols.transparent) {
+  if (transparent) {
     int w = 0;
-    while (w < 3 && ~taken[w] == 0) ++w;  // a frame with transparent pixels shows at most 255 colours
-    p.transparent = 64 * w + std::countr_zero(~taken[w]);
+    while (w < 3 && ~taken[static_cast<std::size_t>(w)] == 0) ++w;  // a frame with transparent pixels shows at most 255 colours
+    p.transparent = 64 * w + std::countr_zero(~taken[static_cast<std::size_t>(w)]);
     p.largest = std::max(p.largest, p.transparent);
   }
   return p;
 }
+
+// The indices the colours of `symbols` take when colour c gets index at[c].
+std::array<std::uint64_t, 4> Taken(const Symbols& symbols, const std::vector<int>& at) {
+  std::array<std::uint64_t, 4> taken{};
+  for (int w = 0; w < 4; ++w) {
+    for (std::uint64_t bits = symbols.colours[static_cast<std::size_t>(w)]; bits != 0; bits &= bits - 1) {
+      const int i = at[static_cast<std::size_t>(64 * w + std::countr_zero(bits))];
+      taken[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{1} << (i & 63);
+    }
+  }
+  return taken;
+}
+
+Placed Place(const Symbols& symbols, const std::vector<int>& at) { return Place(Taken(symbols, at), symbols.transparent); }
 
 inline int MinCodeSize(int largest) {
   return std::max(2, static_cast<int>(std::bit_width(static_cast<unsigned>(largest))));
@@ -160,6 +173,115 @@ FilmCost Cost(const std::vector<Use>& uses, const std::vector<int>& at) {
   cost.bytes = std::min(kNever, cost.bytes + (3LL << cost.tableBits));
   return cost;
 }
+
+// An order whose cost is kept while pairs of indices are swapped: a swap moves one index of
+// the uses that show one of the two colours and not the other, and only theirs are placed
+// again. Costs exactly as Cost does.
+class Swaps {
+ public:
+  Swaps(const std::vector<Use>& uses, const std::vector<int>& at)
+      : uses_(uses), at_(at), colourAt_(at.size()), start_(at.size() + 1, 0) {
+    for (std::size_t c = 0; c < at.size(); ++c) colourAt_[static_cast<std::size_t>(at[c])] = static_cast<int>(c);
+    // The uses of each colour, one list after the other.
+    for (const Use& u : uses_) ForColours(u.symbols, [&](int c) { ++start_[static_cast<std::size_t>(c) + 1]; });
+    for (std::size_t c = 0; c < at.size(); ++c) start_[c + 1] += start_[c];
+    usesOf_.resize(start_.back());
+    std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
+    placed_.reserve(uses_.size());
+    for (std::size_t i = 0; i < uses_.size(); ++i) {
+      ForColours(uses_[i].symbols, [&](int c) { usesOf_[fill[static_cast<std::size_t>(c)]++] = static_cast<std::uint32_t>(i); });
+      const std::array<std::uint64_t, 4> taken = Taken(uses_[i].symbols, at_);
+      const int largest = Place(taken, uses_[i].symbols.transparent).largest;
+      placed_.push_back({taken, largest});
+      sum_ += Bytes(i, largest);
+      ++widths_[Width(largest)];
+    }
+  }
+
+  // The cost with the colours at indices a and b swapped.
+  long long Try(int a, int b) {
+    a_ = a;
+    b_ = b;
+    changes_.clear();
+    const int ca = colourAt_[static_cast<std::size_t>(a)], cb = colourAt_[static_cast<std::size_t>(b)];
+    Wide sum = sum_;
+    std::array<int, kWidths> widths = widths_;
+    const auto move = [&](int colour, int other, int from, int to) {
+      for (std::uint32_t k = start_[static_cast<std::size_t>(colour)]; k < start_[static_cast<std::size_t>(colour) + 1]; ++k) {
+        const std::uint32_t i = usesOf_[k];
+        const Symbols& s = uses_[i].symbols;
+        if ((s.colours[static_cast<std::size_t>(other >> 6)] >> (other & 63) & 1) != 0) continue;  // both: the same indices
+        const Kept& old = placed_[i];
+        Kept now = old;
+        now.taken[static_cast<std::size_t>(from >> 6)] &= ~(std::uint64_t{1} << (from & 63));
+        now.taken[static_cast<std::size_t>(to >> 6)] |= std::uint64_t{1} << (to & 63);
+        now.largest = Place(now.taken, s.transparent).largest;
+        sum += Bytes(i, now.largest) - Bytes(i, old.largest);
+        --widths[Width(old.largest)];
+        ++widths[Width(now.largest)];
+        changes_.push_back({i, now});
+      }
+    };
+    move(ca, cb, a, b);
+    move(cb, ca, b, a);
+    trySum_ = sum;
+    tryWidths_ = widths;
+    return Total(sum, widths);
+  }
+  // Keeps the swap tried last.
+  void Take() {
+    for (const auto& [i, now] : changes_) placed_[i] = now;
+    sum_ = trySum_;
+    widths_ = tryWidths_;
+    const int ca = colourAt_[static_cast<std::size_t>(a_)], cb = colourAt_[static_cast<std::size_t>(b_)];
+    std::swap(at_[static_cast<std::size_t>(ca)], at_[static_cast<std::size_t>(cb)]);
+    std::swap(colourAt_[static_cast<std::size_t>(a_)], colourAt_[static_cast<std::size_t>(b_)]);
+  }
+  const std::vector<int>& Order() const { return at_; }
+
+ private:
+  // Wide enough for any number of uses at kNever bytes each.
+  __extension__ typedef __int128 Wide;
+  static constexpr int kWidths = 10;  // bit widths of the largest index, 0 .. 9
+  struct Kept {
+    std::array<std::uint64_t, 4> taken;
+    int largest;
+  };
+
+  template <class F>
+  static void ForColours(const Symbols& s, F&& f) {
+    for (int w = 0; w < 4; ++w)
+      for (std::uint64_t bits = s.colours[static_cast<std::size_t>(w)]; bits != 0; bits &= bits - 1) f(64 * w + std::countr_zero(bits));
+  }
+  static std::size_t Width(int largest) { return static_cast<std::size_t>(std::bit_width(static_cast<unsigned>(largest))); }
+  long long Bytes(std::size_t use, int largest) const {
+    return uses_[use].bytes[static_cast<std::size_t>(MinCodeSize(largest))];
+  }
+  // As Cost: the frames' bytes, then the table of the largest index any of them uses.
+  static long long Total(Wide sum, const std::array<int, kWidths>& widths) {
+    int tableBits = 1;
+    for (int w = kWidths - 1; w > 1; --w) {
+      if (widths[static_cast<std::size_t>(w)] > 0) {
+        tableBits = w;
+        break;
+      }
+    }
+    const long long frames = sum < kNever ? static_cast<long long>(sum) : kNever;
+    return std::min(kNever, frames + (3LL << tableBits));
+  }
+
+  const std::vector<Use>& uses_;
+  std::vector<int> at_;        // colour -> index
+  std::vector<int> colourAt_;  // index -> colour
+  std::vector<std::uint32_t> start_, usesOf_;
+  std::vector<Kept> placed_;   // of each use
+  Wide sum_ = 0;
+  std::array<int, kWidths> widths_{};  // uses by the bit width of their largest index
+  int a_ = 0, b_ = 0;
+  std::vector<std::pair<std::uint32_t, Kept>> changes_;
+  Wide trySum_ = 0;
+  std::array<int, kWidths> tryWidths_{};
+};
 
 // The table's order, as the index of each colour: the order they appeared in (as the frames
 // are written), by the number of frames that show them, or by the bytes of those frames,
@@ -236,21 +358,23 @@ std::vector<int> TableOrder(const std::vector<Use>& uses, int colours) {
   }
   // Swaps among the first entries, where the narrow codes are won; a bounded effort.
   const int swappable = std::min(colours, 16);
+  Swaps swaps(uses, best);
   long long effort = 0;
   for (int round = 0; round < 4; ++round) {
     const long long before = bestBytes;
     for (int a = 0; a < swappable; ++a) {
       for (int b = a + 1; b < colours && effort < kSwapEffort; ++b) {
         effort += static_cast<long long>(uses.size());
-        std::vector<int> at = best;
-        const auto ia = std::find(at.begin(), at.end(), a), ib = std::find(at.begin(), at.end(), b);
-        std::iter_swap(ia, ib);
-        tryOrder(std::move(at));
+        const long long bytes = swaps.Try(a, b);
+        if (bytes < bestBytes) {
+          bestBytes = bytes;
+          swaps.Take();
+        }
       }
     }
     if (bestBytes == before) break;
   }
-  return best;
+  return swaps.Order();
 }
 
 // The frames' file, read in large pieces.
