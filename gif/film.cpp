@@ -50,6 +50,22 @@ int FirstDifference(const std::uint8_t* a, const std::uint8_t* b, int from, int 
   return to;
 }
 
+// Whether the n bytes at a and b agree. By hand rather than memcmp, which the sanitizers
+// intercept and hand to the fuzzer's comparison hook on every row.
+bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, int n) {
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const std::uint64_t d = (Load8(a + i) ^ Load8(b + i)) | (Load8(a + i + 8) ^ Load8(b + i + 8)) |
+                            (Load8(a + i + 16) ^ Load8(b + i + 16)) | (Load8(a + i + 24) ^ Load8(b + i + 24));
+    if (d != 0) return false;
+  }
+  for (; i + 8 <= n; i += 8)
+    if (Load8(a + i) != Load8(b + i)) return false;
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 // One past the last column in [from, to) where rows a and b differ, `from` when none.
 int LastDifference(const std::uint8_t* a, const std::uint8_t* b, int from, int to) {
   int e = to;
@@ -180,18 +196,19 @@ FilmCost Cost(const std::vector<Use>& uses, const std::vector<int>& at) {
 class Swaps {
  public:
   Swaps(const std::vector<Use>& uses, const std::vector<int>& at)
-      : uses_(uses), at_(at), colourAt_(at.size()), start_(at.size() + 1, 0) {
+      : uses_(uses), at_(at), colourAt_(at.size()), words_((uses.size() + 63) / 64), shows_(at.size() * words_, 0) {
     for (std::size_t c = 0; c < at.size(); ++c) colourAt_[static_cast<std::size_t>(at[c])] = static_cast<int>(c);
-    // The uses of each colour, one list after the other.
-    for (const Use& u : uses_) ForColours(u.symbols, [&](int c) { ++start_[static_cast<std::size_t>(c) + 1]; });
-    for (std::size_t c = 0; c < at.size(); ++c) start_[c + 1] += start_[c];
-    usesOf_.resize(start_.back());
-    std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
     placed_.reserve(uses_.size());
     for (std::size_t i = 0; i < uses_.size(); ++i) {
-      ForColours(uses_[i].symbols, [&](int c) { usesOf_[fill[static_cast<std::size_t>(c)]++] = static_cast<std::uint32_t>(i); });
-      const std::array<std::uint64_t, 4> taken = Taken(uses_[i].symbols, at_);
-      const int largest = Place(taken, uses_[i].symbols.transparent).largest;
+      const Symbols& s = uses_[i].symbols;
+      for (int w = 0; w < 4; ++w) {
+        for (std::uint64_t bits = s.colours[static_cast<std::size_t>(w)]; bits != 0; bits &= bits - 1) {
+          const auto c = static_cast<std::size_t>(64 * w + std::countr_zero(bits));
+          shows_[c * words_ + i / 64] |= std::uint64_t{1} << (i % 64);
+        }
+      }
+      const std::array<std::uint64_t, 4> taken = Taken(s, at_);
+      const int largest = Place(taken, s.transparent).largest;
       placed_.push_back({taken, largest});
       sum_ += Bytes(i, largest);
       ++widths_[Width(largest)];
@@ -199,43 +216,29 @@ class Swaps {
   }
 
   // The cost with the colours at indices a and b swapped.
-  long long Try(int a, int b) {
-    a_ = a;
-    b_ = b;
-    changes_.clear();
-    const int ca = colourAt_[static_cast<std::size_t>(a)], cb = colourAt_[static_cast<std::size_t>(b)];
+  long long Try(int a, int b) const {
     Wide sum = sum_;
     std::array<int, kWidths> widths = widths_;
-    const auto move = [&](int colour, int other, int from, int to) {
-      for (std::uint32_t k = start_[static_cast<std::size_t>(colour)]; k < start_[static_cast<std::size_t>(colour) + 1]; ++k) {
-        const std::uint32_t i = usesOf_[k];
-        const Symbols& s = uses_[i].symbols;
-        if ((s.colours[static_cast<std::size_t>(other >> 6)] >> (other & 63) & 1) != 0) continue;  // both: the same indices
-        const Kept& old = placed_[i];
-        Kept now = old;
-        now.taken[static_cast<std::size_t>(from >> 6)] &= ~(std::uint64_t{1} << (from & 63));
-        now.taken[static_cast<std::size_t>(to >> 6)] |= std::uint64_t{1} << (to & 63);
-        now.largest = Place(now.taken, s.transparent).largest;
-        sum += Bytes(i, now.largest) - Bytes(i, old.largest);
-        --widths[Width(old.largest)];
-        ++widths[Width(now.largest)];
-        changes_.push_back({i, now});
-      }
-    };
-    move(ca, cb, a, b);
-    move(cb, ca, b, a);
-    trySum_ = sum;
-    tryWidths_ = widths;
+    Walk(a, b, [&](std::size_t i, const Kept& now) {
+      const int old = placed_[i].largest;
+      sum += Bytes(i, now.largest) - Bytes(i, old);
+      --widths[Width(old)];
+      ++widths[Width(now.largest)];
+    });
     return Total(sum, widths);
   }
-  // Keeps the swap tried last.
-  void Take() {
-    for (const auto& [i, now] : changes_) placed_[i] = now;
-    sum_ = trySum_;
-    widths_ = tryWidths_;
-    const int ca = colourAt_[static_cast<std::size_t>(a_)], cb = colourAt_[static_cast<std::size_t>(b_)];
+  // Swaps them.
+  void Take(int a, int b) {
+    Walk(a, b, [&](std::size_t i, const Kept& now) {
+      const int old = placed_[i].largest;
+      sum_ += Bytes(i, now.largest) - Bytes(i, old);
+      --widths_[Width(old)];
+      ++widths_[Width(now.largest)];
+      placed_[i] = now;
+    });
+    const int ca = colourAt_[static_cast<std::size_t>(a)], cb = colourAt_[static_cast<std::size_t>(b)];
     std::swap(at_[static_cast<std::size_t>(ca)], at_[static_cast<std::size_t>(cb)]);
-    std::swap(colourAt_[static_cast<std::size_t>(a_)], colourAt_[static_cast<std::size_t>(b_)]);
+    std::swap(colourAt_[static_cast<std::size_t>(a)], colourAt_[static_cast<std::size_t>(b)]);
   }
   const std::vector<int>& Order() const { return at_; }
 
@@ -248,10 +251,30 @@ class Swaps {
     int largest;
   };
 
+  // Hands f each use that swapping the colours at indices a and b changes, and what it
+  // becomes: those that show one of the two colours and not the other.
   template <class F>
-  static void ForColours(const Symbols& s, F&& f) {
-    for (int w = 0; w < 4; ++w)
-      for (std::uint64_t bits = s.colours[static_cast<std::size_t>(w)]; bits != 0; bits &= bits - 1) f(64 * w + std::countr_zero(bits));
+  void Walk(int a, int b, F&& f) const {
+    const std::uint64_t* showsA = shows_.data() + static_cast<std::size_t>(colourAt_[static_cast<std::size_t>(a)]) * words_;
+    const std::uint64_t* showsB = shows_.data() + static_cast<std::size_t>(colourAt_[static_cast<std::size_t>(b)]) * words_;
+    for (std::size_t w = 0; w < words_; ++w) {
+      for (std::uint64_t bits = showsA[w] & ~showsB[w]; bits != 0; bits &= bits - 1) {
+        const std::size_t i = 64 * w + static_cast<std::size_t>(std::countr_zero(bits));
+        f(i, Moved(i, a, b));
+      }
+      for (std::uint64_t bits = showsB[w] & ~showsA[w]; bits != 0; bits &= bits - 1) {
+        const std::size_t i = 64 * w + static_cast<std::size_t>(std::countr_zero(bits));
+        f(i, Moved(i, b, a));
+      }
+    }
+  }
+  // Use i with its colour at index `from` moved to `to`.
+  Kept Moved(std::size_t i, int from, int to) const {
+    Kept now = placed_[i];
+    now.taken[static_cast<std::size_t>(from >> 6)] &= ~(std::uint64_t{1} << (from & 63));
+    now.taken[static_cast<std::size_t>(to >> 6)] |= std::uint64_t{1} << (to & 63);
+    now.largest = Place(now.taken, uses_[i].symbols.transparent).largest;
+    return now;
   }
   static std::size_t Width(int largest) { return static_cast<std::size_t>(std::bit_width(static_cast<unsigned>(largest))); }
   long long Bytes(std::size_t use, int largest) const {
@@ -273,14 +296,11 @@ class Swaps {
   const std::vector<Use>& uses_;
   std::vector<int> at_;        // colour -> index
   std::vector<int> colourAt_;  // index -> colour
-  std::vector<std::uint32_t> start_, usesOf_;
+  std::size_t words_;          // of a set of uses
+  std::vector<std::uint64_t> shows_;  // of each colour, the set of uses that show it
   std::vector<Kept> placed_;   // of each use
   Wide sum_ = 0;
   std::array<int, kWidths> widths_{};  // uses by the bit width of their largest index
-  int a_ = 0, b_ = 0;
-  std::vector<std::pair<std::uint32_t, Kept>> changes_;
-  Wide trySum_ = 0;
-  std::array<int, kWidths> tryWidths_{};
 };
 
 // The table's order, as the index of each colour: the order they appeared in (as the frames
@@ -368,7 +388,7 @@ std::vector<int> TableOrder(const std::vector<Use>& uses, int colours) {
         const long long bytes = swaps.Try(a, b);
         if (bytes < bestBytes) {
           bestBytes = bytes;
-          swaps.Take();
+          swaps.Take(a, b);
         }
       }
     }
@@ -678,7 +698,7 @@ int Film::CompactIndex(int index) {
   if (compactOf_[index] >= 0) return compactOf_[index];
   const std::uint8_t* rgb = given_.data() + 3 * index;
   int c = 0;
-  while (c < compactCount_ && std::memcmp(compact_.data() + 3 * c, rgb, 3) != 0) ++c;
+  while (c < compactCount_ && !(compact_[3 * c] == rgb[0] && compact_[3 * c + 1] == rgb[1] && compact_[3 * c + 2] == rgb[2])) ++c;
   if (c == compactCount_) {
     std::memcpy(compact_.data() + 3 * c, rgb, 3);
     ++compactCount_;  // at most 256: given_ has no more colours
@@ -738,15 +758,15 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
   for (const Area& a : areas_) {
     int t = a.y, b = a.y + a.height, l = a.x, e = a.x + a.width;
     if (!first) {
-      while (t < b && std::memcmp(rowOf(next_, t) + a.x, rowOf(shown_, t) + a.x, a.width) == 0) ++t;
+      while (t < b && SameBytes(rowOf(next_, t) + a.x, rowOf(shown_, t) + a.x, a.width)) ++t;
       if (t == b) continue;
-      while (std::memcmp(rowOf(next_, b - 1) + a.x, rowOf(shown_, b - 1) + a.x, a.width) == 0) --b;
+      while (SameBytes(rowOf(next_, b - 1) + a.x, rowOf(shown_, b - 1) + a.x, a.width)) --b;
       l = a.x + a.width;
       e = a.x;
       for (int r = t; r < b; ++r) {
         const std::uint8_t* p = rowOf(next_, r);
         const std::uint8_t* q = rowOf(shown_, r);
-        if (std::memcmp(p + a.x, q + a.x, a.width) == 0) {
+        if (SameBytes(p + a.x, q + a.x, a.width)) {
           partial = true;
           continue;
         }
