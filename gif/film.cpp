@@ -213,10 +213,26 @@ class Swaps {
       sum_ += Bytes(i, largest);
       ++widths_[Width(largest)];
     }
+    total_ = Total(sum_, widths_);
+    // Colours that the same uses show: most pairs, and swapped they change nothing.
+    const auto row = [&](int c) { return shows_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(c) * words_); };
+    std::vector<int> byUses(at.size());
+    for (std::size_t c = 0; c < at.size(); ++c) byUses[c] = static_cast<int>(c);
+    std::sort(byUses.begin(), byUses.end(), [&](int x, int y) {
+      return std::lexicographical_compare(row(x), row(x + 1), row(y), row(y + 1));
+    });
+    std::vector<int> kind(at.size(), 0);
+    for (std::size_t k = 1; k < byUses.size(); ++k) {
+      const int x = byUses[k - 1], y = byUses[k];
+      kind[static_cast<std::size_t>(y)] = kind[static_cast<std::size_t>(x)] + (std::equal(row(x), row(x + 1), row(y)) ? 0 : 1);
+    }
+    kindAt_.resize(at.size());
+    for (std::size_t c = 0; c < at.size(); ++c) kindAt_[static_cast<std::size_t>(at[c])] = kind[c];
   }
 
   // The cost with the colours at indices a and b swapped.
   long long Try(int a, int b) const {
+    if (kindAt_[static_cast<std::size_t>(a)] == kindAt_[static_cast<std::size_t>(b)]) return total_;
     Wide sum = sum_;
     std::array<int, kWidths> widths = widths_;
     Walk(a, b, [&](std::size_t i, const Kept& now) {
@@ -236,9 +252,11 @@ class Swaps {
       ++widths_[Width(now.largest)];
       placed_[i] = now;
     });
+    total_ = Total(sum_, widths_);
     const int ca = colourAt_[static_cast<std::size_t>(a)], cb = colourAt_[static_cast<std::size_t>(b)];
     std::swap(at_[static_cast<std::size_t>(ca)], at_[static_cast<std::size_t>(cb)]);
     std::swap(colourAt_[static_cast<std::size_t>(a)], colourAt_[static_cast<std::size_t>(b)]);
+    std::swap(kindAt_[static_cast<std::size_t>(a)], kindAt_[static_cast<std::size_t>(b)]);
   }
   const std::vector<int>& Order() const { return at_; }
 
@@ -298,9 +316,11 @@ class Swaps {
   std::vector<int> colourAt_;  // index -> colour
   std::size_t words_;          // of a set of uses
   std::vector<std::uint64_t> shows_;  // of each colour, the set of uses that show it
+  std::vector<int> kindAt_;    // of each index: equal for colours the same uses show
   std::vector<Kept> placed_;   // of each use
   Wide sum_ = 0;
   std::array<int, kWidths> widths_{};  // uses by the bit width of their largest index
+  long long total_ = 0;
 };
 
 // The table's order, as the index of each colour: the order they appeared in (as the frames
