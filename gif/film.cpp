@@ -660,16 +660,30 @@ class FrameReader {
 
 }  // namespace
 
+// A small picture comes from the allocator, which keeps its pieces at hand: mapped and
+// unmapped for every short film, it costs more than the film.
+constexpr std::size_t kMappedPicture = 1 << 16;
+
 void Film::Picture::Allocate(std::size_t bytes) {
   Release();
-  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  data_ = static_cast<std::uint8_t*>(p);
+  if (bytes < kMappedPicture) {
+    data_ = new std::uint8_t[bytes];
+  } else {
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<std::uint8_t*>(p);
+  }
   bytes_ = bytes;
 }
 
 void Film::Picture::Release() noexcept {
-  if (data_ != nullptr) ::munmap(data_, bytes_);
+  if (data_ != nullptr) {
+    if (bytes_ < kMappedPicture) {
+      delete[] data_;
+    } else {
+      ::munmap(data_, bytes_);
+    }
+  }
   data_ = nullptr;
   bytes_ = 0;
 }
@@ -756,6 +770,12 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
   const auto rowOf = [this](Picture& p, int row) {
     return p.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width_);
   };
+  // A colour's entry where it has one, inline: called for every pixel, a call costs the
+  // fuzz build dearly.
+  const auto compact = [this](int index) __attribute__((always_inline)) {
+    const int c = compactOf_[index];
+    return c >= 0 ? c : CompactIndex(index);
+  };
   // The first frame goes straight into the picture; a later one is compared with it.
   // Outside the areas the two pictures agree.
   Picture& in = first ? shown_ : next_;
@@ -830,7 +850,7 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
           partial = true;
         } else if (p[i] != last) {
           last = p[i];
-          const int c = CompactIndex(last);
+          const int c = compact(last);
           used[c >> 6] |= std::uint64_t{1} << (c & 63);
         }
         ++i;
@@ -859,7 +879,7 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
     const std::uint8_t* p = rowOf(in, r);
     const std::uint8_t* q = rowOf(shown_, r);
     int last = p[from];
-    int colour = CompactIndex(last);
+    int colour = compact(last);
     int ownColour = colour < 1 << codeSize ? colour : clear;
     std::uint64_t last8 = 0x0101010101010101ull * static_cast<std::uint8_t>(last);
     for (int i = from; i < to;) {
@@ -874,7 +894,7 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
       }
       if (p[i] != last) {
         last = p[i];
-        colour = CompactIndex(last);
+        colour = compact(last);
         ownColour = colour < 1 << codeSize ? colour : clear;
         last8 = 0x0101010101010101ull * static_cast<std::uint8_t>(last);
       }
@@ -939,7 +959,7 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
     int all = largest;
     for (int r = top; r < bottom; ++r) {
       const std::uint8_t* p = rowOf(in, r);
-      for (int i = left; i < right; ++i) all = std::max(all, CompactIndex(p[i]));
+      for (int i = left; i < right; ++i) all = std::max(all, compact(p[i]));
     }
     // Written in their colours, the unchanged pixels may need more of the table.
     const int transparentOnly = codeSize;
