@@ -214,7 +214,7 @@ class Swaps {
       ++widths_[Width(largest)];
     }
     total_ = Total(sum_, widths_);
-    // Colours that the same uses show: most pairs, and swapped they change nothing.
+    // Two colours that the same uses show change nothing when swapped; most pairs are such.
     const auto row = [&](int c) { return shows_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(c) * words_); };
     std::vector<int> byUses(at.size());
     for (std::size_t c = 0; c < at.size(); ++c) byUses[c] = static_cast<int>(c);
