@@ -52,22 +52,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const gif::RowSource rows = [&](int x, int y, int w, std::uint8_t* out) {
     for (int i = 0; i < w; ++i) out[i] = picture[static_cast<std::size_t>(y) * width + x + i];
   };
-  const auto rgb = [&] {
-    std::vector<std::uint32_t> p;
-    for (std::uint8_t i : picture) {
-      const auto at = static_cast<std::size_t>(3 * i);
-      p.push_back(static_cast<std::uint32_t>(table[at] << 16 | table[at + 1] << 8 | table[at + 2]));
-    }
-    return p;
-  };
+  // Each frame's picture, one after the other; compared as colours, since the film may
+  // number them otherwise.
+  std::uint32_t rgb[256];
+  for (std::size_t i = 0; i < 256; ++i)
+    rgb[i] = static_cast<std::uint32_t>(table[3 * i] << 16 | table[3 * i + 1] << 8 | table[3 * i + 2]);
+  std::vector<std::uint8_t> expected;
+  expected.reserve(picture.size() * 25);
+  const auto keep = [&] { expected.insert(expected.end(), picture.begin(), picture.end()); };
 
-  const std::string path = TempPath();
-  std::vector<std::vector<std::uint32_t>> expected;
+  static const std::string path = TempPath();
   {
     gif::Film film;
     film.Begin(path, width, height, table);
     film.AddFrame(0, 0, width, height, 3, rows);
-    expected.push_back(rgb());
+    keep();
     for (int frame = 0; frame < 24 && in.Left(); ++frame) {
       std::vector<gif::Area> areas;
       const int count = 1 + in.Byte() % 3;
@@ -86,14 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         areas.push_back(area);
       }
       film.AddFrame(areas, 2 + frame, rows);
-      expected.push_back(rgb());
+      keep();
     }
     film.Finish();
   }
 
   int err = 0;
   GifFileType* g = DGifOpenFileName(path.c_str(), &err);
-  if (g == nullptr || DGifSlurp(g) != GIF_OK || g->SColorMap == nullptr || g->ImageCount != static_cast<int>(expected.size())) {
+  if (g == nullptr || DGifSlurp(g) != GIF_OK || g->SColorMap == nullptr || g->ImageCount != static_cast<int>(expected.size() / picture.size())) {
     std::fprintf(stderr, "giflib cannot read the film\n");
     std::abort();
   }
@@ -114,9 +113,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         shown[static_cast<std::size_t>(d.Top + y) * width + d.Left + x] =
             static_cast<std::uint32_t>(c.Red << 16 | c.Green << 8 | c.Blue);
       }
-    if (shown != expected[static_cast<std::size_t>(i)]) {
-      std::fprintf(stderr, "frame %d differs from its picture\n", i);
-      std::abort();
+    const std::uint8_t* want = expected.data() + static_cast<std::size_t>(i) * picture.size();
+    for (std::size_t p = 0; p < picture.size(); ++p) {
+      if (shown[p] != rgb[want[p]]) {
+        std::fprintf(stderr, "frame %d differs from its picture\n", i);
+        std::abort();
+      }
     }
   }
   DGifCloseFile(g, &err);

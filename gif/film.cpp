@@ -50,6 +50,22 @@ int FirstDifference(const std::uint8_t* a, const std::uint8_t* b, int from, int 
   return to;
 }
 
+// Whether the n bytes at a and b agree. By hand rather than memcmp, which the sanitizers
+// intercept and hand to the fuzzer's comparison hook on every row.
+bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, int n) {
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const std::uint64_t d = (Load8(a + i) ^ Load8(b + i)) | (Load8(a + i + 8) ^ Load8(b + i + 8)) |
+                            (Load8(a + i + 16) ^ Load8(b + i + 16)) | (Load8(a + i + 24) ^ Load8(b + i + 24));
+    if (d != 0) return false;
+  }
+  for (; i + 8 <= n; i += 8)
+    if (Load8(a + i) != Load8(b + i)) return false;
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 // One past the last column in [from, to) where rows a and b differ, `from` when none.
 int LastDifference(const std::uint8_t* a, const std::uint8_t* b, int from, int to) {
   int e = to;
@@ -121,24 +137,37 @@ struct Placed {
   int transparent = 0;
   int largest = 0;  // the largest index they use
 };
-Placed Place(const Symbols& symbols, const std::vector<int>& at) {
-  std::uint64_t taken[4] = {};
+// From the indices the colours take.
+Placed Place(const std::array<std::uint64_t, 4>& taken, bool transparent) {
   Placed p;
-  for (int w = 0; w < 4; ++w) {
-    for (std::uint64_t bits = symbols.colours[w]; bits != 0; bits &= bits - 1) {
-      const int i = at[static_cast<std::size_t>(64 * w + std::countr_zero(bits))];
-      taken[i >> 6] |= std::uint64_t{1} << (i & 63);
-      p.largest = std::max(p.largest, i);
+  for (int w = 3; w >= 0; --w) {
+    if (taken[static_cast<std::size_t>(w)] != 0) {
+      p.largest = 64 * w + 63 - std::countl_zero(taken[static_cast<std::size_t>(w)]);
+      break;
     }
   }
-  if (symbols.transparent) {
+  if (transparent) {
     int w = 0;
-    while (w < 3 && ~taken[w] == 0) ++w;  // a frame with transparent pixels shows at most 255 colours
-    p.transparent = 64 * w + std::countr_zero(~taken[w]);
+    while (w < 3 && ~taken[static_cast<std::size_t>(w)] == 0) ++w;  // a frame with transparent pixels shows at most 255 colours
+    p.transparent = 64 * w + std::countr_zero(~taken[static_cast<std::size_t>(w)]);
     p.largest = std::max(p.largest, p.transparent);
   }
   return p;
 }
+
+// The indices the colours of `symbols` take when colour c gets index at[c].
+std::array<std::uint64_t, 4> Taken(const Symbols& symbols, const std::vector<int>& at) {
+  std::array<std::uint64_t, 4> taken{};
+  for (int w = 0; w < 4; ++w) {
+    for (std::uint64_t bits = symbols.colours[static_cast<std::size_t>(w)]; bits != 0; bits &= bits - 1) {
+      const int i = at[static_cast<std::size_t>(64 * w + std::countr_zero(bits))];
+      taken[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{1} << (i & 63);
+    }
+  }
+  return taken;
+}
+
+Placed Place(const Symbols& symbols, const std::vector<int>& at) { return Place(Taken(symbols, at), symbols.transparent); }
 
 inline int MinCodeSize(int largest) {
   return std::max(2, static_cast<int>(std::bit_width(static_cast<unsigned>(largest))));
@@ -160,6 +189,139 @@ FilmCost Cost(const std::vector<Use>& uses, const std::vector<int>& at) {
   cost.bytes = std::min(kNever, cost.bytes + (3LL << cost.tableBits));
   return cost;
 }
+
+// An order whose cost is kept while pairs of indices are swapped: a swap moves one index of
+// the uses that show one of the two colours and not the other, and only theirs are placed
+// again. Costs exactly as Cost does.
+class Swaps {
+ public:
+  Swaps(const std::vector<Use>& uses, const std::vector<int>& at)
+      : uses_(uses), at_(at), colourAt_(at.size()), words_((uses.size() + 63) / 64), shows_(at.size() * words_, 0) {
+    for (std::size_t c = 0; c < at.size(); ++c) colourAt_[static_cast<std::size_t>(at[c])] = static_cast<int>(c);
+    placed_.reserve(uses_.size());
+    for (std::size_t i = 0; i < uses_.size(); ++i) {
+      const Symbols& s = uses_[i].symbols;
+      for (int w = 0; w < 4; ++w) {
+        for (std::uint64_t bits = s.colours[static_cast<std::size_t>(w)]; bits != 0; bits &= bits - 1) {
+          const auto c = static_cast<std::size_t>(64 * w + std::countr_zero(bits));
+          shows_[c * words_ + i / 64] |= std::uint64_t{1} << (i % 64);
+        }
+      }
+      const std::array<std::uint64_t, 4> taken = Taken(s, at_);
+      const int largest = Place(taken, s.transparent).largest;
+      placed_.push_back({taken, largest});
+      sum_ += Bytes(i, largest);
+      ++widths_[Width(largest)];
+    }
+    total_ = Total(sum_, widths_);
+    // Two colours that the same uses show change nothing when swapped; most pairs are such.
+    const auto row = [&](int c) { return shows_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(c) * words_); };
+    std::vector<int> byUses(at.size());
+    for (std::size_t c = 0; c < at.size(); ++c) byUses[c] = static_cast<int>(c);
+    std::sort(byUses.begin(), byUses.end(), [&](int x, int y) {
+      return std::lexicographical_compare(row(x), row(x + 1), row(y), row(y + 1));
+    });
+    std::vector<int> kind(at.size(), 0);
+    for (std::size_t k = 1; k < byUses.size(); ++k) {
+      const int x = byUses[k - 1], y = byUses[k];
+      kind[static_cast<std::size_t>(y)] = kind[static_cast<std::size_t>(x)] + (std::equal(row(x), row(x + 1), row(y)) ? 0 : 1);
+    }
+    kindAt_.resize(at.size());
+    for (std::size_t c = 0; c < at.size(); ++c) kindAt_[static_cast<std::size_t>(at[c])] = kind[c];
+  }
+
+  // The cost with the colours at indices a and b swapped.
+  long long Try(int a, int b) const {
+    if (kindAt_[static_cast<std::size_t>(a)] == kindAt_[static_cast<std::size_t>(b)]) return total_;
+    Wide sum = sum_;
+    std::array<int, kWidths> widths = widths_;
+    Walk(a, b, [&](std::size_t i, const Kept& now) {
+      const int old = placed_[i].largest;
+      sum += Bytes(i, now.largest) - Bytes(i, old);
+      --widths[Width(old)];
+      ++widths[Width(now.largest)];
+    });
+    return Total(sum, widths);
+  }
+  // Swaps them.
+  void Take(int a, int b) {
+    Walk(a, b, [&](std::size_t i, const Kept& now) {
+      const int old = placed_[i].largest;
+      sum_ += Bytes(i, now.largest) - Bytes(i, old);
+      --widths_[Width(old)];
+      ++widths_[Width(now.largest)];
+      placed_[i] = now;
+    });
+    total_ = Total(sum_, widths_);
+    const int ca = colourAt_[static_cast<std::size_t>(a)], cb = colourAt_[static_cast<std::size_t>(b)];
+    std::swap(at_[static_cast<std::size_t>(ca)], at_[static_cast<std::size_t>(cb)]);
+    std::swap(colourAt_[static_cast<std::size_t>(a)], colourAt_[static_cast<std::size_t>(b)]);
+    std::swap(kindAt_[static_cast<std::size_t>(a)], kindAt_[static_cast<std::size_t>(b)]);
+  }
+  const std::vector<int>& Order() const { return at_; }
+
+ private:
+  // Wide enough for any number of uses at kNever bytes each.
+  __extension__ typedef __int128 Wide;
+  static constexpr int kWidths = 10;  // bit widths of the largest index, 0 .. 9
+  struct Kept {
+    std::array<std::uint64_t, 4> taken;
+    int largest;
+  };
+
+  // Hands f each use that swapping the colours at indices a and b changes, and what it
+  // becomes: those that show one of the two colours and not the other.
+  template <class F>
+  void Walk(int a, int b, F&& f) const {
+    const std::uint64_t* showsA = shows_.data() + static_cast<std::size_t>(colourAt_[static_cast<std::size_t>(a)]) * words_;
+    const std::uint64_t* showsB = shows_.data() + static_cast<std::size_t>(colourAt_[static_cast<std::size_t>(b)]) * words_;
+    for (std::size_t w = 0; w < words_; ++w) {
+      for (std::uint64_t bits = showsA[w] & ~showsB[w]; bits != 0; bits &= bits - 1) {
+        const std::size_t i = 64 * w + static_cast<std::size_t>(std::countr_zero(bits));
+        f(i, Moved(i, a, b));
+      }
+      for (std::uint64_t bits = showsB[w] & ~showsA[w]; bits != 0; bits &= bits - 1) {
+        const std::size_t i = 64 * w + static_cast<std::size_t>(std::countr_zero(bits));
+        f(i, Moved(i, b, a));
+      }
+    }
+  }
+  // Use i with its colour at index `from` moved to `to`.
+  Kept Moved(std::size_t i, int from, int to) const {
+    Kept now = placed_[i];
+    now.taken[static_cast<std::size_t>(from >> 6)] &= ~(std::uint64_t{1} << (from & 63));
+    now.taken[static_cast<std::size_t>(to >> 6)] |= std::uint64_t{1} << (to & 63);
+    now.largest = Place(now.taken, uses_[i].symbols.transparent).largest;
+    return now;
+  }
+  static std::size_t Width(int largest) { return static_cast<std::size_t>(std::bit_width(static_cast<unsigned>(largest))); }
+  long long Bytes(std::size_t use, int largest) const {
+    return uses_[use].bytes[static_cast<std::size_t>(MinCodeSize(largest))];
+  }
+  // As Cost: the frames' bytes, then the table of the largest index any of them uses.
+  static long long Total(Wide sum, const std::array<int, kWidths>& widths) {
+    int tableBits = 1;
+    for (int w = kWidths - 1; w > 1; --w) {
+      if (widths[static_cast<std::size_t>(w)] > 0) {
+        tableBits = w;
+        break;
+      }
+    }
+    const long long frames = sum < kNever ? static_cast<long long>(sum) : kNever;
+    return std::min(kNever, frames + (3LL << tableBits));
+  }
+
+  const std::vector<Use>& uses_;
+  std::vector<int> at_;        // colour -> index
+  std::vector<int> colourAt_;  // index -> colour
+  std::size_t words_;          // of a set of uses
+  std::vector<std::uint64_t> shows_;  // of each colour, the set of uses that show it
+  std::vector<int> kindAt_;    // of each index: equal for colours the same uses show
+  std::vector<Kept> placed_;   // of each use
+  Wide sum_ = 0;
+  std::array<int, kWidths> widths_{};  // uses by the bit width of their largest index
+  long long total_ = 0;
+};
 
 // The table's order, as the index of each colour: the order they appeared in (as the frames
 // are written), by the number of frames that show them, or by the bytes of those frames,
@@ -236,21 +398,23 @@ std::vector<int> TableOrder(const std::vector<Use>& uses, int colours) {
   }
   // Swaps among the first entries, where the narrow codes are won; a bounded effort.
   const int swappable = std::min(colours, 16);
+  Swaps swaps(uses, best);
   long long effort = 0;
   for (int round = 0; round < 4; ++round) {
     const long long before = bestBytes;
     for (int a = 0; a < swappable; ++a) {
       for (int b = a + 1; b < colours && effort < kSwapEffort; ++b) {
         effort += static_cast<long long>(uses.size());
-        std::vector<int> at = best;
-        const auto ia = std::find(at.begin(), at.end(), a), ib = std::find(at.begin(), at.end(), b);
-        std::iter_swap(ia, ib);
-        tryOrder(std::move(at));
+        const long long bytes = swaps.Try(a, b);
+        if (bytes < bestBytes) {
+          bestBytes = bytes;
+          swaps.Take(a, b);
+        }
       }
     }
     if (bestBytes == before) break;
   }
-  return best;
+  return swaps.Order();
 }
 
 // The frames' file, read in large pieces.
@@ -496,16 +660,30 @@ class FrameReader {
 
 }  // namespace
 
+// A small picture comes from the allocator, which keeps its pieces at hand: mapped and
+// unmapped for every short film, it costs more than the film.
+constexpr std::size_t kMappedPicture = 1 << 16;
+
 void Film::Picture::Allocate(std::size_t bytes) {
   Release();
-  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  data_ = static_cast<std::uint8_t*>(p);
+  if (bytes < kMappedPicture) {
+    data_ = new std::uint8_t[bytes];
+  } else {
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<std::uint8_t*>(p);
+  }
   bytes_ = bytes;
 }
 
 void Film::Picture::Release() noexcept {
-  if (data_ != nullptr) ::munmap(data_, bytes_);
+  if (data_ != nullptr) {
+    if (bytes_ < kMappedPicture) {
+      delete[] data_;
+    } else {
+      ::munmap(data_, bytes_);
+    }
+  }
   data_ = nullptr;
   bytes_ = 0;
 }
@@ -554,7 +732,7 @@ int Film::CompactIndex(int index) {
   if (compactOf_[index] >= 0) return compactOf_[index];
   const std::uint8_t* rgb = given_.data() + 3 * index;
   int c = 0;
-  while (c < compactCount_ && std::memcmp(compact_.data() + 3 * c, rgb, 3) != 0) ++c;
+  while (c < compactCount_ && !(compact_[3 * c] == rgb[0] && compact_[3 * c + 1] == rgb[1] && compact_[3 * c + 2] == rgb[2])) ++c;
   if (c == compactCount_) {
     std::memcpy(compact_.data() + 3 * c, rgb, 3);
     ++compactCount_;  // at most 256: given_ has no more colours
@@ -592,6 +770,12 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
   const auto rowOf = [this](Picture& p, int row) {
     return p.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width_);
   };
+  // A colour's entry where it has one, inline: called for every pixel, a call costs the
+  // fuzz build dearly.
+  const auto compact = [this](int index) __attribute__((always_inline)) {
+    const int c = compactOf_[index];
+    return c >= 0 ? c : CompactIndex(index);
+  };
   // The first frame goes straight into the picture; a later one is compared with it.
   // Outside the areas the two pictures agree.
   Picture& in = first ? shown_ : next_;
@@ -614,15 +798,15 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
   for (const Area& a : areas_) {
     int t = a.y, b = a.y + a.height, l = a.x, e = a.x + a.width;
     if (!first) {
-      while (t < b && std::memcmp(rowOf(next_, t) + a.x, rowOf(shown_, t) + a.x, a.width) == 0) ++t;
+      while (t < b && SameBytes(rowOf(next_, t) + a.x, rowOf(shown_, t) + a.x, a.width)) ++t;
       if (t == b) continue;
-      while (std::memcmp(rowOf(next_, b - 1) + a.x, rowOf(shown_, b - 1) + a.x, a.width) == 0) --b;
+      while (SameBytes(rowOf(next_, b - 1) + a.x, rowOf(shown_, b - 1) + a.x, a.width)) --b;
       l = a.x + a.width;
       e = a.x;
       for (int r = t; r < b; ++r) {
         const std::uint8_t* p = rowOf(next_, r);
         const std::uint8_t* q = rowOf(shown_, r);
-        if (std::memcmp(p + a.x, q + a.x, a.width) == 0) {
+        if (SameBytes(p + a.x, q + a.x, a.width)) {
           partial = true;
           continue;
         }
@@ -666,7 +850,7 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
           partial = true;
         } else if (p[i] != last) {
           last = p[i];
-          const int c = CompactIndex(last);
+          const int c = compact(last);
           used[c >> 6] |= std::uint64_t{1} << (c & 63);
         }
         ++i;
@@ -695,7 +879,7 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
     const std::uint8_t* p = rowOf(in, r);
     const std::uint8_t* q = rowOf(shown_, r);
     int last = p[from];
-    int colour = CompactIndex(last);
+    int colour = compact(last);
     int ownColour = colour < 1 << codeSize ? colour : clear;
     std::uint64_t last8 = 0x0101010101010101ull * static_cast<std::uint8_t>(last);
     for (int i = from; i < to;) {
@@ -710,7 +894,7 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
       }
       if (p[i] != last) {
         last = p[i];
-        colour = CompactIndex(last);
+        colour = compact(last);
         ownColour = colour < 1 << codeSize ? colour : clear;
         last8 = 0x0101010101010101ull * static_cast<std::uint8_t>(last);
       }
@@ -775,7 +959,7 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
     int all = largest;
     for (int r = top; r < bottom; ++r) {
       const std::uint8_t* p = rowOf(in, r);
-      for (int i = left; i < right; ++i) all = std::max(all, CompactIndex(p[i]));
+      for (int i = left; i < right; ++i) all = std::max(all, compact(p[i]));
     }
     // Written in their colours, the unchanged pixels may need more of the table.
     const int transparentOnly = codeSize;

@@ -56,8 +56,8 @@ class Film {
   int FrameCount() const { return frames_; }
 
  private:
-  // A picture of colour indices, taken straight from the system, so that its megabytes go
-  // back whole when the film ends.
+  // A picture of colour indices; a large one taken straight from the system, so that its
+  // megabytes go back whole when the film ends.
   class Picture {
    public:
     Picture() = default;
