@@ -118,10 +118,16 @@ void WebBackend::SleepMicros(std::int64_t us) {
   // since every turn costs far more than the few microseconds the spin needs.
   // A timer shorter than the browser's clamp (about 4 ms) would sleep the whole clamp: such a
   // sleep is spun like the end of a wait, which the caller's loop repeats until it is over.
+  // The turn lasts a few hundred µs, more when the page paints a frame: taken in the last
+  // microseconds of a wait it lengthens the wait (a step at a short frame delay) by all of
+  // that, taken where the wait has room left it costs nothing. So a due turn waits for a wait
+  // with room, unless it is overdue by another kSpinYieldMicros.
+  const std::int64_t room = us;  // the caller has this long left at least
   if (us < kTimerClampMicros) us = 0;
   spun_ = true;  // since the caller's last reading only its wait loop ran
   const std::int64_t now = NowMicros();
-  if (us <= 0 && now - lastYieldMicros_ < kSpinYieldMicros) {
+  const std::int64_t due = room >= kYieldRoomMicros ? kSpinYieldMicros : 2 * kSpinYieldMicros;
+  if (us <= 0 && now - lastYieldMicros_ < due) {
     spun_ = true;
     return;
   }

@@ -44,8 +44,10 @@ class WebBackend : public Backend {
   static constexpr int kIdleWaits = 100;
   static constexpr std::int64_t kIdleWaitMicros = 50'000;
   int idleWaits_ = 0;
-  // A spinning wait gives the page a turn at least this often.
+  // A spinning wait gives the page a turn this often where the wait has kYieldRoomMicros
+  // left, and at least every other such span.
   static constexpr std::int64_t kSpinYieldMicros = 2'000;
+  static constexpr std::int64_t kYieldRoomMicros = 500;
   // Chained browser timers fire no sooner than this.
   static constexpr std::int64_t kTimerClampMicros = 5'000;
   std::int64_t lastYieldMicros_ = 0;

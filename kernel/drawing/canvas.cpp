@@ -77,7 +77,7 @@ void Canvas::Resize(int w, int h, Color fill) {
   MarkAllDirty();
 }
 
-void Canvas::SetPixel(int x, int y, Color c) {
+void Canvas::SetPixel(int x, int y, Color c) noexcept {
   if (!Contains(x, y)) return;
   pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] = c;
   MarkDirty(x, y, x + 1, y + 1);
@@ -103,7 +103,7 @@ Color Canvas::GetPixel(int x, int y) const {
   return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
 }
 
-void Canvas::FillRect(int x0, int y0, int x1, int y1, Color c) {
+void Canvas::FillRect(int x0, int y0, int x1, int y1, Color c) noexcept {
   x0 = std::max(x0, 0);
   y0 = std::max(y0, 0);
   x1 = std::min(x1, width);
@@ -118,7 +118,7 @@ void Canvas::FillRect(int x0, int y0, int x1, int y1, Color c) {
   MarkDirty(x0, y0, x1, y1);
 }
 
-void Canvas::HorizontalSpan(int y, int x0, int x1, Color c) {
+void Canvas::HorizontalSpan(int y, int x0, int x1, Color c) noexcept {
   if (y < 0 || y >= height) return;
   if (x0 > x1) std::swap(x0, x1);
   // Widen before adding one so a span ending at INT_MAX cannot overflow.
@@ -192,7 +192,7 @@ void MarkInList(const Rect& r, std::array<Rect, Canvas::kMaxDirtyRects>& rects,
 
 }  // namespace
 
-void Canvas::MarkDirty(int x0, int y0, int x1, int y1) {
+void Canvas::MarkDirty(int x0, int y0, int x1, int y1) noexcept {
   x0 = std::max(x0, 0);
   y0 = std::max(y0, 0);
   x1 = std::min(x1, width);

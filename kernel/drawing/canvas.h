@@ -64,18 +64,20 @@ struct Canvas {
   void Resize(int w, int h, Color fill);
 
   bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+  // The writers below are noexcept: a call then needs no exception path, which the browser
+  // build pays for at every call.
   // Outside the surface: SetPixel does nothing, GetPixel gives 0.
-  void SetPixel(int x, int y, Color c);
+  void SetPixel(int x, int y, Color c) noexcept;
   Color GetPixel(int x, int y) const;
   // Fills columns x0 .. x1-1 and rows y0 .. y1-1, clipped to the surface.
-  void FillRect(int x0, int y0, int x1, int y1, Color c);
+  void FillRect(int x0, int y0, int x1, int y1, Color c) noexcept;
   // The whole of `src` with its top-left corner at (x, y), clipped.
   void CopyFrom(const Canvas& src, int x, int y);
   // One row from x0 to x1 inclusive (either order), clipped.
-  void HorizontalSpan(int y, int x0, int x1, Color c);
+  void HorizontalSpan(int y, int x0, int x1, Color c) noexcept;
 
-  void MarkDirty(int x0, int y0, int x1, int y1);  // half-open, clipped
-  void MarkAllDirty() { MarkDirty(0, 0, width, height); }
+  void MarkDirty(int x0, int y0, int x1, int y1) noexcept;  // half-open, clipped
+  void MarkAllDirty() noexcept { MarkDirty(0, 0, width, height); }
   bool HasDirty() const { return !dirty.Empty(); }
   // The bounding box of the changes; forgets them.
   Rect TakeDirty();

@@ -2,7 +2,8 @@
 // opened from disk, the time from the start to the first picture, steps per second at the
 // shortest frame delay and the page's main-thread load while paused; the download sizes.
 // IO_BENCH_RUNS=N measures the two pages N times in turn and gives the median and the spread
-// (the machine's other work moves single figures).
+// (the machine's other work moves single figures). IO_BENCH_COMPARE=PATH measures another
+// Io.html from disk in the same turns (an older build, to compare on a busy machine).
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -76,6 +77,12 @@ async function measure(browser, url) {
   const {server, url} = await c.startServer(web);
   const browser = await c.launch(path.join(work, 'profile'));
   const pages = [['index.html (server)', url], ['Io.html (file://)', 'file://' + path.join(alone, 'Io.html')]];
+  if (process.env.IO_BENCH_COMPARE) {
+    const other = path.join(work, 'other');
+    fs.mkdirSync(other);
+    fs.copyFileSync(process.env.IO_BENCH_COMPARE, path.join(other, 'Io.html'));
+    pages.push([`${process.env.IO_BENCH_COMPARE} (file://)`, 'file://' + path.join(other, 'Io.html')]);
+  }
   const results = pages.map(([what]) => [what, []]);
   for (let r = 0; r < runs; ++r) {
     for (let i = 0; i < pages.length; ++i) results[i][1].push(await measure(browser, pages[i][1]));

@@ -262,6 +262,8 @@ const cases = [
     const errors = [];
     const {page, problems} = await c.openPage(browser, {width: 1024, height: 768, hasTouch: true, isMobile: true});
     await page.goto(url + '?zoom=2', {waitUntil: 'load'});
+    // (The page makes its buttons when the program starts, which may come after "load".)
+    await c.waitFor(page, 'the buttons', () => document.querySelectorAll('#io-keys button[data-key]').length > 0);
     // Every key of a run has its button: data-key, a German label, aria-label, 44 CSS pixels.
     const buttons = await page.$$eval('#io-keys button', (l) => l.map((b) => ({
       key: b.dataset.key, tag: b.tagName, label: b.textContent, aria: b.getAttribute('aria-label'),
