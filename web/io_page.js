@@ -371,10 +371,7 @@ var IoWeb = {
   put: function(id, ptr, x, y, w, h) {
     var c = this.el(id);
     var data = new Uint8ClampedArray(HEAPU8.buffer, ptr, w * h * 4);
-    // The main canvas changes at every frame of a run: desynchronized, Chromium hands its
-    // picture to the compositor directly instead of in the page's main-thread commit, which
-    // the steps then wait for less. The pixels are the same (the first call sets the kind).
-    c.getContext('2d', {desynchronized: id === 'io-main'}).putImageData(new ImageData(data, w, h), x, y);
+    c.getContext('2d').putImageData(new ImageData(data, w, h), x, y);
   },
 
   // Windows virtual-key code of a key event, 0 for keys the program does not know.
