@@ -76,8 +76,8 @@ class FuzzBackend : public kernel::HeadlessBackend {
 
 // The pixel storage of the window and of the dialog, handed from one run to the next: a
 // canvas no larger than one before it then takes no fresh memory (a dialog's quarter
-// megabyte is mapped and cleared page by page). Handed over empty: every run still fills
-// each pixel before it shows one.
+// megabyte is mapped and cleared page by page). Handed to canvases of 0 x 0, whose first
+// Resize fills every pixel it gives: every run still fills each pixel before it shows one.
 class CanvasStorage {
  public:
   void HandTo(kernel::Kernel& k) {
@@ -90,10 +90,7 @@ class CanvasStorage {
   }
 
  private:
-  static void Give(std::vector<kernel::Color>& from, kernel::Canvas& to) {
-    from.clear();
-    to.pixels = std::move(from);
-  }
+  static void Give(std::vector<kernel::Color>& from, kernel::Canvas& to) { to.pixels = std::move(from); }
   std::vector<kernel::Color> window_, dialog_;
 };
 

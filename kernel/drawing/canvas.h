@@ -32,7 +32,10 @@ enum class BrushStyle { Solid, Clear };
 struct Canvas {
   int width = 0;
   int height = 0;
-  std::vector<Color> pixels;  // row-major, width * height
+  // Row-major, width * height. A canvas emptied to 0 x 0 may keep its old pixels as storage for
+  // its next size (Resize fills every pixel it gives): a vector grown from empty first clears
+  // what is then filled, which where every store is checked costs a dialog's quarter megabyte.
+  std::vector<Color> pixels;
 
   Color penColor = 0;
   PenStyle penStyle = PenStyle::Solid;

@@ -289,9 +289,8 @@ void CreateEingabeDialog(EingabeState& s, DialogHost& host) {
   s.prompt = "String-Eingabe";
   s.editText = "Eingabestring";
   // The canvas gets its size when a question is asked: many runs ask none. Storage it had
-  // is kept, empty, for that question.
+  // is kept for that question.
   std::vector<Color> storage = std::move(s.canvas.pixels);
-  storage.clear();
   s.canvas = Canvas{};
   s.canvas.pixels = std::move(storage);
   s.painted = {};

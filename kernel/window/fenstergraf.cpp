@@ -136,13 +136,11 @@ void Dispatch(Kernel& k, const Event& e, const std::function<void(const Event&)>
 void InitModules(Kernel& k, const std::string& exePath) {
   // Core module first: every kernel module's state to its defaults.
   AbortRecording(k.recorder);
-  // The canvases keep their storage, emptied: a window or dialog no larger than before then
+  // The canvases keep their storage at 0 x 0: a window or dialog no larger than before then
   // takes no fresh memory, which is mapped and cleared page by page.
   std::vector<Color> window = std::move(k.surface.canvas.pixels);
   std::vector<Color> dialog = std::move(k.dialog.canvas.pixels);
   static_cast<KernelState&>(k) = KernelState{};
-  window.clear();
-  dialog.clear();
   k.surface.canvas.pixels = std::move(window);
   k.dialog.canvas.pixels = std::move(dialog);
   running = &k;
