@@ -109,10 +109,11 @@ long long SumWidths(int n, int m) {
   return sum;
 }
 
-constexpr int kSizes = 9;
+constexpr int kSizes = 9;  // minimum code sizes 2 .. 8, indexed as they are
 // Frame groups weighed while the table's order is sought: a few milliseconds at most.
 constexpr long long kSwapEffort = 1'000'000;
-constexpr std::size_t kFilledSets = 2048;  // minimum code sizes 2 .. 8, indexed as they are
+// Colour sets up to which the order filled code size by code size is tried.
+constexpr std::size_t kFilledSets = 2048;
 constexpr long long kNever = std::numeric_limits<long long>::max() / 4;
 
 // The colours a frame's pixels show and whether some are transparent.
@@ -728,8 +729,7 @@ void Film::Begin(const std::string& path, int width, int height, const ColorTabl
 }
 
 // Equal colours share an entry: a palette may show one colour under several indices.
-int Film::CompactIndex(int index) {
-  if (compactOf_[index] >= 0) return compactOf_[index];
+int Film::AddCompact(int index) {
   const std::uint8_t* rgb = given_.data() + 3 * index;
   int c = 0;
   while (c < compactCount_ && !(compact_[3 * c] == rgb[0] && compact_[3 * c + 1] == rgb[1] && compact_[3 * c + 2] == rgb[2])) ++c;
@@ -769,12 +769,6 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
   const bool first = frames_ == 0;
   const auto rowOf = [this](Picture& p, int row) {
     return p.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(width_);
-  };
-  // A colour's entry where it has one, inline: called for every pixel, a call costs the
-  // fuzz build dearly.
-  const auto compact = [this](int index) __attribute__((always_inline)) {
-    const int c = compactOf_[index];
-    return c >= 0 ? c : CompactIndex(index);
   };
   // The first frame goes straight into the picture; a later one is compared with it.
   // Outside the areas the two pictures agree.
@@ -850,7 +844,7 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
           partial = true;
         } else if (p[i] != last) {
           last = p[i];
-          const int c = compact(last);
+          const int c = CompactIndex(last);
           used[c >> 6] |= std::uint64_t{1} << (c & 63);
         }
         ++i;
@@ -879,7 +873,7 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
     const std::uint8_t* p = rowOf(in, r);
     const std::uint8_t* q = rowOf(shown_, r);
     int last = p[from];
-    int colour = compact(last);
+    int colour = CompactIndex(last);
     int ownColour = colour < 1 << codeSize ? colour : clear;
     std::uint64_t last8 = 0x0101010101010101ull * static_cast<std::uint8_t>(last);
     for (int i = from; i < to;) {
@@ -894,7 +888,7 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
       }
       if (p[i] != last) {
         last = p[i];
-        colour = compact(last);
+        colour = CompactIndex(last);
         ownColour = colour < 1 << codeSize ? colour : clear;
         last8 = 0x0101010101010101ull * static_cast<std::uint8_t>(last);
       }
@@ -959,7 +953,7 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
     int all = largest;
     for (int r = top; r < bottom; ++r) {
       const std::uint8_t* p = rowOf(in, r);
-      for (int i = left; i < right; ++i) all = std::max(all, compact(p[i]));
+      for (int i = left; i < right; ++i) all = std::max(all, CompactIndex(p[i]));
     }
     // Written in their colours, the unchanged pixels may need more of the table.
     const int transparentOnly = codeSize;

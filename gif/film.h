@@ -73,7 +73,13 @@ class Film {
     std::size_t bytes_ = 0;
   };
 
-  int CompactIndex(int index);
+  // The entry of colour `index` in compact_. Inline, as it is taken for every pixel: a call
+  // there costs the fuzz build dearly.
+  [[gnu::always_inline]] int CompactIndex(int index) {
+    const int c = compactOf_[index];
+    return c >= 0 ? c : AddCompact(index);
+  }
+  int AddCompact(int index);
   void WriteFrame(std::span<const Area> areas, int delay, const RowSource& rows);
 
   CoderPtr coder_;  // the frames, in the temporary file

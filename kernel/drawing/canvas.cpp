@@ -29,47 +29,28 @@ void Canvas::Resize(int w, int h, Color fill) {
   if (w == width && h == height) return;
   const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
   const int cw = std::min(w, width), ch = std::min(h, height);
-  if (pixels.capacity() >= n) {
-    // The storage is large enough: the kept rows move within it, where fresh memory of a
-    // window's or a dialog's size is mapped and cleared page by page. Narrower rows move
-    // towards the front, top row first; wider ones towards the back, bottom row first.
-    const auto row = [this, w](int y) { return pixels.data() + static_cast<std::ptrdiff_t>(y) * w; };
-    const std::size_t keep = static_cast<std::size_t>(cw) * sizeof(Color);
-    if (w <= width) {
-      for (int y = 1; y < ch; ++y)
-        std::memmove(row(y), pixels.data() + static_cast<std::ptrdiff_t>(y) * width, keep);
-      pixels.resize(n);
-    } else {
-      pixels.resize(std::max(n, pixels.size()));
-      for (int y = ch - 1; y >= 0; --y) {
-        std::memmove(row(y), pixels.data() + static_cast<std::ptrdiff_t>(y) * width, keep);
-        FillPixels(row(y) + cw, static_cast<std::size_t>(w - cw), fill);
-      }
-      pixels.resize(n);
-    }
-    if (ch < h && w > 0) {
-      FillPixels(row(ch), static_cast<std::size_t>(w), fill);
-      for (int y = ch + 1; y < h; ++y) std::memcpy(row(y), row(ch), static_cast<std::size_t>(w) * sizeof(Color));
-    }
+  // Fresh memory of a window's or a dialog's size is mapped and cleared page by page: within
+  // storage large enough, the kept rows move instead. Narrower rows move towards the front,
+  // top row first; wider ones towards the back, bottom row first.
+  pixels.reserve(n);
+  const auto row = [this, w](int y) { return pixels.data() + static_cast<std::ptrdiff_t>(y) * w; };
+  const std::size_t keep = static_cast<std::size_t>(cw) * sizeof(Color);
+  if (w <= width) {
+    for (int y = 1; y < ch; ++y)
+      std::memmove(row(y), pixels.data() + static_cast<std::ptrdiff_t>(y) * width, keep);
+    pixels.resize(n);
   } else {
-    std::vector<Color> next(n);
-    // Rows that keep pixels: the kept part copied, the rest filled.
-    for (int y = 0; y < ch; ++y) {
-      Color* to = next.data() + static_cast<std::ptrdiff_t>(y) * w;
-      std::memcpy(to, pixels.data() + static_cast<std::ptrdiff_t>(y) * width,
-                  static_cast<std::size_t>(cw) * sizeof(Color));
-      FillPixels(to + cw, static_cast<std::size_t>(w - cw), fill);
+    pixels.resize(std::max(n, pixels.size()));
+    for (int y = ch - 1; y >= 0; --y) {
+      std::memmove(row(y), pixels.data() + static_cast<std::ptrdiff_t>(y) * width, keep);
+      FillPixels(row(y) + cw, static_cast<std::size_t>(w - cw), fill);
     }
-    // New rows: the first filled, the others copies of it.
-    if (ch < h && w > 0) {
-      Color* first = next.data() + static_cast<std::ptrdiff_t>(ch) * w;
-      FillPixels(first, static_cast<std::size_t>(w), fill);
-      for (int y = ch + 1; y < h; ++y) {
-        std::memcpy(next.data() + static_cast<std::ptrdiff_t>(y) * w, first,
-                    static_cast<std::size_t>(w) * sizeof(Color));
-      }
-    }
-    pixels.swap(next);
+    pixels.resize(n);
+  }
+  // New rows: the first filled, the others copies of it.
+  if (ch < h && w > 0) {
+    FillPixels(row(ch), static_cast<std::size_t>(w), fill);
+    for (int y = ch + 1; y < h; ++y) std::memcpy(row(y), row(ch), static_cast<std::size_t>(w) * sizeof(Color));
   }
   width = w;
   height = h;
