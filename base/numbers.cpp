@@ -53,13 +53,12 @@ double StrtodText(std::string text) {
 // Widths beyond this are taken as this: a field of gigabytes of blanks helps nobody.
 constexpr long long kMaxField = 4096;
 
-// Fixed-point text of v with `decimals` decimals, the last one rounded half away from zero
-// on the exact binary value (printf with enough digits prints it exactly; the C libraries
-// of both the desktop and the web build do).
-std::string FixedHalfAway(double v, int decimals) {
+// |v| with `decimals` decimals, the last one rounded half away from zero on the exact binary
+// value, from all of its digits (printf with enough digits prints it exactly; the C
+// libraries of both the desktop and the web build do). Slow: every digit of the expansion.
+std::string PrintedHalfAway(double mag, int decimals) {
   // 309 integer digits, 1074 fraction digits of the smallest denormal, sign, point.
   char buf[1400];
-  const double mag = std::fabs(v);
   std::string digits = PrintfText(buf, std::snprintf(buf, sizeof buf, "%.1075f", mag), sizeof buf);
   const std::size_t point = digits.find('.');
   const bool up = digits[point + 1 + static_cast<std::size_t>(decimals)] >= '5';
@@ -78,6 +77,50 @@ std::string FixedHalfAway(double v, int decimals) {
     }
     if (carry) digits.insert(0, 1, '1');
   }
+  return digits;
+}
+
+__extension__ typedef unsigned __int128 Uint128;
+
+// The same in integers, for the numbers the program shows: below 2^53, |v| is m / 2^k with
+// m below 2^53, and with at most 10 decimals m * 10^decimals fits 128 bits. The remainder
+// of the division by 2^k tells exactly what the dropped digits would.
+bool ExactHalfAway(double mag, int decimals, std::string& digits) {
+  constexpr int kMaxDecimals = 10;
+  if (decimals < 1 || decimals > kMaxDecimals || !(mag < 0x1p53)) return false;
+  int exponent = 0;
+  const double fraction = std::frexp(mag, &exponent);  // mag = fraction * 2^exponent
+  const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  const int k = 53 - exponent;  // mag = m / 2^k, k >= 0
+  Uint128 scaled = m;
+  for (int i = 0; i < decimals; ++i) scaled *= 10;
+  Uint128 units = 0;  // the value in units of the last decimal, rounded
+  if (k == 0) {
+    units = scaled;
+  } else if (k < 128) {
+    const Uint128 half = static_cast<Uint128>(1) << (k - 1);
+    units = (scaled >> k) + ((scaled & (2 * half - 1)) >= half ? 1 : 0);
+  }  // else: scaled is below 2^87, far below half a unit
+  char text[48];
+  std::size_t n = 0;
+  do {
+    text[n++] = static_cast<char>('0' + static_cast<int>(units % 10));
+    units /= 10;
+  } while (units != 0 || n <= static_cast<std::size_t>(decimals));
+  digits.clear();
+  while (n > 0) {
+    if (n == static_cast<std::size_t>(decimals)) digits += '.';
+    digits += text[--n];
+  }
+  return true;
+}
+
+// Fixed-point text of v with `decimals` decimals, the last one rounded half away from zero
+// on the exact binary value.
+std::string FixedHalfAway(double v, int decimals) {
+  const double mag = std::fabs(v);
+  std::string digits;
+  if (!ExactHalfAway(mag, decimals, digits)) digits = PrintedHalfAway(mag, decimals);
   if (v < 0) digits.insert(0, 1, '-');
   return digits;
 }
