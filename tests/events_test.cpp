@@ -287,6 +287,33 @@ TEST_F(Events, EmptyAndUnsearchableSpans) {
   for (const IoEvent& e : events) EXPECT_GT(e.tEmitted, e.tObserved);
 }
 
+// The spans searched so far: steps forwards and backwards, gaps and jumps over several spans.
+TEST(SearchedSpansTest, SpansThatTouchOrOverlapMerge) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<double, double>> added;
+    std::size_t count;
+    std::vector<double> inside, outside;
+  };
+  const Case cases[] = {
+      {"steps forwards", {{0, 1}, {1, 2}, {2, 3}}, 1, {0, 1.5, 3}, {-1, 4}},
+      {"steps backwards, ends swapped", {{3, 2}, {2, 1}, {1, 0}}, 1, {0, 2.5}, {-1, 4}},
+      {"a gap stays", {{0, 1}, {2, 3}}, 2, {0.5, 2.5}, {1.5, 3.5}},
+      {"a span before the others", {{4, 5}, {0, 1}}, 2, {0.5, 4.5}, {2, 6}},
+      {"widened at its start", {{2, 3}, {1, 2.5}}, 1, {1, 2.9}, {0.5, 3.5}},
+      {"one over three", {{0, 1}, {2, 3}, {4, 5}, {0.5, 4.5}}, 1, {1.5, 3.5, 5}, {-0.5, 5.5}},
+      {"one from before over two", {{2, 3}, {4, 5}, {1, 4.5}, {7, 8}}, 2, {1, 3.5, 7.5}, {0.5, 6}},
+      {"inside one", {{0, 10}, {3, 4}}, 1, {0, 10}, {11}},
+  };
+  for (const Case& c : cases) {
+    SearchedSpans spans;
+    for (const auto& [a, b] : c.added) spans.Add(a, b);
+    EXPECT_EQ(spans.Count(), c.count) << c.what;
+    for (double t : c.inside) EXPECT_TRUE(spans.Contains(t)) << c.what << " " << t;
+    for (double t : c.outside) EXPECT_FALSE(spans.Contains(t)) << c.what << " " << t;
+  }
+}
+
 TEST_F(Events, MeasurementRecoversTheFactor) {
   for (double factor : {1.0, 1000.0, 20000.0}) {
     SCOPED_TRACE(factor);

@@ -413,12 +413,27 @@ void SearchedSpans::Add(double a, double b) {
   // Spans that overlap or touch [a, b] merge with it.
   auto it = spans_.upper_bound(a);
   if (it != spans_.begin() && std::prev(it)->second >= a) --it;
+  const auto first = it;
   while (it != spans_.end() && it->first <= b) {
     a = std::min(a, it->first);
     b = std::max(b, it->second);
-    it = spans_.erase(it);
+    ++it;
   }
-  spans_.emplace(a, b);
+  if (first == it) {
+    spans_.emplace_hint(it, a, b);
+    return;
+  }
+  // The first of the merged spans takes the union, so a step that only lengthens the last
+  // span allocates nothing.
+  spans_.erase(std::next(first), it);
+  if (first->first == a) {
+    first->second = b;
+    return;
+  }
+  auto node = spans_.extract(first);
+  node.key() = a;
+  node.mapped() = b;
+  spans_.insert(it, std::move(node));
 }
 
 bool SearchedSpans::Contains(double t) const {
