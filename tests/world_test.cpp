@@ -15,6 +15,7 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +207,44 @@ TEST(FormatRealTest, WidthDecimalsAndRounding) {
   EXPECT_EQ(max.size(), 309u + 5u);
   EXPECT_EQ(max.substr(0, 6), "179769");
   EXPECT_EQ(max.substr(max.size() - 5), ".0000");
+}
+
+// The text from the exact decimal expansion, rounded by hand: printf with 1,075 decimals
+// prints every digit of any double.
+std::string ExpandedHalfAway(double v, int decimals) {
+  std::vector<char> buf(1400);
+  std::snprintf(buf.data(), buf.size(), "%.1075f", std::fabs(v));
+  std::string digits = buf.data();
+  const std::size_t point = digits.find('.');
+  const bool up = digits[point + 1 + static_cast<std::size_t>(decimals)] >= '5';
+  digits.resize(point + 1 + static_cast<std::size_t>(decimals));
+  for (std::size_t i = digits.size(); up && i-- > 0;) {
+    if (digits[i] == '.') continue;
+    if (digits[i] != '9') {
+      ++digits[i];
+      break;
+    }
+    digits[i] = '0';
+    if (i == 0) digits.insert(0, 1, '1');
+  }
+  return (v < 0 ? "-" : "") + digits;
+}
+
+TEST(FormatRealTest, DecimalsMatchTheExactExpansionAtEveryMagnitude) {
+  std::mt19937_64 rng(20261217);
+  for (int decimals = 1; decimals <= 9; ++decimals) {
+    const double unit = std::pow(10.0, -decimals);
+    for (int i = 0; i < 300; ++i) {
+      // Any magnitude from denormals to beyond 2^53, and values at and beside the halves.
+      const double any = std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 140) - 120);
+      const double half = (std::floor(any / unit) + 0.5) * unit;
+      const double tie = std::ldexp(static_cast<double>(2 * (rng() % 4096) + 1), -static_cast<int>(1 + rng() % 12));
+      for (double v : {any, -any, half, std::nextafter(half, 0.0), std::nextafter(half, 1e300), tie, -tie}) {
+        const std::string got = FormatReal(v, 0.1 * decimals);
+        EXPECT_EQ(got, ExpandedHalfAway(v, decimals)) << v << " with " << decimals << " decimals";
+      }
+    }
+  }
 }
 
 TEST(FormatRealTest, NonFiniteValuesAndSpecsGiveNoNumberText) {
