@@ -29,6 +29,23 @@ TEST(Canvas, ClipsAndTracksTheChangedRectangle) {
   c.HorizontalSpan(1, INT_MAX, 7, 4);  // must not overflow
   EXPECT_EQ(c.GetPixel(9, 1), 4u);
   EXPECT_EQ(c.GetPixel(6, 1), MakeColor(1, 2, 3));
+
+  // A row filled unmarked: clipped on every side, and nothing to present until marked.
+  c.TakeDirty();
+  c.FillRowUnmarked(5, -3, 2, 6);
+  c.FillRowUnmarked(6, 8, LLONG_MAX, 6);
+  c.FillRowUnmarked(-1, 0, 9, 6);
+  c.FillRowUnmarked(8, 0, 9, 6);
+  c.FillRowUnmarked(4, 5, 4, 6);
+  EXPECT_TRUE(c.TakeDirty().Empty());
+  EXPECT_EQ(c.GetPixel(0, 5), 6u);
+  EXPECT_EQ(c.GetPixel(2, 5), 6u);
+  EXPECT_EQ(c.GetPixel(3, 5), MakeColor(1, 2, 3));
+  EXPECT_EQ(c.GetPixel(8, 6), 6u);
+  EXPECT_EQ(c.GetPixel(9, 6), 6u);
+  EXPECT_EQ(c.GetPixel(7, 6), MakeColor(1, 2, 3));
+  EXPECT_EQ(c.GetPixel(4, 4), MakeColor(1, 2, 3));
+  EXPECT_EQ(c.GetPixel(5, 4), MakeColor(1, 2, 3));
 }
 
 TEST(Canvas, ResizeKeepsTheOverlap) {

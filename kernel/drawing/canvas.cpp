@@ -107,6 +107,14 @@ void Canvas::HorizontalSpan(int y, int x0, int x1, Color c) noexcept {
   FillRect(x0, y, static_cast<int>(std::min<long long>(end, width)), y + 1, c);
 }
 
+void Canvas::FillRowUnmarked(long long y, long long x0, long long x1, Color c) noexcept {
+  if (y < 0 || y >= height) return;
+  x0 = std::max<long long>(x0, 0);
+  x1 = std::min<long long>(x1, static_cast<long long>(width) - 1);
+  if (x0 > x1) return;
+  FillPixels(pixels.data() + y * width + x0, static_cast<std::size_t>(x1 - x0 + 1), c);
+}
+
 namespace {
 
 long long Area(const Rect& r) { return static_cast<long long>(r.w) * r.h; }

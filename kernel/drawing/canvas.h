@@ -78,6 +78,9 @@ struct Canvas {
   void CopyFrom(const Canvas& src, int x, int y);
   // One row from x0 to x1 inclusive (either order), clipped.
   void HorizontalSpan(int y, int x0, int x1, Color c) noexcept;
+  // Row y from x0 to x1 inclusive, clipped, and not marked: for a shape that marks the box
+  // of all its rows once.
+  void FillRowUnmarked(long long y, long long x0, long long x1, Color c) noexcept;
 
   void MarkDirty(int x0, int y0, int x1, int y1) noexcept;  // half-open, clipped
   void MarkAllDirty() noexcept { MarkDirty(0, 0, width, height); }

@@ -106,15 +106,25 @@ void RasterLine(Canvas& canvas, long long x1, long long y1, long long x2, long l
   if (inStretch > 0) markStretch(firstX, firstY, lastX, lastY);
 }
 
-// Horizontal run of columns [c0, c1] (inclusive), clipped.
-void Span(Canvas& canvas, long long row, long long c0, long long c1, Color color) {
-  if (row < 0 || row >= canvas.height || c0 > c1) return;
-  c0 = std::max<long long>(c0, 0);
-  c1 = std::min<long long>(c1, canvas.width - 1);
-  if (c0 > c1) return;
-  canvas.FillRect(static_cast<int>(c0), static_cast<int>(row), static_cast<int>(c1) + 1,
-                  static_cast<int>(row) + 1, color);
-}
+// The box of the runs a shape filled (Canvas::FillRowUnmarked), clipped to the canvas: marked
+// once, as a mark per run costs more than its pixels.
+struct FilledBox {
+  long long top = -1, bottom = -1, left = LLONG_MAX, right = -1;
+  void Add(const Canvas& canvas, long long row, long long c0, long long c1) {
+    c0 = std::max<long long>(c0, 0);
+    c1 = std::min<long long>(c1, static_cast<long long>(canvas.width) - 1);
+    if (c0 > c1) return;
+    if (top < 0) top = row;
+    bottom = row;
+    left = std::min(left, c0);
+    right = std::max(right, c1);
+  }
+  void Mark(Canvas& canvas) const {
+    if (top < 0) return;
+    canvas.MarkDirty(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right) + 1,
+                     static_cast<int>(bottom) + 1);
+  }
+};
 
 }  // namespace
 
@@ -182,6 +192,7 @@ void FillPolygon(Surface& s, int count, const Point* points) {
     large.resize(static_cast<std::size_t>(count));
     xs = large.data();
   }
+  FilledBox filled;
   for (long long row = row0; row <= row1; ++row) {
     const double yc = static_cast<double>(row) + 0.5;
     int n = 0;
@@ -201,11 +212,13 @@ void FillPolygon(Surface& s, int count, const Point* points) {
       const double first = std::ceil(xs[k] - 0.5);
       const double last = std::ceil(xs[k + 1] - 0.5) - 1.0;
       if (last < 0 || first > canvas.width - 1 || first > last) continue;
-      Span(canvas, row, static_cast<long long>(std::max(first, -1.0)),
-           static_cast<long long>(std::min(last, static_cast<double>(canvas.width))),
-           canvas.brushColor);
+      const long long c0 = static_cast<long long>(std::max(first, -1.0));
+      const long long c1 = static_cast<long long>(std::min(last, static_cast<double>(canvas.width)));
+      canvas.FillRowUnmarked(row, c0, c1, canvas.brushColor);
+      filled.Add(canvas, row, c0, c1);
     }
   }
+  filled.Mark(canvas);
   if (canvas.penStyle == PenStyle::Solid) {
     // The operation sets no pen colour: the outline takes the one in force.
     for (int i = 0; i < count; ++i) {
@@ -221,8 +234,10 @@ void FillPolygon(Surface& s, int count, const Point* points) {
 void DrawEllipse(Surface& s, int x, int y, int rx, int ry) {
   if (rx <= 0 || ry <= 0) return;
   Canvas& canvas = s.canvas;
-  const Color savedPen = canvas.penColor;
-  canvas.penColor = PaletteColor(s, s.palette.OutlineColor);
+  const bool fill = canvas.brushStyle == BrushStyle::Solid;
+  const bool outline = canvas.penStyle == PenStyle::Solid;
+  if (!fill && !outline) return;
+  const Color outlineColor = PaletteColor(s, s.palette.OutlineColor);
 
   // Inscribed in the box x - rx .. x + rx - 1, y - ry .. y + ry - 1: a pixel belongs to the
   // ellipse when its centre does. Each row is one run [left, right] of columns.
@@ -238,30 +253,41 @@ void DrawEllipse(Surface& s, int x, int y, int rx, int ry) {
   const long long top = std::max<long long>(static_cast<long long>(y) - ry, 0);
   const long long bottom =
       std::min<long long>(static_cast<long long>(y) + ry - 1, static_cast<long long>(canvas.height) - 1);
-  const bool fill = canvas.brushStyle == BrushStyle::Solid;
-  const bool outline = canvas.penStyle == PenStyle::Solid;
+  FilledBox filled;
+  // The rows above, at and below the current one.
+  long long pl = 0, pr = -1, l = 0, r = -1;
+  bool above = rowSpan(top - 1, pl, pr);
+  bool here = rowSpan(top, l, r);
   for (long long row = top; row <= bottom; ++row) {
-    long long l, r;
-    if (!rowSpan(row, l, r)) continue;
-    if (!outline) {
-      if (fill) Span(canvas, row, l, r, canvas.brushColor);
-      continue;
+    long long nl = 0, nr = -1;
+    const bool below = rowSpan(row + 1, nl, nr);
+    if (here) {
+      if (!outline) {
+        canvas.FillRowUnmarked(row, l, r, canvas.brushColor);
+      } else {
+        // Inner pixels: both horizontal neighbours in this row, and inside the rows above
+        // and below; the rest of the run is the outline.
+        long long il = l + 1, ir = r - 1;
+        if (above) { il = std::max(il, pl); ir = std::min(ir, pr); } else { ir = il - 1; }
+        if (below) { il = std::max(il, nl); ir = std::min(ir, nr); } else { ir = il - 1; }
+        if (il > ir) {
+          canvas.FillRowUnmarked(row, l, r, outlineColor);
+        } else {
+          canvas.FillRowUnmarked(row, l, il - 1, outlineColor);
+          if (fill) canvas.FillRowUnmarked(row, il, ir, canvas.brushColor);
+          canvas.FillRowUnmarked(row, ir + 1, r, outlineColor);
+        }
+      }
+      filled.Add(canvas, row, l, r);
     }
-    // Inner pixels: both horizontal neighbours in this row, and inside the rows above
-    // and below; the rest of the run is the outline.
-    long long il = l + 1, ir = r - 1;
-    long long l2, r2;
-    if (rowSpan(row - 1, l2, r2)) { il = std::max(il, l2); ir = std::min(ir, r2); } else { ir = il - 1; }
-    if (rowSpan(row + 1, l2, r2)) { il = std::max(il, l2); ir = std::min(ir, r2); } else { ir = il - 1; }
-    if (il > ir) {
-      Span(canvas, row, l, r, canvas.penColor);
-      continue;
-    }
-    Span(canvas, row, l, il - 1, canvas.penColor);
-    if (fill) Span(canvas, row, il, ir, canvas.brushColor);
-    Span(canvas, row, ir + 1, r, canvas.penColor);
+    above = here;
+    pl = l;
+    pr = r;
+    here = below;
+    l = nl;
+    r = nr;
   }
-  canvas.penColor = savedPen;
+  filled.Mark(canvas);
 }
 
 void ShowBitmapFile(Surface& s, const std::string& path, int x, int y, bool centred) {
