@@ -36,29 +36,50 @@ Color PaletteColor(const Surface& s, int index) {
   return s.palette.Palette[static_cast<std::size_t>(std::clamp(index, 0, 255))];
 }
 
+namespace {
+
+struct Rgb {
+  std::uint8_t r, g, b;
+};
+
+// Products beyond a byte keep their low byte, as a colour byte would.
+Rgb Scaled(int factor, int red, int green, int blue) {
+  const auto times = [factor](int c) {
+    return static_cast<std::uint8_t>(static_cast<unsigned>(factor) * static_cast<unsigned>(c));
+  };
+  return {times(red), times(green), times(blue)};
+}
+
+void StoreEntry(PaletteState& p, int index, Color shown, Rgb c) {
+  p.Palette[static_cast<std::size_t>(index)] = shown;
+  p.PaletteRGB[static_cast<std::size_t>(index)] = {c.b, c.g, c.r, 0};
+}
+
+}  // namespace
+
 void SetPaletteEntry(Surface& s, int index, int factor, int red, int green, int blue) {
   if (!ValidIndex(index)) return;  // no table outside 0..255 to write
-  // Products beyond a byte keep their low byte, as a colour byte would.
-  const auto r = static_cast<std::uint8_t>(static_cast<unsigned>(factor) * static_cast<unsigned>(red));
-  const auto g = static_cast<std::uint8_t>(static_cast<unsigned>(factor) * static_cast<unsigned>(green));
-  const auto b = static_cast<std::uint8_t>(static_cast<unsigned>(factor) * static_cast<unsigned>(blue));
-  const Color requested = MakeColor(r, g, b);
+  const Rgb c = Scaled(factor, red, green, blue);
+  const Color requested = MakeColor(c.r, c.g, c.b);
   Canvas& canvas = s.canvas;
   if (canvas.Contains(0, 0)) {
     canvas.SetPixel(0, 0, requested);
-    s.palette.Palette[static_cast<std::size_t>(index)] = canvas.GetPixel(0, 0);
+    StoreEntry(s.palette, index, canvas.GetPixel(0, 0), c);
   } else {
     // A zero-size client area has no pixel to read back; the surface would show the
     // requested colour exactly anyway.
-    s.palette.Palette[static_cast<std::size_t>(index)] = requested;
+    StoreEntry(s.palette, index, requested, c);
   }
-  s.palette.PaletteRGB[static_cast<std::size_t>(index)] = {b, g, r, 0};
 }
 
 void InitPalette(Surface& s) {
+  // The entries as SetPaletteEntry makes them, without writing and reading back the corner
+  // pixel for each: the surface keeps every colour exactly, and the last entry set below
+  // leaves that pixel as 257 calls would.
   for (int i = 0; i < 256; ++i) {
     const std::uint8_t* row = BaseColorTable[i % 16];
-    SetPaletteEntry(s, i, 4, row[0], row[1], row[2]);
+    const Rgb c = Scaled(4, row[0], row[1], row[2]);
+    StoreEntry(s.palette, i, MakeColor(c.r, c.g, c.b), c);
   }
   PaletteState& p = s.palette;
   p.Black = 0; p.Blue = 1; p.Green = 2; p.Cyan = 3; p.Red = 4; p.Magenta = 5; p.Brown = 6;
