@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static constexpr int kKeys[] = {kernel::kVkLeft, kernel::kVkRight, kernel::kVkUp,
                                   kernel::kVkDown};
   static constexpr char kChars[] = {'+', '-', 'e', 'p', 's', 'a', 'm', 'x'};
+  bool filmed = false;  // only `a` starts a film
   for (std::size_t i = 0; i < size; ++i) {
     const std::uint8_t b = data[i];
     // The high bits: how long the user waits before the key.
@@ -54,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       backend.PushKey(kKeys[code]);
     } else if (code < 12) {
       const char c = kChars[code - 4];
+      filmed = filmed || c == 'a';
       if (c >= 'a' && c <= 'z') backend.PushKey(c - 'a' + 'A');
       backend.PushText(std::string(1, c));
     } else if (code < 14) {
@@ -71,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sim::Simulation simulation;
   sim::RunProgram(simulation, kernel, backend, {"Io.par"});
   storage.TakeFrom(kernel);
-  RemoveFilms(folders.workDir);
+  if (filmed) RemoveFilms(folders.workDir);
 
   // No check of the time limit: "<-" doubles the frame delay, so a few of them outlast any
   // limit; the run then ends as a quit request ends it.
