@@ -12,6 +12,11 @@ namespace {
 void FillPixels(Color* to, std::size_t n, Color c) {
   // A short run is quicker pixel by pixel than by a few small copies.
   constexpr std::size_t kShort = 16;
+  if (n > kShort && c == (c & 0xFFu) * 0x01010101u) {
+    // Four equal bytes (black, the background): one memset.
+    std::memset(to, static_cast<int>(c & 0xFFu), n * sizeof(Color));
+    return;
+  }
   const std::size_t first = std::min(n, kShort);
   for (std::size_t i = 0; i < first; ++i) to[i] = c;
   for (std::size_t done = first; done < n;) {
