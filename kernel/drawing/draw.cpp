@@ -253,6 +253,8 @@ void DrawEllipse(Surface& s, int x, int y, int rx, int ry) {
   const long long top = std::max<long long>(static_cast<long long>(y) - ry, 0);
   const long long bottom =
       std::min<long long>(static_cast<long long>(y) + ry - 1, static_cast<long long>(canvas.height) - 1);
+  // An outline in the fill's own colour (every disc of the scene) is one run a row.
+  const bool outlined = outline && !(fill && outlineColor == canvas.brushColor);
   FilledBox filled;
   // The rows above, at and below the current one.
   long long pl = 0, pr = -1, l = 0, r = -1;
@@ -262,7 +264,7 @@ void DrawEllipse(Surface& s, int x, int y, int rx, int ry) {
     long long nl = 0, nr = -1;
     const bool below = rowSpan(row + 1, nl, nr);
     if (here) {
-      if (!outline) {
+      if (!outlined) {
         canvas.FillRowUnmarked(row, l, r, canvas.brushColor);
       } else {
         // Inner pixels: both horizontal neighbours in this row, and inside the rows above
