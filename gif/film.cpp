@@ -700,6 +700,9 @@ void Film::Discard() noexcept {
   shown_.Release();
   next_.Release();
   either_.reset();
+  filled_.reset();
+  data_ = {};
+  tried_ = {};
   frames_ = 0;
 }
 
@@ -867,9 +870,8 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
 
   // An unchanged pixel is written transparent or, in the areas, in its own colour where
   // that makes the longer string and the codes can name it.
-  std::uint8_t* own = either_.get();
   const int clear = std::max(transparent, 0);
-  const auto fill = [&](std::uint8_t* out, int r, int from, int to) {
+  const auto fill = [&](std::uint8_t* out, std::uint8_t* own, int r, int from, int to) {
     const std::uint8_t* p = rowOf(in, r);
     const std::uint8_t* q = rowOf(shown_, r);
     int last = p[from];
@@ -902,34 +904,44 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
   // where that makes the longer string (the one named first where neither does), or always
   // as transparent, or always in its colour.
   enum class Way { kTransparentFirst, kColoursFirst, kTransparent, kColours };
-  // `whole`: every pixel may be written in its colour, not only those in the areas.
-  const auto encode = [&](Coder& c, bool whole, Way way) {
+  const int width = right - left;
+  const auto compress = [&](Coder& c, Way way, const std::uint8_t* out, const std::uint8_t* own) {
+    switch (way) {
+      case Way::kTransparentFirst: lzw::CompressEither(c, out, own, width); break;
+      case Way::kColoursFirst: lzw::CompressEither(c, own, out, width); break;
+      case Way::kTransparent: lzw::Compress(c, out, width); break;
+      case Way::kColours: lzw::Compress(c, own, width); break;
+    }
+  };
+  // Only the pixels in the areas may be written in their colour.
+  const auto encode = [&](Coder& c, Way way) {
     lzw::BeginImageData(c, codeSize);
     std::uint8_t* out = lzw::RowBuffer(c);
+    std::uint8_t* own = either_.get();
     for (int r = top; r < bottom; ++r) {
       if (transparent < 0) {
         // Every pixel in its colour: the first frame, or all 256 colours in use.
-        fill(out, r, left, right);
-        lzw::Compress(c, out, right - left);
+        fill(out, own, r, left, right);
+        lzw::Compress(c, out, width);
         continue;
       }
-      if (whole) {
-        fill(out, r, left, right);
-      } else {
-        std::memset(out, clear, static_cast<std::size_t>(right - left));
-        std::memset(own, clear, static_cast<std::size_t>(right - left));
-        for (const Area& a : areas_) {
-          if (r < a.y || r >= a.y + a.height) continue;
-          const int from = std::max(a.x, left), to = std::min(a.x + a.width, right);
-          if (from < to) fill(out, r, from, to);
-        }
+      std::memset(out, clear, static_cast<std::size_t>(width));
+      std::memset(own, clear, static_cast<std::size_t>(width));
+      for (const Area& a : areas_) {
+        if (r < a.y || r >= a.y + a.height) continue;
+        const int from = std::max(a.x, left), to = std::min(a.x + a.width, right);
+        if (from < to) fill(out, own, r, from, to);
       }
-      switch (way) {
-        case Way::kTransparentFirst: lzw::CompressEither(c, out, own, right - left); break;
-        case Way::kColoursFirst: lzw::CompressEither(c, own, out, right - left); break;
-        case Way::kTransparent: lzw::Compress(c, out, right - left); break;
-        case Way::kColours: lzw::Compress(c, own, right - left); break;
-      }
+      compress(c, way, out, own);
+    }
+    lzw::EndImageData(c);
+  };
+  // Every pixel may be written in its colour, from rows filled once for all the ways.
+  const auto encodeFilled = [&](Coder& c, Way way, const std::uint8_t* own) {
+    lzw::BeginImageData(c, codeSize);
+    for (int r = 0; r < bottom - top; ++r) {
+      const std::size_t at = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
+      compress(c, way, filled_.get() + at, own + at);
     }
     lzw::EndImageData(c);
   };
@@ -939,11 +951,18 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
   // pixels into one long string. One whose table filled is coded again keeping the full
   // table, which wins where the rows repeat what it holds (a shaded ground).
   if (!trial_) trial_ = MakeCoder();
-  const long long area = static_cast<long long>(right - left) * (bottom - top);
-  std::vector<std::uint8_t> data, tried;
-  const auto code = [&](bool whole, Way way, bool keepFullTable) {
+  const long long area = static_cast<long long>(width) * (bottom - top);
+  std::vector<std::uint8_t>& data = data_;
+  std::vector<std::uint8_t>& tried = tried_;
+  data.clear();
+  // `own`: the filled rows' other index for each pixel; none codes the areas only.
+  const auto code = [&](const std::uint8_t* own, Way way, bool keepFullTable) {
     lzw::KeepFullTable(*trial_, keepFullTable);
-    encode(*trial_, whole, way);
+    if (own != nullptr) {
+      encodeFilled(*trial_, way, own);
+    } else {
+      encode(*trial_, way);
+    }
     lzw::TakeOutput(*trial_, tried);
     const bool filled = lzw::TableFilled(*trial_);
     if (data.empty() || tried.size() < data.size()) data.swap(tried);
@@ -958,23 +977,38 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
     // Written in their colours, the unchanged pixels may need more of the table.
     const int transparentOnly = codeSize;
     const int withColours = std::max(2, static_cast<int>(std::bit_width(static_cast<unsigned>(all))));
+    // The rows are the same for every way; only which colours the codes can name depends on
+    // the code size.
+    if (!filled_) filled_.reset(new std::uint8_t[3 * kTrialArea]);
+    std::uint8_t* const ownOf[2] = {filled_.get() + kTrialArea, filled_.get() + 2 * kTrialArea};
+    for (int k = 0; k < (withColours == transparentOnly ? 1 : 2); ++k) {
+      codeSize = k == 0 ? transparentOnly : withColours;
+      for (int r = top; r < bottom; ++r) {
+        const std::size_t at = static_cast<std::size_t>(r - top) * static_cast<std::size_t>(width);
+        fill(filled_.get() + at, ownOf[k] + at, r, left, right);
+      }
+    }
+    const auto sizeOf = [&](Way way) {
+      return way == Way::kTransparentFirst || way == Way::kTransparent ? transparentOnly : withColours;
+    };
+    const auto ownFor = [&](Way way) { return ownOf[sizeOf(way) == transparentOnly ? 0 : 1]; };
     Way best = Way::kTransparentFirst;
     bool filled = false;
     for (const Way way : {Way::kTransparentFirst, Way::kColoursFirst, Way::kTransparent, Way::kColours}) {
-      codeSize = way == Way::kTransparentFirst || way == Way::kTransparent ? transparentOnly : withColours;
+      codeSize = sizeOf(way);
       const std::size_t before = data.size();
-      const bool f = code(true, way, false);
+      const bool f = code(ownFor(way), way, false);
       if (data.size() != before || way == Way::kTransparentFirst) {
         best = way;
         filled = f;
       }
     }
     if (filled) {
-      codeSize = best == Way::kTransparentFirst || best == Way::kTransparent ? transparentOnly : withColours;
-      code(true, best, true);
+      codeSize = sizeOf(best);
+      code(ownFor(best), best, true);
     }
-  } else if (code(false, Way::kTransparentFirst, false)) {
-    code(false, Way::kTransparentFirst, true);
+  } else if (code(nullptr, Way::kTransparentFirst, false)) {
+    code(nullptr, Way::kTransparentFirst, true);
   }
 
   // Graphic control extension: the frame stays when the next is drawn over it, and its

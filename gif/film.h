@@ -92,6 +92,10 @@ class Film {
   Picture next_;          // the rows of the frame being added
   std::vector<Area> areas_;  // the frame's, inside the picture
   std::unique_ptr<std::uint8_t[]> either_;  // a row: the other index each pixel may be written as
+  // A small frame's rows, filled once for all the ways it is tried, then its other indices
+  // at the two code sizes; kTrialArea pixels each.
+  std::unique_ptr<std::uint8_t[]> filled_;
+  std::vector<std::uint8_t> data_, tried_;  // the coded frame: the shortest so far, the last tried
   int width_ = 0, height_ = 0;
   int frames_ = 0;
 };
