@@ -209,20 +209,24 @@ Rect Canvas::TakeDirty() {
 
 std::vector<Rect> Canvas::TakeDirtyRects() {
   std::vector<Rect> list;
-  if (dirty.Empty()) return list;
+  TakeDirtyRects(list);
+  return list;
+}
+
+void Canvas::TakeDirtyRects(std::vector<Rect>& list) {
+  list.clear();
+  if (dirty.Empty()) return;
   long long covered = 0;
   for (int i = 0; i < dirtyCount; ++i) covered += Area(dirtyRects[i]);
   if (covered >= Area(dirty)) list.push_back(dirty);
   else list.assign(dirtyRects.begin(), dirtyRects.begin() + dirtyCount);
   TakeDirty();
-  return list;
 }
 
-std::vector<Rect> Canvas::TakeWatchedRects() {
-  std::vector<Rect> list(watchRects.begin(), watchRects.begin() + watchCount);
+void Canvas::TakeWatchedRects(std::vector<Rect>& list) {
+  list.assign(watchRects.begin(), watchRects.begin() + watchCount);
   watchCount = 0;
   watchLast = 0;
-  return list;
 }
 
 }  // namespace kernel

@@ -90,9 +90,11 @@ struct Canvas {
   // The changes as at most kMaxDirtyRects rectangles (they may overlap); forgets them.
   // A single bounding box when that covers no more pixels than the list.
   std::vector<Rect> TakeDirtyRects();
+  // The same into `list`, whose storage a caller that presents every step keeps.
+  void TakeDirtyRects(std::vector<Rect>& list);
   // The changes marked while watched since the last call (at most kMaxDirtyRects
-  // rectangles, they may overlap); forgets them.
-  std::vector<Rect> TakeWatchedRects();
+  // rectangles, they may overlap), into `list`; forgets them.
+  void TakeWatchedRects(std::vector<Rect>& list);
 };
 
 }  // namespace kernel

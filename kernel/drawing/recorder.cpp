@@ -19,8 +19,11 @@ namespace {
 // only what changed.
 void WriteFrame(RecorderState& r, Surface& s, int delay) {
   Canvas& canvas = s.canvas;
-  std::vector<gif::Area> areas;
-  const std::vector<Rect> drawn = canvas.TakeWatchedRects();
+  // Kept with the recording: a frame is written every few steps.
+  std::vector<gif::Area>& areas = r.areas;
+  std::vector<Rect>& drawn = r.drawn;
+  areas.clear();
+  canvas.TakeWatchedRects(drawn);
   if (r.firstFrame || canvas.width != r.canvasWidth || canvas.height != r.canvasHeight) {
     areas.push_back({0, 0, r.width, r.height});
   } else {
@@ -30,9 +33,11 @@ void WriteFrame(RecorderState& r, Surface& s, int delay) {
   }
   r.canvasWidth = canvas.width;
   r.canvasHeight = canvas.height;
-  const auto lookup = std::make_unique<PaletteLookup>(s.palette);
-  r.film->AddFrame(areas, delay, [&s, &lookup](int x, int y, int width, std::uint8_t* out) {
-    GifRowSource(s, lookup.get(), x, y, width, out);
+  if (!r.lookup) r.lookup = std::make_unique<PaletteLookup>(s.palette);
+  else *r.lookup = PaletteLookup(s.palette);  // the palette may have changed since
+  const PaletteLookup* lookup = r.lookup.get();
+  r.film->AddFrame(areas, delay, [&s, lookup](int x, int y, int width, std::uint8_t* out) {
+    GifRowSource(s, lookup, x, y, width, out);
   });
   r.firstFrame = false;
   r.stepsPending = false;
@@ -41,6 +46,7 @@ void WriteFrame(RecorderState& r, Surface& s, int delay) {
 // Lets go of the film (finished or discarded) and of the canvas.
 void Close(RecorderState& r) noexcept {
   r.film.reset();
+  r.lookup.reset();
   if (r.watched) r.watched->watched = false;
   r.watched = nullptr;
   r.caption.clear();

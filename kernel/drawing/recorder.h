@@ -3,8 +3,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gif/film.h"
+#include "kernel/drawing/snapshot.h"
 #include "kernel/drawing/surface.h"
 
 namespace kernel {
@@ -20,6 +22,10 @@ struct RecorderState {
   int pendingMs = 0;     // film time gathered since the last frame written
   bool firstFrame = true;
   bool stepsPending = false;  // steps made since the last frame written
+  // A frame's places and colour lookup, kept from frame to frame.
+  std::vector<Rect> drawn;
+  std::vector<gif::Area> areas;
+  std::unique_ptr<PaletteLookup> lookup;
 };
 
 // Starts recording the surface into `path`; `caption` then says so. Throws IoError with a

@@ -323,8 +323,9 @@ void ReportError(Kernel& k, const std::string& messageCp1252) {
 void PresentChanges(Kernel& k) {
   Canvas& canvas = k.surface.canvas;
   if (!PresentWanted(k) || !k.backend) return;
-  std::vector<Rect> rects;
-  if (canvas.HasDirty()) rects = canvas.TakeDirtyRects();
+  std::vector<Rect>& rects = k.presentRects;
+  rects.clear();
+  if (canvas.HasDirty()) canvas.TakeDirtyRects(rects);
   const Canvas& shown = ComposeNotices(k.notices, canvas, rects, k.backend->NowMicros());
   if (!rects.empty()) k.backend->PresentMainRects(shown, rects);
 }

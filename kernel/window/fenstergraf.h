@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "kernel/backend/backend.h"
 #include "kernel/drawing/recorder.h"
@@ -51,6 +52,7 @@ struct KernelState {
 
   EingabeState dialog;  // the input dialog EingabeDialog
   NoticeBoard notices;  // laid over the picture as it is presented
+  std::vector<Rect> presentRects;  // a present's rectangles; kept, as every step presents
 };
 
 class Kernel : public KernelState, public DialogHost {
