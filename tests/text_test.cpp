@@ -113,6 +113,38 @@ TEST_F(TextTest, UnknownFacesFallBackAndOddBytesDrawSafely) {
   EXPECT_FALSE(BoundsOfNot(kWhite).Empty());
 }
 
+// Text cut by an edge of the canvas shows exactly the part of it that lies inside: the same
+// pixels as on a larger canvas that holds all of it. Glyphs wider than a byte of their
+// bitmap, cut at every column, so inside a byte and at its border.
+TEST_F(TextTest, TextCutByAnEdgeShowsExactlyItsVisiblePart) {
+  const Font& font = GetFont("Courier", 40, true);
+  const std::string text = "W@g|M#";
+  const int w = 60, h = 30, margin = 300;
+  int casesInked = 0, cases = 0;
+  for (const int y : {-17, -4, 0, h - 12}) {
+    for (int x = -TextWidth(font, text) + 1; x < w; ++x) {
+      SCOPED_TRACE(testing::Message() << "text at " << x << "," << y);
+      Canvas whole, cut;
+      whole.Resize(w + 2 * margin, h + 2 * margin, kWhite);
+      cut.Resize(w, h, kWhite);
+      DrawTextRaw(whole, font, x + margin, y + margin, text, 0, nullptr);
+      DrawTextRaw(cut, font, x, y, text, 0, nullptr);
+      bool inked = false;
+      for (int py = 0; py < h; ++py) {
+        for (int px = 0; px < w; ++px) {
+          const Color want = whole.GetPixel(px + margin, py + margin);
+          inked = inked || want != kWhite;
+          ASSERT_EQ(cut.GetPixel(px, py), want) << "at " << px << "," << py;
+        }
+      }
+      ++cases;
+      casesInked += inked;
+    }
+  }
+  // The cases cut into the text, not beside it.
+  EXPECT_GT(casesInked, cases * 3 / 4);
+}
+
 TEST_F(TextTest, AlignmentPlacesTheCellAgainstTheMeasuredSize) {
   const std::string text = "Wg|";
   const int w = TextWidth(DrawingFont(surface), text);

@@ -1,6 +1,7 @@
 #include "kernel/drawing/text.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <map>
 #include <memory>
@@ -92,19 +93,21 @@ void DrawTextRaw(Canvas& canvas, const Font& font, int left, int top, std::strin
     const int colTo = static_cast<int>(std::min<long long>(g.width, canvas.width - gx));
     for (int row = rowFrom; row < rowTo; ++row) {
       // Start at the first visible column: a pointer left of the row would be out of range.
-      Color* dst = canvas.pixels.data() + (gy + row) * canvas.width + gx;
+      Color* dst = canvas.pixels.data() + (gy + row) * canvas.width + (gx + colFrom);
       const std::uint8_t* bits = g.bits.data() + static_cast<std::ptrdiff_t>(row) * g.pitch;
-      // A byte of the bitmap at a time: most of a glyph's box is blank.
+      // A byte of the bitmap at a time, and only its set bits: most of a glyph's box is
+      // blank.
       for (int col = colFrom; col < colTo;) {
-        const unsigned byte = bits[col >> 3];
         const int end = std::min(colTo, (col | 7) + 1);
-        if (byte == 0) {
-          col = end;
-          continue;
+        // Column c is bit 7 - (c & 7); the bits of the columns col .. end - 1.
+        unsigned set = bits[col >> 3] & (0xFFu >> (col & 7)) & (0xFFu << (7 - ((end - 1) & 7)));
+        const int byteCol = col & ~7;
+        while (set != 0) {
+          const int bit = std::bit_width(set) - 1;
+          dst[byteCol + 7 - bit - colFrom] = foreground;
+          set &= ~(1u << bit);
         }
-        for (; col < end; ++col) {
-          if ((byte >> (7 - (col & 7))) & 1) dst[col] = foreground;
-        }
+        col = end;
       }
     }
     x0 = std::min(x0, gx + colFrom);
