@@ -110,7 +110,9 @@ void RasterLine(Canvas& canvas, long long x1, long long y1, long long x2, long l
 // once, as a mark per run costs more than its pixels.
 struct FilledBox {
   long long top = -1, bottom = -1, left = LLONG_MAX, right = -1;
-  void Add(const Canvas& canvas, long long row, long long c0, long long c1) {
+  // Inline, so the box stays in registers: a call per row cost the sanitizer builds more
+  // than the row's pixels.
+  [[gnu::always_inline]] void Add(const Canvas& canvas, long long row, long long c0, long long c1) {
     c0 = std::max<long long>(c0, 0);
     c1 = std::min<long long>(c1, static_cast<long long>(canvas.width) - 1);
     if (c0 > c1) return;
@@ -119,7 +121,7 @@ struct FilledBox {
     left = std::min(left, c0);
     right = std::max(right, c1);
   }
-  void Mark(Canvas& canvas) const {
+  [[gnu::always_inline]] void Mark(Canvas& canvas) const {
     if (top < 0) return;
     canvas.MarkDirty(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right) + 1,
                      static_cast<int>(bottom) + 1);
@@ -198,7 +200,7 @@ void FillPolygon(Surface& s, int count, const Point* points) {
     int n = 0;
     for (int i = 0; i < count; ++i) {
       const Point& a = points[i];
-      const Point& b = points[(i + 1) % count];
+      const Point& b = points[i + 1 < count ? i + 1 : 0];
       if (a.y == b.y) continue;
       const bool up = a.y < b.y;
       const double ya = up ? a.y : b.y, yb = up ? b.y : a.y;
@@ -206,7 +208,18 @@ void FillPolygon(Surface& s, int count, const Point* points) {
       const double xa = up ? a.x : b.x, xb = up ? b.x : a.x;
       xs[n++] = xa + (yc - ya) * (xb - xa) / (yb - ya);
     }
-    std::sort(xs, xs + n);
+    if (n <= 8) {
+      // The scene's quadrilaterals cross two to four edges a row: a call to std::sort costs
+      // more than sorting them.
+      for (int i = 1; i < n; ++i) {
+        const double v = xs[i];
+        int j = i;
+        for (; j > 0 && xs[j - 1] > v; --j) xs[j] = xs[j - 1];
+        xs[j] = v;
+      }
+    } else {
+      std::sort(xs, xs + n);
+    }
     for (int k = 0; k + 1 < n; k += 2) {
       // Columns whose centre c + 0.5 lies in [xs[k], xs[k+1]).
       const double first = std::ceil(xs[k] - 0.5);
@@ -256,6 +269,16 @@ void DrawEllipse(Surface& s, int x, int y, int rx, int ry) {
   // An outline in the fill's own colour (every disc of the scene) is one run a row.
   const bool outlined = outline && !(fill && outlineColor == canvas.brushColor);
   FilledBox filled;
+  if (!outlined) {
+    for (long long row = top; row <= bottom; ++row) {
+      long long l = 0, r = -1;
+      if (!rowSpan(row, l, r)) continue;
+      canvas.FillRowUnmarked(row, l, r, canvas.brushColor);
+      filled.Add(canvas, row, l, r);
+    }
+    filled.Mark(canvas);
+    return;
+  }
   // The rows above, at and below the current one.
   long long pl = 0, pr = -1, l = 0, r = -1;
   bool above = rowSpan(top - 1, pl, pr);
@@ -264,21 +287,17 @@ void DrawEllipse(Surface& s, int x, int y, int rx, int ry) {
     long long nl = 0, nr = -1;
     const bool below = rowSpan(row + 1, nl, nr);
     if (here) {
-      if (!outlined) {
-        canvas.FillRowUnmarked(row, l, r, canvas.brushColor);
+      // Inner pixels: both horizontal neighbours in this row, and inside the rows above and
+      // below; the rest of the run is the outline.
+      long long il = l + 1, ir = r - 1;
+      if (above) { il = std::max(il, pl); ir = std::min(ir, pr); } else { ir = il - 1; }
+      if (below) { il = std::max(il, nl); ir = std::min(ir, nr); } else { ir = il - 1; }
+      if (il > ir) {
+        canvas.FillRowUnmarked(row, l, r, outlineColor);
       } else {
-        // Inner pixels: both horizontal neighbours in this row, and inside the rows above
-        // and below; the rest of the run is the outline.
-        long long il = l + 1, ir = r - 1;
-        if (above) { il = std::max(il, pl); ir = std::min(ir, pr); } else { ir = il - 1; }
-        if (below) { il = std::max(il, nl); ir = std::min(ir, nr); } else { ir = il - 1; }
-        if (il > ir) {
-          canvas.FillRowUnmarked(row, l, r, outlineColor);
-        } else {
-          canvas.FillRowUnmarked(row, l, il - 1, outlineColor);
-          if (fill) canvas.FillRowUnmarked(row, il, ir, canvas.brushColor);
-          canvas.FillRowUnmarked(row, ir + 1, r, outlineColor);
-        }
+        canvas.FillRowUnmarked(row, l, il - 1, outlineColor);
+        if (fill) canvas.FillRowUnmarked(row, il, ir, canvas.brushColor);
+        canvas.FillRowUnmarked(row, ir + 1, r, outlineColor);
       }
       filled.Add(canvas, row, l, r);
     }
