@@ -1,6 +1,7 @@
 #include "kernel/drawing/canvas.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace kernel {
@@ -10,15 +11,19 @@ namespace {
 // Fills n pixels by doubling copies of the first: a handful of block copies instead of a
 // store per pixel, which costs most where every store is checked (the sanitizer builds).
 void FillPixels(Color* to, std::size_t n, Color c) {
-  // A short run is quicker pixel by pixel than by a few small copies.
-  constexpr std::size_t kShort = 16;
+  // A short run is quicker stored directly than by a few small copies.
+  constexpr std::size_t kShort = 32;
   if (n > kShort && c == (c & 0xFFu) * 0x01010101u) {
     // Four equal bytes (black, the background): one memset.
     std::memset(to, static_cast<int>(c & 0xFFu), n * sizeof(Color));
     return;
   }
+  // Two pixels a store: half the checks in the sanitizer builds.
   const std::size_t first = std::min(n, kShort);
-  for (std::size_t i = 0; i < first; ++i) to[i] = c;
+  const std::uint64_t two = static_cast<std::uint64_t>(c) << 32 | c;
+  std::size_t i = 0;
+  for (; i + 2 <= first; i += 2) std::memcpy(to + i, &two, sizeof two);
+  if (i < first) to[i] = c;
   for (std::size_t done = first; done < n;) {
     const std::size_t k = std::min(done, n - done);
     std::memcpy(to + done, to, k * sizeof(Color));
