@@ -108,6 +108,11 @@ const Canvas& ComposeNotices(NoticeBoard& b, const Canvas& picture, std::vector<
   const Font& font = NoticeFont();
   const std::vector<Rect> laid = LaidOut(font, picture.width, b.notices);
   std::vector<Rect> boxes = NoticeBoxes(font, picture.width, picture.height, b.notices);
+  // A notice changed, came or went: every box is drawn anew over the picture. Otherwise the
+  // copy still shows each box except where the picture changed under it.
+  const bool relaid = b.changed || !SameBoxes(boxes, b.shown);
+  const std::size_t changedUnder = rects.size();
+  bool fresh = false;
   if (!b.composedCurrent || b.composed.width != picture.width ||
       b.composed.height != picture.height) {
     // Outside the changed rectangles the window shows the picture: the copy starts as it.
@@ -115,11 +120,14 @@ const Canvas& ComposeNotices(NoticeBoard& b, const Canvas& picture, std::vector<
     b.composed.height = picture.height;
     b.composed.pixels = picture.pixels;
     b.composedCurrent = true;
+    fresh = true;
   } else {
     for (const Rect& r : rects) CopyRect(b.composed, picture, r);
-    for (const Rect& r : b.shown) CopyRect(b.composed, picture, r);
+    if (relaid) {
+      for (const Rect& r : b.shown) CopyRect(b.composed, picture, r);
+    }
   }
-  if (b.changed || !SameBoxes(boxes, b.shown)) {
+  if (relaid) {
     for (const Rect& r : b.shown) {
       const Rect c = Clip(r, picture.width, picture.height);
       if (!c.Empty()) rects.push_back(c);
@@ -130,8 +138,14 @@ const Canvas& ComposeNotices(NoticeBoard& b, const Canvas& picture, std::vector<
       if (!r.Empty() && !again) rects.push_back(r);
     }
   }
-  for (std::size_t i = 0; i < b.notices.size(); ++i)
-    DrawNotice(b.composed, font, b.notices[i], laid[i]);
+  const auto overlaps = [](const Rect& p, const Rect& q) {
+    return p.x < q.x + q.w && q.x < p.x + p.w && p.y < q.y + q.h && q.y < p.y + p.h;
+  };
+  for (std::size_t i = 0; i < b.notices.size(); ++i) {
+    const bool covered = std::any_of(rects.begin(), rects.begin() + static_cast<std::ptrdiff_t>(changedUnder),
+                                     [&](const Rect& r) { return overlaps(r, laid[i]); });
+    if (fresh || relaid || covered) DrawNotice(b.composed, font, b.notices[i], laid[i]);
+  }
   b.composed.TakeDirty();  // nobody presents the copy's own marks
   b.shown = std::move(boxes);
   b.changed = false;
