@@ -3,7 +3,9 @@
 // colour table the one given. Pictures stay small so that runs are quick: a few thousand
 // pixels of varied content already widen the codes to 12 bits and fill the string table.
 // Cropping is tried on them with a small largest size taken from the input; a strip just
-// beyond the format's own limit comes rarely, as it costs as much as a hundred small ones.
+// beyond the format's own limit comes rarely, as it costs as much as a hundred small ones:
+// one input in 256, chosen by the sum of all its bytes. Chosen by one byte, it would stay a
+// strip through most mutations, and once found, strips would take most of the time.
 #include <gif_lib.h>
 #include <unistd.h>
 
@@ -34,21 +36,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int width = 1 + data[0] % 96;
   int height = 1 + data[2] % 64;
   gif::SaveOptions options;
-  if ((data[3] & 0xC0) == 0xC0) {
-    if ((data[3] & 0x3F) == 0x3F) {
-      // A strip beyond the format's limit in one direction, cropped to it.
-      if (data[0] & 1) {
-        width = gif::kMaxWidth + 1 + data[2] % 2;
-        height = 1 + (data[0] >> 1) % 2;
-      } else {
-        width = 1 + (data[0] >> 1) % 2;
-        height = gif::kMaxHeight + 1 + data[2] % 2;
-      }
+  unsigned sum = 0;
+  for (std::size_t i = 0; i < size; ++i) sum += data[i];
+  if ((sum & 0xFF) == 0xFF) {
+    // A strip beyond the format's limit in one direction, cropped to it.
+    if (data[0] & 1) {
+      width = gif::kMaxWidth + 1 + data[2] % 2;
+      height = 1 + (data[0] >> 1) % 2;
     } else {
-      // A largest size from 1 up to a little beyond the picture's, in each direction.
-      options.maxWidth = 1 + data[3] % (width + 2);
-      options.maxHeight = 1 + data[1] % (height + 2);
+      width = 1 + (data[0] >> 1) % 2;
+      height = gif::kMaxHeight + 1 + data[2] % 2;
     }
+  } else if ((data[3] & 0xC0) == 0xC0) {
+    // A largest size from 1 up to a little beyond the picture's, in each direction.
+    options.maxWidth = 1 + data[3] % (width + 2);
+    options.maxHeight = 1 + data[1] % (height + 2);
   }
   // The picture repeats the input's bytes row after row, each repetition with its number added,
   // so that a short input too makes enough strings to fill the string table; none at all gives
