@@ -25,7 +25,7 @@ namespace {
 constexpr std::uint8_t kLoop[19] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P',
                                     'E', '2', '.', '0', 0x03, 0x01, 0x00, 0x00, 0x00};
 
-// Frames of at most this many pixels are tried two ways; their data (at most 12 bits a
+// Frames of at most this many pixels are tried each way; their data (at most 12 bits a
 // pixel) fits the coder's output buffer.
 constexpr long long kTrialArea = 16384;
 
