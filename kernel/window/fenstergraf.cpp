@@ -180,11 +180,18 @@ void OnCreate(Kernel& k) {
 }
 
 void OnTimer(Kernel& k) {
-  const std::string caption =
-      k.CaptionText.empty() ? k.ProgramName : k.ProgramName + ": " + k.CaptionText;
-  if (caption != k.caption) {
-    k.caption = caption;
-    if (k.backend) k.backend->SetMainCaption(caption);
+  // Compared in place: while a film records, the caption has a text every tick.
+  const std::string& name = k.ProgramName;
+  const std::string& text = k.CaptionText;
+  const bool same =
+      text.empty() ? k.caption == name
+                   : k.caption.size() == name.size() + 2 + text.size() &&
+                         k.caption.compare(0, name.size(), name) == 0 &&
+                         k.caption.compare(name.size(), 2, ": ") == 0 &&
+                         k.caption.compare(name.size() + 2, text.size(), text) == 0;
+  if (!same) {
+    k.caption = text.empty() ? name : name + ": " + text;
+    if (k.backend) k.backend->SetMainCaption(k.caption);
   }
   if (k.StepProc) k.StepProc();
 }
@@ -346,6 +353,10 @@ void ShowNotice(Kernel& k, const std::string& key, const std::string& textCp1252
                 std::int64_t forMicros, Color color) {
   std::int64_t until = 0;
   if (forMicros > 0) until = (k.backend ? k.backend->NowMicros() : 0) + forMicros;
+  // Shown so already (the recording's notice is put every step): nothing to copy.
+  for (const Notice& n : k.notices.notices) {
+    if (n.key == key && n.text == textCp1252 && n.color == color && n.untilMicros == until) return;
+  }
   PutNotice(k.notices, Notice{key, textCp1252, color, until});
 }
 
@@ -505,17 +516,19 @@ namespace {
 // The caption named the recording that has just ended: it goes with it.
 class RecordingCaption {
  public:
-  explicit RecordingCaption(Kernel& k) : k_(k), caption_(k.recorder.caption) {}
+  // The recorder's calls leave the caption text alone: whether it shows the recording is
+  // known before them.
+  explicit RecordingCaption(Kernel& k)
+      : k_(k), shown_(!k.recorder.caption.empty() && k.CaptionText == k.recorder.caption) {}
   ~RecordingCaption() {
-    if (k_.recorder.caption.empty() && !caption_.empty() && k_.CaptionText == caption_)
-      k_.CaptionText.clear();
+    if (shown_ && k_.recorder.caption.empty()) k_.CaptionText.clear();
   }
   RecordingCaption(const RecordingCaption&) = delete;
   RecordingCaption& operator=(const RecordingCaption&) = delete;
 
  private:
   Kernel& k_;
-  std::string caption_;
+  bool shown_;
 };
 
 }  // namespace

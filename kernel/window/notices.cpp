@@ -42,16 +42,19 @@ void DrawNotice(Canvas& c, const Font& font, const Notice& n, const Rect& box) {
   DrawTextRaw(c, font, box.x + kPadX, box.y + kPadY, n.text, n.color, nullptr);
 }
 
-std::vector<Rect> LaidOut(const Font& font, int width, const std::vector<Notice>& notices) {
-  std::vector<Rect> boxes;
+// The boxes as laid out (drawing clips itself) and as clipped to the picture.
+void LayOut(const Font& font, int width, int height, const std::vector<Notice>& notices,
+            std::vector<Rect>& laid, std::vector<Rect>& boxes) {
+  laid.clear();
   int top = kMargin;
   const int h = TextHeight(font) + 2 * kPadY;
   for (const Notice& n : notices) {
     const int w = TextWidth(font, n.text) + 2 * kPadX;
-    boxes.push_back({width - kMargin - w, top, w, h});
+    laid.push_back({width - kMargin - w, top, w, h});
     top += h + kGap;
   }
-  return boxes;
+  boxes.clear();
+  for (const Rect& r : laid) boxes.push_back(Clip(r, width, height));
 }
 
 }  // namespace
@@ -60,8 +63,8 @@ const Font& NoticeFont() { return GetFont("Courier", PointsToPixels(10), false);
 
 std::vector<Rect> NoticeBoxes(const Font& font, int width, int height,
                               const std::vector<Notice>& notices) {
-  std::vector<Rect> boxes = LaidOut(font, width, notices);
-  for (Rect& r : boxes) r = Clip(r, width, height);
+  std::vector<Rect> laid, boxes;
+  LayOut(font, width, height, notices, laid, boxes);
   return boxes;
 }
 
@@ -106,8 +109,10 @@ const Canvas& ComposeNotices(NoticeBoard& b, const Canvas& picture, std::vector<
     return picture;
   }
   const Font& font = NoticeFont();
-  const std::vector<Rect> laid = LaidOut(font, picture.width, b.notices);
-  std::vector<Rect> boxes = NoticeBoxes(font, picture.width, picture.height, b.notices);
+  // Laid out into storage the board keeps: a notice may stand through every step.
+  std::vector<Rect>& laid = b.laid;
+  std::vector<Rect>& boxes = b.boxes;
+  LayOut(font, picture.width, picture.height, b.notices, laid, boxes);
   // A notice changed, came or went: every box is drawn anew over the picture. Otherwise the
   // copy still shows each box except where the picture changed under it.
   const bool relaid = b.changed || !SameBoxes(boxes, b.shown);
@@ -147,7 +152,7 @@ const Canvas& ComposeNotices(NoticeBoard& b, const Canvas& picture, std::vector<
     if (fresh || relaid || covered) DrawNotice(b.composed, font, b.notices[i], laid[i]);
   }
   b.composed.TakeDirty();  // nobody presents the copy's own marks
-  b.shown = std::move(boxes);
+  b.shown.swap(boxes);
   b.changed = false;
   return b.composed;
 }

@@ -25,6 +25,7 @@ struct NoticeBoard {
   std::vector<Rect> shown;      // the boxes the last present drew
   Canvas composed;              // the picture with the notices, as last handed to the backend
   bool composedCurrent = false;  // composed mirrors the picture outside its changed rectangles
+  std::vector<Rect> laid, boxes;  // a present's layout: as laid out, and clipped
 };
 
 // The font of the notices.
