@@ -353,11 +353,7 @@ void ShowNotice(Kernel& k, const std::string& key, const std::string& textCp1252
                 std::int64_t forMicros, Color color) {
   std::int64_t until = 0;
   if (forMicros > 0) until = (k.backend ? k.backend->NowMicros() : 0) + forMicros;
-  // Shown so already (the recording's notice is put every step): nothing to copy.
-  for (const Notice& n : k.notices.notices) {
-    if (n.key == key && n.text == textCp1252 && n.color == color && n.untilMicros == until) return;
-  }
-  PutNotice(k.notices, Notice{key, textCp1252, color, until});
+  PutNotice(k.notices, key, textCp1252, color, until);
 }
 
 void HideNotice(Kernel& k, const std::string& key) { RemoveNotice(k.notices, key); }

@@ -61,21 +61,17 @@ void LayOut(const Font& font, int width, int height, const std::vector<Notice>& 
 
 const Font& NoticeFont() { return GetFont("Courier", PointsToPixels(10), false); }
 
-std::vector<Rect> NoticeBoxes(const Font& font, int width, int height,
-                              const std::vector<Notice>& notices) {
-  std::vector<Rect> laid, boxes;
-  LayOut(font, width, height, notices, laid, boxes);
-  return boxes;
-}
-
-void PutNotice(NoticeBoard& b, Notice n) {
+void PutNotice(NoticeBoard& b, const std::string& key, const std::string& textCp1252,
+               Color color, std::int64_t untilMicros) {
   for (Notice& old : b.notices) {
-    if (old.key != n.key) continue;
-    if (old.text != n.text || old.color != n.color) b.changed = true;
-    old = std::move(n);
+    if (old.key != key) continue;
+    if (old.text != textCp1252 || old.color != color) b.changed = true;
+    old.text = textCp1252;
+    old.color = color;
+    old.untilMicros = untilMicros;
     return;
   }
-  b.notices.push_back(std::move(n));
+  b.notices.push_back(Notice{key, textCp1252, color, untilMicros});
   b.changed = true;
 }
 

@@ -31,13 +31,11 @@ struct NoticeBoard {
 // The font of the notices.
 const Font& NoticeFont();
 
-// The boxes of the notices on a picture `width` x `height`: one line each, stacked down
-// from the top-right corner, clipped to the picture.
-std::vector<Rect> NoticeBoxes(const Font& font, int width, int height,
-                              const std::vector<Notice>& notices);
-
-// Adds the notice, or replaces the one with its key (its place in the stack stays).
-void PutNotice(NoticeBoard& b, Notice n);
+// Adds the notice, or replaces the one with its key (its place in the stack stays). The
+// replaced one keeps its string storage: the recording's and the information line's
+// notices are put every step.
+void PutNotice(NoticeBoard& b, const std::string& key, const std::string& textCp1252,
+               Color color, std::int64_t untilMicros);
 void RemoveNotice(NoticeBoard& b, const std::string& key);
 // A notice has come, changed, gone or run out by `now`: the window must present.
 bool NoticesDue(const NoticeBoard& b, std::int64_t now);
