@@ -30,7 +30,7 @@ sim::ModelState& model = simulation.model;
 void SetUpModel(double factor) {
   model = {};
   sim::SetModelConstants(model);
-  model.LightSpeed = 172.8 / factor;
+  model.LightSpeed = sim::kLightSpeedC / factor;
 }
 
 std::vector<sim::IoEvent> FindEvents(double tFrom, double tTo) {

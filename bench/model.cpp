@@ -53,7 +53,7 @@ BENCHMARK(BM_ComputeBodiesPerceived);
 
 // Io's angle after this many days needs the longest step-by-step reduction there is.
 void BM_ComputeBodiesLongRun(benchmark::State& state) {
-  Prepare(2 * 3.141592653589793 * 65536 / 3.549822207446094 - 1);
+  Prepare(2 * 3.141592653589793 * 65536 / sim::kOmegaIo - 1);
   for (auto _ : state) benchmark::DoNotOptimize(Evaluate(false));
 }
 BENCHMARK(BM_ComputeBodiesLongRun);

@@ -33,7 +33,7 @@ void StartScene(bool coRotating) {
   simulation.setup.FactorText = "1000";
   sim::SetModelConstants(model);
   model.TimeStep = 0.1;
-  model.LightSpeed = 172.8 / 1000;
+  model.LightSpeed = sim::kLightSpeedC / 1000;
   model.CoRotating = coRotating;
   sim::BeginRun(simulation, kern);
   sim::SimulationStep(simulation, kern);  // the first step erases nothing; measure the steady state

@@ -17,8 +17,7 @@ void BM_Step(benchmark::State& state) {
   sim::SetModelConstants(m);
   m.Sky = skyRun;
   m.SkyEpoch = sim::sky::TTFromUT(sim::sky::JulianDay(2016, 1, 1));
-  m.LightSpeed = skyRun ? sim::sky::kLightSpeed : 172.8;
-  m.IoOrbitRadius = 0.3;
+  m.LightSpeed = skyRun ? sim::sky::kLightSpeed : sim::kLightSpeedC;
   m.TimeStep = 1.0 / static_cast<double>(state.range(0));
   std::size_t found = 0;
   for (auto _ : state) {

@@ -34,6 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Every byte is text: nothing to report.
   Check(backend.errors.empty());
   Check(simulation.model.SimTime > 0);
-  CheckModelAfterRun(simulation.model);
+  CheckModelAfterRun(simulation);
   return 0;
 }

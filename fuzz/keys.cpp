@@ -83,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const sim::ModelState& m = simulation.model;
   const auto finite = [](double v) { return std::isfinite(v); };
   Check(finite(m.SimTime) && finite(m.TimeStep) && m.TimeStep != 0);
-  Check(finite(m.EarthX) && finite(m.IoX) && finite(m.LightDelay));
+  const sim::Evaluation e = sim::ComputeBodies(m, false);
+  Check(finite(e.EarthX) && finite(e.Moons[sim::kIo].Angle) && finite(m.LightDelay));
   return 0;
 }

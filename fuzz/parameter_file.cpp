@@ -48,6 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(backend.errors.size() == 1 && !backend.errors[0].empty());
     Check(backend.dialogShows > 0 && backend.Pending() == 0);
   }
-  CheckModelAfterRun(simulation.model);
+  CheckModelAfterRun(simulation);
   return 0;
 }

@@ -102,7 +102,10 @@ inline void SetUpShortRun(kernel::HeadlessBackend& backend, const Folders& folde
 }
 
 // The run made steps and left finite numbers and no NaN pixel.
-inline void CheckModelAfterRun(const sim::ModelState& m) {
+inline void CheckModelAfterRun(const sim::Simulation& s) {
+  const sim::ModelState& m = s.model;
+  const sim::SceneState& scene = s.scene;
+  const sim::Evaluation e = sim::ComputeBodies(m, false);
   const auto finite = [](double v) { return std::isfinite(v); };
   const auto onScreen = [](const sim::ScreenPoint& p) {
     return p.x != kNotANumber && p.y != kNotANumber;
@@ -110,10 +113,10 @@ inline void CheckModelAfterRun(const sim::ModelState& m) {
   Check(m.SimTime != 0);
   Check(finite(m.SimTime) && finite(m.TimeStep) && m.TimeStep != 0);
   Check(finite(m.LightSpeed) && m.LightSpeed != 0);
-  Check(finite(m.EarthX) && finite(m.EarthY) && finite(m.JupiterX) && finite(m.JupiterY));
-  Check(finite(m.IoX) && finite(m.IoY) && finite(m.LightDelay) && finite(m.PrevDistance));
-  Check(onScreen(m.EarthScreen) && onScreen(m.IoScreen) && onScreen(m.JupiterScreen));
-  for (const auto& p : m.ShadowScreen) Check(onScreen(p));
+  Check(finite(e.EarthX) && finite(e.EarthY) && finite(e.JupiterX) && finite(e.JupiterY));
+  Check(finite(e.Moons[sim::kIo].Angle) && finite(m.LightDelay) && finite(m.PrevDistance));
+  Check(onScreen(scene.EarthScreen) && onScreen(scene.IoScreen) && onScreen(scene.JupiterScreen));
+  for (const auto& p : scene.ShadowScreen) Check(onScreen(p));
 }
 
 }  // namespace fuzzrun

@@ -39,8 +39,9 @@ std::vector<std::string> FilesIn(const fs::path& dir) {
 }
 
 bool AllFinite(const sim::ModelState& m) {
-  for (double v : {m.SimTime, m.TimeStep, m.LightSpeed, m.LightDelay, m.EarthX, m.EarthY,
-                   m.JupiterX, m.JupiterY, m.IoX, m.IoY, m.PrevDistance})
+  const sim::Evaluation e = sim::ComputeBodies(m, false);
+  for (double v : {m.SimTime, m.TimeStep, m.LightSpeed, m.LightDelay, m.PrevDistance, e.EarthX,
+                   e.EarthY, e.JupiterX, e.JupiterY, e.Moons[sim::kIo].Angle})
     if (!std::isfinite(v)) return false;
   return true;
 }

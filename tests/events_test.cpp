@@ -38,10 +38,10 @@ Look LookAt(ModelState& model, double t) {
   const Evaluation seen = ComputeBodies(model, true);
   ApplyEvaluation(model, seen, true);
   Look l;
-  l.inShadow = seen.InShadow;
-  l.occulted = std::fabs(seen.OccultAngle) <= model.ShadowHalfAngle;
+  l.inShadow = seen.Moons[kIo].InShadow;
+  l.occulted = std::fabs(seen.Moons[kIo].OccultAngle) <= model.Moons[kIo].ShadowHalfAngle;
   l.shadowAngle = std::remainder((kOmegaIo - kOmegaJupiter) * (t - delay), 2 * kPi);
-  l.occultAngle = seen.OccultAngle;
+  l.occultAngle = seen.Moons[kIo].OccultAngle;
   return l;
 }
 
@@ -320,7 +320,7 @@ TEST_F(Events, MeasurementRecoversTheFactor) {
     SetFactor(factor);
     const std::vector<IoEvent> events = RunEvents(0, 0.05, 1000);
     const Measurement m = MeasureLightSpeed(events);
-    ASSERT_TRUE(m.valid) << m.reason;
+    ASSERT_TRUE(m.valid) << static_cast<int>(m.reason);
     EXPECT_NEAR(m.factor / factor, 1, 1e-6);
     EXPECT_NEAR(m.lightSpeed, 172.8 / factor, 1e-6 * 172.8 / factor);
     EXPECT_NEAR(m.period, 2 * kPi / (kOmegaIo - kOmegaJupiter), 1e-9);
@@ -351,7 +351,7 @@ TEST_F(Events, MeasurementOfHandMadeSeries) {
                                 event(K::EclipseEnd, 1, 4.5), event(K::EclipseStart, 2, 6.0),
                                 event(K::EclipseEnd, 4, 5.5), event(K::EclipseStart, 7, 4.4)};
   Measurement m = MeasureLightSpeed(exact);
-  ASSERT_TRUE(m.valid) << m.reason;
+  ASSERT_TRUE(m.valid) << static_cast<int>(m.reason);
   EXPECT_EQ(m.eclipses, 5);
   EXPECT_NEAR(m.period, 1.75, 1e-12);
   EXPECT_NEAR(m.k, 0.02, 1e-12);
@@ -364,13 +364,13 @@ TEST_F(Events, MeasurementOfHandMadeSeries) {
                          event(K::EclipseStart, 1, 5.2), event(K::EclipseEnd, 1, 5.3),
                          event(K::OccultationStart, 2, 5.4)});
   EXPECT_FALSE(m.valid);
-  EXPECT_EQ(m.reason, "Keine Messung: weniger als 3 Verfinsterungen gesehen");
+  EXPECT_EQ(m.reason, NoMeasurement::TooFewEclipses);
 
   // The same distance every time: P and k cannot be told apart.
   m = MeasureLightSpeed({event(K::EclipseStart, 0, 5), event(K::EclipseStart, 1, 5),
                          event(K::EclipseStart, 2, 5), event(K::EclipseStart, 5, 5)});
   EXPECT_FALSE(m.valid);
-  EXPECT_EQ(m.reason, "Keine Messung: der Abstand Erde-Jupiter hat sich nicht genug ge\xE4ndert");
+  EXPECT_EQ(m.reason, NoMeasurement::DistanceUnchanged);
 
   EXPECT_FALSE(MeasureLightSpeed({}).valid);
 }
@@ -379,7 +379,39 @@ TEST_F(Events, AShortRunGivesNoMeasurement) {
   SetFactor(1);
   const Measurement m = MeasureLightSpeed(RunEvents(0, 0.05, 3));
   EXPECT_FALSE(m.valid);
-  EXPECT_FALSE(m.reason.empty());
+  EXPECT_EQ(m.reason, NoMeasurement::TooFewEclipses);
+}
+
+// Every moon of the list is searched on its own: a second moon's events are those it has alone,
+// under its own index and counted by its own revolutions, and Io's stay what they were.
+TEST_F(Events, EachMoonOfTheListHasItsOwnEvents) {
+  SetFactor(1000);
+  const MoonOrbit other = {2 * kPi / 3.55, 0.106};
+  ModelState both = model;
+  both.Moons[1] = other;
+  both.MoonCount = 2;
+  ModelState alone = model;
+  alone.Moons[0] = other;
+  const std::vector<IoEvent> all = sim::FindEvents(both, model.LightSpeed, 10, 60);
+  std::vector<IoEvent> io, second;
+  for (const IoEvent& e : all) (e.moon == 0 ? io : second).push_back(e);
+  ASSERT_EQ(io.size() + second.size(), all.size());
+  const auto same = [](const std::vector<IoEvent>& got, const std::vector<IoEvent>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].kind, want[i].kind) << i;
+      EXPECT_EQ(got[i].n, want[i].n) << i;
+      EXPECT_NEAR(got[i].tObserved, want[i].tObserved, 1e-9) << i;
+    }
+  };
+  same(io, FindEvents(10, 60));
+  const std::vector<IoEvent> secondAlone = sim::FindEvents(alone, model.LightSpeed, 10, 60);
+  ASSERT_GE(secondAlone.size(), 40u);  // about 14 revolutions, four events each
+  same(second, secondAlone);
+  for (const IoEvent& e : second) {
+    EXPECT_EQ(e.moon, 1);
+    EXPECT_EQ(e.n, std::llround((other.Omega - kOmegaJupiter) * e.tEmitted / (2 * kPi)));
+  }
 }
 
 }  // namespace

@@ -276,8 +276,8 @@ TEST(Series, AnEclipseCountsOnceAndATimingSeenAgainEntersOnce) {
       EXPECT_NEAR(timings, 2 * static_cast<int>(revolutions.size()), 1);
     const sim::Measurement a = sim::CurrentMeasurement(straight.s.measure);
     const sim::Measurement b = sim::CurrentMeasurement(again.s.measure);
-    ASSERT_TRUE(a.valid) << a.reason;
-    ASSERT_TRUE(b.valid) << b.reason;
+    ASSERT_TRUE(a.valid) << static_cast<int>(a.reason);
+    ASSERT_TRUE(b.valid) << static_cast<int>(b.reason);
     EXPECT_EQ(a.eclipses, static_cast<int>(revolutions.size()));
     EXPECT_EQ(a.timings, timings);
     EXPECT_GT(again.eventsMet, 2 * straight.eventsMet) << "the second run met them again";
@@ -321,6 +321,24 @@ TEST(EventLog, ARestartWritesOnIntoTheSameFile) {
   }
   EXPECT_EQ(headers, 0);
   EXPECT_EQ(restarts, 1);
+}
+
+// The fit says why it has no result as a code; the screen and the result line word it.
+TEST(ReasonTextTest, EveryReasonHasItsSentence) {
+  struct Case {
+    sim::NoMeasurement reason;
+    const char* text;
+  };
+  const Case cases[] = {
+      {sim::NoMeasurement::None, ""},
+      {sim::NoMeasurement::TooFewEclipses, "Keine Messung: weniger als 3 Verfinsterungen gesehen"},
+      {sim::NoMeasurement::DistanceUnchanged,
+       "Keine Messung: der Abstand Erde-Jupiter hat sich nicht genug ge\xE4ndert"},
+      {sim::NoMeasurement::TimesUnusable, "Keine Messung: die Zeiten lassen keine Messung zu"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sim::ReasonText(c.reason), c.text);
+  sim::MeasureState empty;
+  EXPECT_EQ(sim::ResultLine(empty, 0.1728), cases[1].text);
 }
 
 }  // namespace

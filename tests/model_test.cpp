@@ -6,12 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/drawing/world.h"
-#include "kernel/window/fenstergraf.h"
-#include "simulation/run/runcontrol.h"
-#include "simulation/run/simulation.h"
-#include "simulation/presentation/scene.h"
-
 namespace sim {
 namespace {
 
@@ -41,22 +35,11 @@ double LoopNormalise(double s) {
 
 class Model : public ::testing::Test {
  protected:
-  kernel::Kernel kern;
-  Simulation sim;
-  ModelState& model = sim.model;
-  SceneState& scene = sim.scene;
-  RunState& run = sim.run;
-  kernel::Surface& surface = kern.surface;
+  ModelState model;
 
-  void SetUp() override {
-    SetModelConstants(model);
-    // Nothing is drawn: the model's results do not depend on the picture.
-    model.TelescopeOnly = true;
-    model.ShowTrue = false;
-    model.ShowPerceived = false;
-    kernel::SetViewport(surface, 0, 700, 0, 700);
-    kernel::SetWorldWindow(surface, -5.72, 5.72, -5.72, 5.72);
-  }
+  void SetUp() override { SetModelConstants(model); }
+
+  MoonOrbit& Io() { return model.Moons[kIo]; }
 
   // One pass that, as a step does, takes its places, light delay and distance into the model.
   Evaluation Evaluate(bool perceived) {
@@ -71,18 +54,17 @@ class Model : public ::testing::Test {
     return Evaluate(false);
   }
 
-  void SimulationStep() { sim::SimulationStep(sim, kern); }
 };
 
 TEST_F(Model, ConstantsAreTheTableValues) {
   EXPECT_EQ(model.OmegaEarth, kOmegaEarth);
   EXPECT_EQ(model.OmegaJupiter, kOmegaJupiter);
-  EXPECT_EQ(model.OmegaIo, kOmegaIo);
-  EXPECT_EQ(model.ShadowHalfAngle, kHalfAngle);
+  ASSERT_EQ(model.MoonCount, 1);
+  EXPECT_EQ(Io().Omega, kOmegaIo);
+  EXPECT_EQ(Io().ShadowHalfAngle, kHalfAngle);
 }
 
 TEST_F(Model, PositionsDistanceAndDiscScaleFollowTheOrbits) {
-  model.IoOrbitRadius = 0.25;
   struct Case {
     double time;
     double distance;  // NaN: only the closed form
@@ -108,14 +90,12 @@ TEST_F(Model, PositionsDistanceAndDiscScaleFollowTheOrbits) {
     EXPECT_NEAR(e.Distance, d, 1e-12) << c.time;
     EXPECT_EQ(e.DiscScale, c.scale ? c.scale : static_cast<int>(std::lround(41.6 / d))) << c.time;
     EXPECT_EQ(e.JupiterAngle, kOmegaJupiter * c.time);
-    EXPECT_NEAR(model.EarthX, std::cos(kOmegaEarth * c.time), 1e-15);
-    EXPECT_NEAR(model.EarthY, std::sin(kOmegaEarth * c.time), 1e-15);
-    const double jx = 5.2 * std::cos(kOmegaJupiter * c.time);
-    const double jy = 5.2 * std::sin(kOmegaJupiter * c.time);
-    EXPECT_NEAR(model.JupiterX, jx, 1e-14);
-    EXPECT_NEAR(model.JupiterY, jy, 1e-14);
-    EXPECT_NEAR(model.IoX, jx + 0.25 * std::cos(kOmegaIo * c.time), 1e-13);
-    EXPECT_NEAR(model.IoY, jy + 0.25 * std::sin(kOmegaIo * c.time), 1e-13);
+    EXPECT_NEAR(e.EarthX, std::cos(kOmegaEarth * c.time), 1e-15);
+    EXPECT_NEAR(e.EarthY, std::sin(kOmegaEarth * c.time), 1e-15);
+    EXPECT_NEAR(e.JupiterX, 5.2 * std::cos(kOmegaJupiter * c.time), 1e-14);
+    EXPECT_NEAR(e.JupiterY, 5.2 * std::sin(kOmegaJupiter * c.time), 1e-14);
+    ASSERT_EQ(e.MoonCount, 1);
+    EXPECT_EQ(e.Moons[kIo].Angle, kOmegaIo * c.time);
     EXPECT_EQ(model.PrevDistance, e.Distance);
   }
   // Over several synodic periods the scale stays 7..10 and matches the closed form.
@@ -149,8 +129,9 @@ TEST_F(Model, LightDelayAndThePerceivedPositions) {
       const Evaluation p = Evaluate(true);
       const double seen = t - delay;
       EXPECT_NEAR(p.JupiterAngle, kOmegaJupiter * seen, 1e-12);
-      EXPECT_NEAR(model.EarthX, std::cos(kOmegaEarth * t), 1e-15);
-      EXPECT_NEAR(model.JupiterX, 5.2 * std::cos(kOmegaJupiter * seen), 1e-12);
+      EXPECT_NEAR(p.EarthX, std::cos(kOmegaEarth * t), 1e-15);
+      EXPECT_NEAR(p.JupiterX, 5.2 * std::cos(kOmegaJupiter * seen), 1e-12);
+      EXPECT_NEAR(p.Moons[kIo].Angle, kOmegaIo * seen, 1e-9);
       EXPECT_NEAR(p.Distance, ClosedDistance(t, seen), 1e-12);
       EXPECT_NEAR(model.LightDelay, p.Distance / model.LightSpeed, 1e-12);
       EXPECT_EQ(model.PrevDistance, e.Distance) << "the perceived pass keeps PrevDistance";
@@ -170,8 +151,8 @@ TEST_F(Model, LightDelayAndThePerceivedPositions) {
 TEST_F(Model, EclipseIsStrictAndOccultationInclusiveAtTheHalfAngle) {
   model.OmegaEarth = 0;
   model.OmegaJupiter = 0;
-  model.OmegaIo = 1;
-  const double h = model.ShadowHalfAngle;
+  Io().Omega = 1;
+  const double h = Io().ShadowHalfAngle;
   struct Case {
     double ioAngle;
     bool inShadow, visible;
@@ -189,36 +170,38 @@ TEST_F(Model, EclipseIsStrictAndOccultationInclusiveAtTheHalfAngle) {
       {kPi / 2, false, true},
   };
   for (const Case& c : cases) {
-    const Evaluation e = TrueAt(c.ioAngle);
-    EXPECT_EQ(e.InShadow, c.inShadow) << c.ioAngle;
-    EXPECT_EQ(e.Visible, c.visible) << c.ioAngle;
-    EXPECT_EQ(e.OccultAngle, c.ioAngle) << c.ioAngle;
+    const MoonSeen io = TrueAt(c.ioAngle).Moons[kIo];
+    EXPECT_EQ(io.InShadow, c.inShadow) << c.ioAngle;
+    EXPECT_EQ(io.Visible, c.visible) << c.ioAngle;
+    EXPECT_EQ(io.OccultAngle, c.ioAngle) << c.ioAngle;
   }
   // Exactly pi and -pi are left as they are.
-  EXPECT_EQ(TrueAt(kPi).OccultAngle, kPi);
-  EXPECT_EQ(TrueAt(-kPi).OccultAngle, -kPi);
+  EXPECT_EQ(TrueAt(kPi).Moons[kIo].OccultAngle, kPi);
+  EXPECT_EQ(TrueAt(-kPi).Moons[kIo].OccultAngle, -kPi);
 }
 
 TEST_F(Model, AnglesReduceLikeTheLoopAndHugeTimesFinish) {
   model.OmegaEarth = 0;
   model.OmegaJupiter = 0;
-  model.OmegaIo = 1;
+  Io().Omega = 1;
   for (double a : {3 * kPi, -3 * kPi, 7.5, -7.5, 1000.25, -123456.5, 2 * kPi * 65000 + 1}) {
-    EXPECT_EQ(TrueAt(a).OccultAngle, LoopNormalise(a)) << a;
+    EXPECT_EQ(TrueAt(a).Moons[kIo].OccultAngle, LoopNormalise(a)) << a;
+    EXPECT_EQ(ReduceAngle(a), LoopNormalise(a)) << a;
   }
   // Far beyond, the reduction is exact rather than step by step; the loop's own rounding has
   // drifted by then, so it is only close.
   const double far = 2 * kPi * 70000 + 1;
-  EXPECT_NEAR(TrueAt(far).OccultAngle, std::remainder(far, 2 * kPi), 1e-12);
-  EXPECT_NEAR(TrueAt(far).OccultAngle, LoopNormalise(far), 1e-6);
+  EXPECT_NEAR(TrueAt(far).Moons[kIo].OccultAngle, std::remainder(far, 2 * kPi), 1e-12);
+  EXPECT_NEAR(TrueAt(far).Moons[kIo].OccultAngle, LoopNormalise(far), 1e-6);
 
   SetModelConstants(model);
   const double inf = std::numeric_limits<double>::infinity();
   for (double t : {1e12, -1e15, 1e300, -1e307, -1e308, inf, -inf, std::nan("")}) {
     const Evaluation e = TrueAt(t);
-    if (std::isfinite(model.OmegaIo * t)) {
-      EXPECT_GE(e.OccultAngle, -kPi) << t;
-      EXPECT_LE(e.OccultAngle, kPi) << t;
+    const MoonSeen& io = e.Moons[kIo];
+    if (std::isfinite(Io().Omega * t)) {
+      EXPECT_GE(io.OccultAngle, -kPi) << t;
+      EXPECT_LE(io.OccultAngle, kPi) << t;
       EXPECT_GE(e.DiscScale, 7) << t;
       EXPECT_LE(e.DiscScale, 10) << t;
     } else {
@@ -229,26 +212,14 @@ TEST_F(Model, AnglesReduceLikeTheLoopAndHugeTimesFinish) {
       } else {
         EXPECT_EQ(e.DiscScale, 0) << t;
       }
-      EXPECT_FALSE(e.InShadow);
-      EXPECT_FALSE(e.Visible);
-    }
-    // A whole step at such a time finishes as well, and its pixels are clamped, not garbage.
-    model.SimTime = t;
-    SimulationStep();
-    // On its orbit (x 289 .. 411 on this viewport), or the out-of-range pixel when the
-    // angle is no number.
-    if (std::isfinite(t)) {
-      EXPECT_GE(model.EarthScreen.x, 289) << t;
-      EXPECT_LE(model.EarthScreen.x, 411) << t;
-    } else {
-      EXPECT_EQ(model.EarthScreen.x, 2147483647) << t;
+      EXPECT_FALSE(io.InShadow);
+      EXPECT_FALSE(io.Visible);
     }
   }
   // An unreachable light time (speed 0) makes the perceived pass meaningless but harmless.
   model.LightSpeed = 0;
-  model.SimTime = 5;
-  SimulationStep();
-  EXPECT_FALSE(model.VisiblePerceived);
+  TrueAt(5);
+  EXPECT_FALSE(Evaluate(true).Moons[kIo].Visible);
 }
 
 TEST_F(Model, CoRotatingViewChangesOnlyThePositions) {
@@ -261,123 +232,25 @@ TEST_F(Model, CoRotatingViewChangesOnlyThePositions) {
     const Evaluation b = TrueAt(t);
     const double delayB = model.LightDelay;
     EXPECT_EQ(b.JupiterAngle, 0.0);
-    EXPECT_EQ(model.JupiterX, 5.2);
-    EXPECT_EQ(model.JupiterY, 0.0);
+    EXPECT_EQ(b.JupiterX, 5.2);
+    EXPECT_EQ(b.JupiterY, 0.0);
     const Evaluation pb = Evaluate(true);
-    EXPECT_EQ(model.JupiterX, 5.2);
+    EXPECT_EQ(pb.JupiterX, 5.2);
     EXPECT_EQ(pb.JupiterAngle, 0.0);
     for (const auto& [x, y] : {std::pair{a, b}, std::pair{pa, pb}}) {
-      EXPECT_EQ(x.InShadow, y.InShadow) << t;
-      EXPECT_EQ(x.Visible, y.Visible) << t;
+      const MoonSeen &xi = x.Moons[kIo], &yi = y.Moons[kIo];
+      EXPECT_EQ(xi.InShadow, yi.InShadow) << t;
+      EXPECT_EQ(xi.Visible, yi.Visible) << t;
       EXPECT_EQ(x.DiscScale, y.DiscScale) << t;
       EXPECT_NEAR(x.Distance, y.Distance, 1e-12) << t;
       // Angles near +-pi may land on either end.
-      EXPECT_NEAR(std::remainder(x.OccultAngle - y.OccultAngle, 2 * kPi), 0, 1e-9) << t;
+      EXPECT_NEAR(std::remainder(xi.OccultAngle - yi.OccultAngle, 2 * kPi), 0, 1e-9) << t;
+      // Io keeps its angle from Jupiter, and the Earth its angle from the line to Jupiter.
+      EXPECT_NEAR(std::remainder(xi.Angle - x.JupiterAngle - yi.Angle, 2 * kPi), 0, 1e-9) << t;
+      EXPECT_NEAR(std::hypot(x.EarthX, x.EarthY), std::hypot(y.EarthX, y.EarthY), 1e-15) << t;
     }
     EXPECT_NEAR(delayA, delayB, 1e-12) << t;
   }
-}
-
-TEST_F(Model, StepsPrimeThenMeasureTheDistanceChange) {
-  model.SimTime = 50;
-  model.TimeStep = 0.1;
-  run.CurrentKey = 42;
-  SimulationStep();
-  EXPECT_FALSE(model.FirstStep);
-  EXPECT_EQ(run.CurrentKey, 0);
-  EXPECT_DOUBLE_EQ(model.SimTime, 50.1);
-  EXPECT_NEAR(model.PrevDistance, ClosedDistance(50, 50), 1e-12);
-  // The next true pass divides the change by the step.
-  const double d0 = model.PrevDistance;
-  const double d1 = ClosedDistance(50.1, 50.1);
-  Evaluation e = Evaluate(false);
-  EXPECT_NEAR(e.RelVelocity, (d1 - d0) / 0.1, 1e-9);
-  EXPECT_GT(e.RelVelocity, 0);  // Earth runs ahead of Jupiter: the gap grows
-
-  // A new step length applies to the change already made.
-  model.SimTime = 50.1;
-  model.PrevDistance = d0;
-  model.TimeStep = 0.2;
-  e = Evaluate(false);
-  EXPECT_NEAR(e.RelVelocity, (d1 - d0) / 0.2, 1e-9);
-
-  // The first step after a fresh frame measures nothing.
-  model.FirstStep = true;
-  model.PrevDistance = 1234;
-  e = Evaluate(false);
-  EXPECT_EQ(e.RelVelocity, 0.0);
-}
-
-TEST_F(Model, BackwardTimeFlipsTheSignOfTheRatio) {
-  const double h = 0.25;
-  model.TimeStep = h;
-  model.SimTime = 80;
-  model.Direction = 1;
-  model.FirstStep = true;
-  SimulationStep();
-  const double forward = Evaluate(false).RelVelocity;
-
-  model.SimTime = 80 + h;
-  model.Direction = -1;
-  model.FirstStep = true;
-  SimulationStep();
-  EXPECT_DOUBLE_EQ(model.SimTime, 80.0);
-  const double backward = Evaluate(false).RelVelocity;
-  EXPECT_NE(forward, 0);
-  EXPECT_NEAR(backward, -forward, 1e-9);
-
-  // Several steps back go back by whole steps.
-  model.SimTime = 10;
-  for (int i = 0; i < 40; ++i) SimulationStep();
-  EXPECT_NEAR(model.SimTime, 0.0, 1e-12);
-}
-
-TEST_F(Model, StepRecordsFlagsScreenPointsAndDrawingMemory) {
-  model.IoOrbitRadius = 0.3;
-  const double t = 211.3;
-  model.SimTime = t;
-  // Reference: the two passes on their own.
-  model.FirstStep = true;
-  const Evaluation real = Evaluate(false);
-  const double ex = model.EarthX, ey = model.EarthY, ix = model.IoX, iy = model.IoY;
-  const double jx = model.JupiterX, jy = model.JupiterY;
-  const Evaluation seen = Evaluate(true);
-
-  model.SimTime = t;
-  model.FirstStep = true;
-  scene.PrevDiscScaleTrue = -5;
-  scene.PrevDiscScalePerceived = -6;
-  SimulationStep();
-  EXPECT_EQ(model.InShadowTrue, real.InShadow);
-  EXPECT_EQ(model.VisibleTrue, real.Visible);
-  EXPECT_EQ(model.InShadowPerceived, seen.InShadow);
-  EXPECT_EQ(model.VisiblePerceived, seen.Visible);
-  // The screen points belong to the true pass.
-  EXPECT_EQ(model.EarthScreen.x, kernel::WorldToScreenX(surface, ex));
-  EXPECT_EQ(model.EarthScreen.y, kernel::WorldToScreenY(surface, ey));
-  EXPECT_EQ(model.IoScreen.x, kernel::WorldToScreenX(surface, ix));
-  EXPECT_EQ(model.IoScreen.y, kernel::WorldToScreenY(surface, iy));
-  EXPECT_EQ(model.JupiterScreen.x, kernel::WorldToScreenX(surface, jx));
-  EXPECT_EQ(model.JupiterScreen.y, kernel::WorldToScreenY(surface, jy));
-  const double c = std::cos(real.JupiterAngle), s = std::sin(real.JupiterAngle);
-  for (int i = 0; i < 4; ++i) {
-    const WorldPoint w = model.ShadowWorld[i];
-    EXPECT_EQ(model.ShadowScreen[i].x, kernel::WorldToScreenX(surface, c * w.x - s * w.y)) << i;
-    EXPECT_EQ(model.ShadowScreen[i].y, kernel::WorldToScreenY(surface, s * w.x + c * w.y)) << i;
-  }
-  // Telescope rows off: their memory is untouched.
-  EXPECT_EQ(scene.PrevDiscScaleTrue, -5);
-  EXPECT_EQ(scene.PrevDiscScalePerceived, -6);
-
-  // In the co-rotating view Jupiter and its shadow keep what the frame gave them.
-  model.CoRotating = true;
-  model.JupiterScreen = {11, 12};
-  model.ShadowScreen[2] = {13, 14};
-  SimulationStep();
-  EXPECT_EQ(model.JupiterScreen.x, 11);
-  EXPECT_EQ(model.JupiterScreen.y, 12);
-  EXPECT_EQ(model.ShadowScreen[2].x, 13);
-  EXPECT_EQ(model.ShadowScreen[2].y, 14);
 }
 
 TEST(RotatePointTest, TurnsCounterClockwise) {

@@ -166,7 +166,7 @@ TEST(FirstStart, DefaultsGiveTheCoRotatingViewWithBothRowsAndBodiesWhereTheModel
   const auto& m = p.sim.model;
   const double jupiter = m.OmegaJupiter * t;
   const double earth = m.OmegaEarth * t - jupiter;
-  const double io = m.OmegaIo * t - jupiter;
+  const double io = m.Moons[sim::kIo].Omega * t - jupiter;
   const int ex = kernel::WorldToScreenX(surface, std::cos(earth));
   const int ey = kernel::WorldToScreenY(surface, std::sin(earth));
   const int jx = kernel::WorldToScreenX(surface, 5.2);
@@ -193,10 +193,10 @@ TEST(FirstStart, DefaultsGiveTheCoRotatingViewWithBothRowsAndBodiesWhereTheModel
       << "shadow along +x";
   // Io, lit, at its place about Jupiter.
   double s = std::remainder(io, 2 * M_PI);
-  ASSERT_GT(std::fabs(s), m.ShadowHalfAngle) << "pick a run where Io is lit";
-  EXPECT_EQ(PixelAt(surface,
-                    kernel::WorldToScreenX(surface, std::cos(io) * m.IoOrbitRadius + 5.2),
-                    kernel::WorldToScreenY(surface, std::sin(io) * m.IoOrbitRadius)),
+  ASSERT_GT(std::fabs(s), m.Moons[sim::kIo].ShadowHalfAngle) << "pick a run where Io is lit";
+  const double orbit = p.sim.scene.IoOrbitRadius;
+  EXPECT_EQ(PixelAt(surface, kernel::WorldToScreenX(surface, std::cos(io) * orbit + 5.2),
+                    kernel::WorldToScreenY(surface, std::sin(io) * orbit)),
             PaletteOf(surface, p.sim.scene.IoColor));
   // Both telescope rows: Jupiter's disc at the centre of each.
   EXPECT_EQ(PixelAt(surface, maxX / 2, maxY - 50), PaletteOf(surface, surface.palette.Brown));

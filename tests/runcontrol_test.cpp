@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <numbers>
 #include <string>
 #include <vector>
 
+#include "kernel/drawing/world.h"
 #include "kernel/window/fenstergraf.h"
 #include "simulation/physics/model.h"
 #include "simulation/run/runcontrol.h"
@@ -131,6 +134,158 @@ TEST(Restart, AStartThatDidNotHappenIsRetriedOnTheNextTick) {
   EXPECT_EQ(p.sim.setup.FactorText, "5");
   EXPECT_GT(p.sim.model.SimTime, 0.1) << "the new run steps";
   EXPECT_TRUE(std::isfinite(p.sim.model.SimTime));
+}
+
+
+// One step of the model on a kernel's surface; nothing is drawn but the places are taken.
+class Step : public ::testing::Test {
+ protected:
+  static constexpr double kPi = std::numbers::pi;
+  static constexpr double kOmegaEarth = 0.017202423838958484;
+  static constexpr double kOmegaJupiter = 0.0014467976315356169;
+  static constexpr double kOmegaIo = 3.549822207446094;
+  kernel::Kernel kern;
+  sim::Simulation sim;
+  sim::ModelState& model = sim.model;
+  sim::SceneState& scene = sim.scene;
+  sim::RunState& run = sim.run;
+  kernel::Surface& surface = kern.surface;
+
+  void SetUp() override {
+    sim::SetModelConstants(model);
+    model.TelescopeOnly = true;
+    model.ShowTrue = false;
+    model.ShowPerceived = false;
+    kernel::SetViewport(surface, 0, 700, 0, 700);
+    kernel::SetWorldWindow(surface, -5.72, 5.72, -5.72, 5.72);
+  }
+  // Earth-Jupiter distance by the law of cosines.
+  static double ClosedDistance(double t) {
+    return std::sqrt(1 + 5.2 * 5.2 - 2 * 5.2 * std::cos((kOmegaJupiter - kOmegaEarth) * t));
+  }
+  sim::Evaluation Evaluate(bool perceived) {
+    const sim::Evaluation e = sim::ComputeBodies(model, perceived);
+    sim::ApplyEvaluation(model, e, perceived);
+    return e;
+  }
+  void SimulationStep() { sim::SimulationStep(sim, kern); }
+};
+
+TEST_F(Step, StepsPrimeThenMeasureTheDistanceChange) {
+  model.SimTime = 50;
+  model.TimeStep = 0.1;
+  run.CurrentKey = 42;
+  SimulationStep();
+  EXPECT_FALSE(model.FirstStep);
+  EXPECT_EQ(run.CurrentKey, 0);
+  EXPECT_DOUBLE_EQ(model.SimTime, 50.1);
+  EXPECT_NEAR(model.PrevDistance, ClosedDistance(50), 1e-12);
+  // The next true pass divides the change by the step.
+  const double d0 = model.PrevDistance;
+  const double d1 = ClosedDistance(50.1);
+  sim::Evaluation e = Evaluate(false);
+  EXPECT_NEAR(e.RelVelocity, (d1 - d0) / 0.1, 1e-9);
+  EXPECT_GT(e.RelVelocity, 0);  // Earth runs ahead of Jupiter: the gap grows
+
+  // A new step length applies to the change already made.
+  model.SimTime = 50.1;
+  model.PrevDistance = d0;
+  model.TimeStep = 0.2;
+  e = Evaluate(false);
+  EXPECT_NEAR(e.RelVelocity, (d1 - d0) / 0.2, 1e-9);
+
+  // The first step after a fresh frame measures nothing.
+  model.FirstStep = true;
+  model.PrevDistance = 1234;
+  e = Evaluate(false);
+  EXPECT_EQ(e.RelVelocity, 0.0);
+}
+
+TEST_F(Step, BackwardTimeFlipsTheSignOfTheRatio) {
+  const double h = 0.25;
+  model.TimeStep = h;
+  model.SimTime = 80;
+  model.Direction = 1;
+  model.FirstStep = true;
+  SimulationStep();
+  const double forward = Evaluate(false).RelVelocity;
+
+  model.SimTime = 80 + h;
+  model.Direction = -1;
+  model.FirstStep = true;
+  SimulationStep();
+  EXPECT_DOUBLE_EQ(model.SimTime, 80.0);
+  const double backward = Evaluate(false).RelVelocity;
+  EXPECT_NE(forward, 0);
+  EXPECT_NEAR(backward, -forward, 1e-9);
+
+  // Several steps back go back by whole steps.
+  model.SimTime = 10;
+  for (int i = 0; i < 40; ++i) SimulationStep();
+  EXPECT_NEAR(model.SimTime, 0.0, 1e-12);
+}
+
+TEST_F(Step, StepRecordsFlagsScreenPointsAndDrawingMemory) {
+  scene.IoOrbitRadius = 0.3;
+  const double t = 211.3;
+  // Reference: the true places by the closed form.
+  const double ex = std::cos(kOmegaEarth * t), ey = std::sin(kOmegaEarth * t);
+  const double jx = 5.2 * std::cos(kOmegaJupiter * t), jy = 5.2 * std::sin(kOmegaJupiter * t);
+  const double ix = jx + 0.3 * std::cos(kOmegaIo * t), iy = jy + 0.3 * std::sin(kOmegaIo * t);
+
+  model.SimTime = t;
+  model.FirstStep = true;
+  scene.PrevDiscScaleTrue = -5;
+  scene.PrevDiscScalePerceived = -6;
+  SimulationStep();
+  // Io is lit at this time; the screen points belong to the true pass.
+  EXPECT_FALSE(scene.InShadowTrue);
+  EXPECT_EQ(scene.EarthScreen.x, kernel::WorldToScreenX(surface, ex));
+  EXPECT_EQ(scene.EarthScreen.y, kernel::WorldToScreenY(surface, ey));
+  EXPECT_EQ(scene.IoScreen.x, kernel::WorldToScreenX(surface, ix));
+  EXPECT_EQ(scene.IoScreen.y, kernel::WorldToScreenY(surface, iy));
+  EXPECT_EQ(scene.JupiterScreen.x, kernel::WorldToScreenX(surface, jx));
+  EXPECT_EQ(scene.JupiterScreen.y, kernel::WorldToScreenY(surface, jy));
+  const double c = std::cos(kOmegaJupiter * t), s = std::sin(kOmegaJupiter * t);
+  for (int i = 0; i < 4; ++i) {
+    const sim::WorldPoint w = scene.ShadowWorld[i];
+    EXPECT_EQ(scene.ShadowScreen[i].x, kernel::WorldToScreenX(surface, c * w.x - s * w.y)) << i;
+    EXPECT_EQ(scene.ShadowScreen[i].y, kernel::WorldToScreenY(surface, s * w.x + c * w.y)) << i;
+  }
+  // At the middle of an eclipse Io is in the shadow.
+  model.SimTime = std::round(kOmegaIo * t / (2 * kPi)) * 2 * kPi / (kOmegaIo - kOmegaJupiter);
+  SimulationStep();
+  EXPECT_TRUE(scene.InShadowTrue);
+  // Telescope rows off: their memory is untouched.
+  EXPECT_EQ(scene.PrevDiscScaleTrue, -5);
+  EXPECT_EQ(scene.PrevDiscScalePerceived, -6);
+
+  // In the co-rotating view Jupiter and its shadow keep what the frame gave them.
+  model.CoRotating = true;
+  scene.JupiterScreen = {11, 12};
+  scene.ShadowScreen[2] = {13, 14};
+  SimulationStep();
+  EXPECT_EQ(scene.JupiterScreen.x, 11);
+  EXPECT_EQ(scene.JupiterScreen.y, 12);
+  EXPECT_EQ(scene.ShadowScreen[2].x, 13);
+  EXPECT_EQ(scene.ShadowScreen[2].y, 14);
+}
+
+
+TEST_F(Step, HugeTimesFinishWithClampedPixels) {
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double t : {1e12, -1e15, 1e300, -1e307, -1e308, inf, -inf, std::nan("")}) {
+    model.SimTime = t;
+    SimulationStep();
+    // On its orbit (x 289 .. 411 on this viewport), or the out-of-range pixel when the
+    // angle is no number.
+    if (std::isfinite(t)) {
+      EXPECT_GE(scene.EarthScreen.x, 289) << t;
+      EXPECT_LE(scene.EarthScreen.x, 411) << t;
+    } else {
+      EXPECT_EQ(scene.EarthScreen.x, 2147483647) << t;
+    }
+  }
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ class SceneTest : public ::testing::Test {
     ExpectText(c, 0, MaxY() - LineHeight() - h, " cSim = c/" + setup.FactorText,
                paletteState.LightRed);
     const int labelX = MaxX() / 2 +
-                       static_cast<int>(kernel::RoundHalfEven(16 * model.IoOrbitRadius /
+                       static_cast<int>(kernel::RoundHalfEven(16 * scene.IoOrbitRadius /
                                                               scene.JupiterRadius)) +
                        50;
     if (model.ShowTrue) ExpectText(c, labelX, MaxY() - 50 - h / 2, kTrueLabel, scene.IoColor);
@@ -131,7 +131,7 @@ class SceneTest : public ::testing::Test {
   // One scene update as SimulationStep makes it, with the eclipse memory it keeps.
   void Update() {
     UpdateScene(surface, scene, model);
-    scene.PrevInShadowTrue = model.InShadowTrue;
+    scene.PrevInShadowTrue = scene.InShadowTrue;
     model.FirstStep = false;
   }
 
@@ -140,16 +140,16 @@ class SceneTest : public ::testing::Test {
     bool eclipsed;
   };
   void Place(const BodyPlaces& p) {
-    model.EarthScreen = p.earth;
-    model.IoScreen = p.io;
-    model.InShadowTrue = p.eclipsed;
+    scene.EarthScreen = p.earth;
+    scene.IoScreen = p.io;
+    scene.InShadowTrue = p.eclipsed;
     if (!model.CoRotating) {
-      model.JupiterScreen = p.jupiter;
+      scene.JupiterScreen = p.jupiter;
       // the shadow of a Jupiter at this place, pointing right
-      model.ShadowScreen[0] = {p.jupiter.x, p.jupiter.y + 8};
-      model.ShadowScreen[1] = {p.jupiter.x + 80, p.jupiter.y + 8};
-      model.ShadowScreen[2] = {p.jupiter.x + 80, p.jupiter.y - 8};
-      model.ShadowScreen[3] = {p.jupiter.x, p.jupiter.y - 8};
+      scene.ShadowScreen[0] = {p.jupiter.x, p.jupiter.y + 8};
+      scene.ShadowScreen[1] = {p.jupiter.x + 80, p.jupiter.y + 8};
+      scene.ShadowScreen[2] = {p.jupiter.x + 80, p.jupiter.y - 8};
+      scene.ShadowScreen[3] = {p.jupiter.x, p.jupiter.y - 8};
     }
   }
 };
@@ -226,14 +226,14 @@ TEST_F(SceneTest, FrameOfInertialViewIsAScreenHighSquareAroundTheSun) {
   const double scale = MaxY() / 11.44;  // pixels per AU
   EXPECT_NEAR(scene.JupiterPixels, 5.2 * scale, 1.0);
   EXPECT_EQ(scene.JupiterPixels, kernel::WorldToScreenX(surface, 5.2) - scene.SunScreen.x);
-  EXPECT_NEAR(model.IoOrbitRadius * scale, 47.0, 0.51);  // the world length of 47 pixels
+  EXPECT_NEAR(scene.IoOrbitRadius * scale, 47.0, 0.51);  // the world length of 47 pixels
   EXPECT_DOUBLE_EQ(scene.JupiterRadius, 41.6 / scene.JupiterPixels);
 
   const double r = scene.JupiterRadius;
   const WorldPoint shadow[4] = {{5.2, -r}, {5.2 + 10 * r, -r}, {5.2 + 10 * r, r}, {5.2, r}};
   for (int i = 0; i < 4; ++i) {
-    EXPECT_DOUBLE_EQ(model.ShadowWorld[i].x, shadow[i].x) << i;
-    EXPECT_DOUBLE_EQ(model.ShadowWorld[i].y, shadow[i].y) << i;
+    EXPECT_DOUBLE_EQ(scene.ShadowWorld[i].x, shadow[i].x) << i;
+    EXPECT_DOUBLE_EQ(scene.ShadowWorld[i].y, shadow[i].y) << i;
   }
   EXPECT_TRUE(model.FirstStep);
   EXPECT_EQ(model.Direction, 1);
@@ -257,25 +257,23 @@ TEST_F(SceneTest, FrameOfCoRotatingViewIsAStripWithJupiterResting) {
   const double scale = MaxX() / 6.82;
   EXPECT_NEAR(scene.SunScreen.x, 1.1 * scale, 0.5);
   EXPECT_NEAR(scene.SunScreen.y, 50 + 1.1 * scale, 1.0);
-  EXPECT_NEAR(model.IoOrbitRadius * scale, 47.0, 0.51);
+  EXPECT_NEAR(scene.IoOrbitRadius * scale, 47.0, 0.51);
   EXPECT_NEAR(scene.JupiterPixels, 5.2 * scale, 1.0);
   EXPECT_DOUBLE_EQ(scene.JupiterRadius, 41.6 / scene.JupiterPixels);
 
-  EXPECT_DOUBLE_EQ(model.JupiterX, 5.2);
-  EXPECT_DOUBLE_EQ(model.JupiterY, 0.0);
-  EXPECT_EQ(model.JupiterScreen.x, scene.SunScreen.x + scene.JupiterPixels);
-  EXPECT_EQ(model.JupiterScreen.y, scene.SunScreen.y);
+  EXPECT_EQ(scene.JupiterScreen.x, scene.SunScreen.x + scene.JupiterPixels);
+  EXPECT_EQ(scene.JupiterScreen.y, scene.SunScreen.y);
 
   // The shadow: from Jupiter's centre about 80 pixels along +x, about 16 wide.
-  const ScreenPoint* s = model.ShadowScreen;
-  EXPECT_EQ(s[0].x, model.JupiterScreen.x);
-  EXPECT_EQ(s[3].x, model.JupiterScreen.x);
+  const ScreenPoint* s = scene.ShadowScreen;
+  EXPECT_EQ(s[0].x, scene.JupiterScreen.x);
+  EXPECT_EQ(s[3].x, scene.JupiterScreen.x);
   EXPECT_NEAR(s[1].x - s[0].x, 80, 1);
   EXPECT_EQ(s[2].x, s[1].x);
   EXPECT_NEAR(s[0].y - s[3].y, 16, 1);
   EXPECT_EQ(s[1].y, s[0].y);
   EXPECT_EQ(s[2].y, s[3].y);
-  EXPECT_GT(s[0].y, model.JupiterScreen.y);  // world y down is screen y up
+  EXPECT_GT(s[0].y, scene.JupiterScreen.y);  // world y down is screen y up
 }
 
 TEST_F(SceneTest, RowLabelsStandRightOfIosFarthestPlace) {
@@ -283,7 +281,7 @@ TEST_F(SceneTest, RowLabelsStandRightOfIosFarthestPlace) {
     model.CoRotating = coRotating;
     BeginRun(sim, kern);
     // Io's orbit is drawn 47 / 8 times as wide as Jupiter's disc: 16 * 47 / 8 = 94.
-    EXPECT_NEAR(RowLabelX(surface, scene, model.IoOrbitRadius), MaxX() / 2 + 94 + 50, 1)
+    EXPECT_NEAR(RowLabelX(surface, scene, scene.IoOrbitRadius), MaxX() / 2 + 94 + 50, 1)
         << coRotating;
   }
 }
@@ -430,7 +428,7 @@ TEST_F(SceneTest, EclipsedIoIsNotDrawnAndItsLineIsGray) {
 TEST_F(SceneTest, CoRotatingViewNeverErasesJupiterOrItsShadow) {
   model.CoRotating = true;
   BeginRun(sim, kern);
-  const ScreenPoint jupiter = model.JupiterScreen;
+  const ScreenPoint jupiter = scene.JupiterScreen;
   // Bodies passing over Jupiter and its shadow each step.
   const BodyPlaces steps[] = {
       {{jupiter.x, jupiter.y}, {jupiter.x + 30, jupiter.y}, {}, false},
@@ -468,16 +466,16 @@ TEST_F(SceneTest, TelescopeRowErasesWhatNoLongerBelongs) {
       {"Io reappears", {8, false, 0.1}, {8, true, 2.5}},
       {"Io in front of the disc", {7, true, pi - 0.3}, {7, true, -pi + 0.2}},
   };
-  for (int rowOffset : {0, 64}) {
+  for (int row : {0, 1}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << c.name << ", row offset " << rowOffset);
+      SCOPED_TRACE(testing::Message() << c.name << ", row " << row);
       BeginRun(sim, kern);
       const kernel::Canvas fresh = Screen();
       int ioX = 0;
-      DrawTelescopeStrip(surface, scene, model, rowOffset, 0, c.first.scale, false, c.first.visible,
+      DrawTelescopeStrip(surface, scene, model, row, 0, c.first.scale, false, c.first.visible,
                          ioX, c.first.occult);
       model.FirstStep = false;
-      DrawTelescopeStrip(surface, scene, model, rowOffset, c.first.scale, c.second.scale,
+      DrawTelescopeStrip(surface, scene, model, row, c.first.scale, c.second.scale,
                          c.first.visible, c.second.visible, ioX, c.second.occult);
       const kernel::Canvas afterTwo = Screen();
       const int ioXAfterTwo = ioX;
@@ -485,7 +483,7 @@ TEST_F(SceneTest, TelescopeRowErasesWhatNoLongerBelongs) {
       Screen() = fresh;
       model.FirstStep = true;
       ioX = 0;
-      DrawTelescopeStrip(surface, scene, model, rowOffset, 0, c.second.scale, false,
+      DrawTelescopeStrip(surface, scene, model, row, 0, c.second.scale, false,
                          c.second.visible, ioX, c.second.occult);
       EXPECT_EQ(Differences(afterTwo, Screen()), 0);
       EXPECT_EQ(ioXAfterTwo, ioX);
@@ -496,21 +494,21 @@ TEST_F(SceneTest, TelescopeRowErasesWhatNoLongerBelongs) {
 TEST_F(SceneTest, TelescopeRowPlacesJupiterAndIo) {
   BeginRun(sim, kern);
   const double pi = std::numbers::pi;
-  const double orbit = model.IoOrbitRadius / scene.JupiterRadius;  // about 47 / 8
+  const double orbit = scene.IoOrbitRadius / scene.JupiterRadius;  // about 47 / 8
   const int cx = MaxX() / 2;
   struct Case {
-    int rowOffset, scale;
+    int row, y, scale;  // y: the row's centre above the bottom
     bool visible;
     double occult;
   };
-  const Case cases[] = {{0, 10, true, pi / 2}, {64, 7, true, -pi / 2}, {0, 9, false, pi / 2},
-                        {64, 8, true, pi - 0.2}};
+  const Case cases[] = {{0, 50, 10, true, pi / 2}, {1, 114, 7, true, -pi / 2},
+                        {0, 50, 9, false, pi / 2}, {1, 114, 8, true, pi - 0.2}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "row " << c.rowOffset << " scale " << c.scale);
+    SCOPED_TRACE(testing::Message() << "row " << c.row << " scale " << c.scale);
     BeginRun(sim, kern);
-    const int y = MaxY() - 50 - c.rowOffset;
+    const int y = MaxY() - c.y;
     int ioX = -1;
-    DrawTelescopeStrip(surface, scene, model, c.rowOffset, 0, c.scale, false, c.visible, ioX,
+    DrawTelescopeStrip(surface, scene, model, c.row, 0, c.scale, false, c.visible, ioX,
                        c.occult);
     const int expectedX = cx - static_cast<int>(kernel::RoundHalfEven(
                                    std::sin(c.occult) * 2 * c.scale * orbit));
@@ -590,16 +588,16 @@ TEST_F(SceneRunTest, LongRunsDrawOnlyPaletteColours) {
 
 TEST_F(SceneRunTest, CoRotatingRunKeepsJupiterAndItsShadowInPlace) {
   StartRun(true);
-  const ScreenPoint jupiter = model.JupiterScreen;
+  const ScreenPoint jupiter = scene.JupiterScreen;
   ScreenPoint shadow[4];
-  for (int i = 0; i < 4; ++i) shadow[i] = model.ShadowScreen[i];
+  for (int i = 0; i < 4; ++i) shadow[i] = scene.ShadowScreen[i];
   for (int step = 0; step < 60; ++step) {
     SimulationStep(sim, kern);
-    ASSERT_EQ(model.JupiterScreen.x, jupiter.x) << step;
-    ASSERT_EQ(model.JupiterScreen.y, jupiter.y) << step;
+    ASSERT_EQ(scene.JupiterScreen.x, jupiter.x) << step;
+    ASSERT_EQ(scene.JupiterScreen.y, jupiter.y) << step;
     for (int i = 0; i < 4; ++i) {
-      ASSERT_EQ(model.ShadowScreen[i].x, shadow[i].x);
-      ASSERT_EQ(model.ShadowScreen[i].y, shadow[i].y);
+      ASSERT_EQ(scene.ShadowScreen[i].x, shadow[i].x);
+      ASSERT_EQ(scene.ShadowScreen[i].y, shadow[i].y);
     }
   }
   EXPECT_EQ(IndexAt(Screen(), jupiter.x, jupiter.y - 6), paletteState.Brown);
@@ -657,13 +655,13 @@ TEST_F(SceneRunTest, TinyScreenGivesFiniteSizes) {
                                       << coRotating);
       Screen().Resize(size[0], size[1], 0);
       StartRun(coRotating);
-      EXPECT_TRUE(std::isfinite(model.IoOrbitRadius));
+      EXPECT_TRUE(std::isfinite(scene.IoOrbitRadius));
       EXPECT_TRUE(std::isfinite(scene.JupiterRadius));
-      for (const WorldPoint& p : model.ShadowWorld) {
+      for (const WorldPoint& p : scene.ShadowWorld) {
         EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
       }
       Steps(3);
-      EXPECT_GE(RowLabelX(surface, scene, model.IoOrbitRadius), MaxX() / 2 + 50);
+      EXPECT_GE(RowLabelX(surface, scene, scene.IoOrbitRadius), MaxX() / 2 + 50);
     }
   }
 }

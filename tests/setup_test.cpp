@@ -49,8 +49,8 @@ TEST(ProgramNames, InitialisationSetsTheModelConstantsAndDefaults) {
   sim::InitProgram(s, k);
   EXPECT_DOUBLE_EQ(s.model.OmegaEarth, 0.017202423838958484);
   EXPECT_DOUBLE_EQ(s.model.OmegaJupiter, 0.0014467976315356169);
-  EXPECT_DOUBLE_EQ(s.model.OmegaIo, 3.549822207446094);
-  EXPECT_NEAR(s.model.ShadowHalfAngle, 0.17002271616817266, 1e-15);
+  EXPECT_DOUBLE_EQ(s.model.Moons[sim::kIo].Omega, 3.549822207446094);
+  EXPECT_NEAR(s.model.Moons[sim::kIo].ShadowHalfAngle, 0.17002271616817266, 1e-15);
   EXPECT_TRUE(s.model.FirstStep);
   EXPECT_EQ(s.setup.FactorText, "1");
   EXPECT_EQ(std::string({s.setup.AnswerTelescopeOnly, s.setup.AnswerShowTrue,

@@ -221,7 +221,7 @@ TEST(SkyMeasurement, RecoversTheLightTimeFrom400Days) {
   SkyEclipseFit fit;
   for (const IoEvent& e : events) fit.Add(e);
   const sim::Measurement m = fit.Result();
-  ASSERT_TRUE(m.valid) << m.reason;
+  ASSERT_TRUE(m.valid) << static_cast<int>(m.reason);
   EXPECT_GT(m.eclipses, 200);
   // 499.004784 s per AU, within 1 %.
   EXPECT_NEAR(m.k * 86400, 499.004784, 4.99);
@@ -238,7 +238,7 @@ TEST(SkyMeasurement, TooFewEclipsesOrNoChangeOfDistance) {
   SkyEclipseFit fit;
   for (const IoEvent& e : FindSkyEvents(kLightSpeed, from, from + 3, from)) fit.Add(e);
   EXPECT_FALSE(fit.Result().valid);
-  EXPECT_FALSE(fit.Result().reason.empty());
+  EXPECT_NE(fit.Result().reason, sim::NoMeasurement::None);
 }
 
 TEST(SkyEvents, NoSearchOutsideTheTheoriesOrForUnusableSpans) {
@@ -263,16 +263,15 @@ sim::Evaluation SceneAt(double minutes, bool perceived, bool coRotating = false)
   m.SimTime = minutes * kMinute;
   m.LightSpeed = kLightSpeed;
   m.CoRotating = coRotating;
-  m.IoOrbitRadius = 0.3;
   return sim::ComputeBodies(m, perceived);
 }
 
 TEST(SkyScene, ThePerceivedIoVanishesWhenTheAlmanacSaysTheTrueOneALightTimeEarlier) {
-  EXPECT_FALSE(SceneAt(-1, true).InShadow);
-  EXPECT_TRUE(SceneAt(1, true).InShadow);
+  EXPECT_FALSE(SceneAt(-1, true).Moons[sim::kIo].InShadow);
+  EXPECT_TRUE(SceneAt(1, true).Moons[sim::kIo].InShadow);
   // 5.04 AU at 499 s per AU: the true Io entered the shadow 41.9 minutes before.
-  EXPECT_FALSE(SceneAt(-43, false).InShadow);
-  EXPECT_TRUE(SceneAt(-41, false).InShadow);
+  EXPECT_FALSE(SceneAt(-43, false).Moons[sim::kIo].InShadow);
+  EXPECT_TRUE(SceneAt(-41, false).Moons[sim::kIo].InShadow);
   EXPECT_NEAR(SceneAt(0, true).LightDelay / kMinute, 41.9, 0.2);
 }
 

@@ -202,15 +202,18 @@ struct Soak {
 
   void CheckState() {
     const auto& m = simulation.model;
-    const double values[] = {m.SimTime, m.TimeStep, m.LightSpeed, m.EarthX,    m.EarthY,
-                             m.JupiterX, m.JupiterY, m.IoX,      m.IoY,        m.LightDelay,
-                             m.PrevDistance};
+    const auto& scene = simulation.scene;
+    const sim::Evaluation e = sim::ComputeBodies(m, false);
+    const double values[] = {m.SimTime,  m.TimeStep,   m.LightSpeed,  m.LightDelay, m.PrevDistance,
+                             e.EarthX,   e.EarthY,     e.JupiterX,    e.JupiterY,   e.Distance,
+                             e.Moons[sim::kIo].Angle};
     for (double v : values)
       if (!std::isfinite(v)) Fail("a model number is not finite");
     if (!sim::TimeStepInBounds(m.TimeStep)) Fail("time step out of its bounds");
-    const sim::ScreenPoint points[] = {m.EarthScreen,     m.IoScreen,        m.JupiterScreen,
-                                       m.ShadowScreen[0], m.ShadowScreen[1], m.ShadowScreen[2],
-                                       m.ShadowScreen[3]};
+    const sim::ScreenPoint points[] = {scene.EarthScreen,     scene.IoScreen,
+                                       scene.JupiterScreen,   scene.ShadowScreen[0],
+                                       scene.ShadowScreen[1], scene.ShadowScreen[2],
+                                       scene.ShadowScreen[3]};
     for (const auto& p : points)
       if (p.x == kNotANumber || p.y == kNotANumber) Fail("a screen point came from a NaN");
     const std::int32_t delay = simulation.run.FrameDelay;

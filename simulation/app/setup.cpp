@@ -23,8 +23,6 @@ namespace sim {
 
 namespace {
 
-constexpr double kLightSpeed = 172.8;  // AU per day
-
 bool IsYes(char c) { return c == 'j' || c == 'J'; }
 
 // The letter that answers yes in the user's language: the dialog's questions say (y/n) in English
@@ -51,7 +49,7 @@ void AskYesNo(kernel::Kernel& k, const char* german, char& answer) {
 // 0 would make light arrive before it leaves.
 bool LightSpeedFor(double factor, double& lightSpeed) {
   if (!std::isfinite(factor) || !(factor > 0)) return false;
-  lightSpeed = kLightSpeed / factor;
+  lightSpeed = kLightSpeedC / factor;
   return std::isfinite(lightSpeed);  // a tiny factor overflows it
 }
 

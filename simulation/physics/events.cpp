@@ -8,152 +8,30 @@
 #include <numbers>
 #include <utility>
 
-#include "simulation/physics/model.h"
-#include "base/translate.h"
+#include "simulation/physics/constants.h"
+#include "simulation/physics/roots.h"
 
 namespace sim {
 
 namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
-constexpr double kEarthOrbit = 1.0;
-constexpr double kJupiterOrbit = 5.2;
 constexpr double kMinDistance = kJupiterOrbit - kEarthOrbit;
-constexpr double kLightSpeedC = 172.8;  // AU per day, the unreduced light speed
 // The largest change of an angle between two samples: small enough that the line-of-sight
 // angle unwraps safely and that the rates of two samples show every turn of the motion.
 constexpr double kMaxAngleStep = 2.0;
-// Root precision in days (plus a few ulps of the time itself).
-constexpr double kRootTolerance = 1e-11;
 
-// What the perceived evaluation sees at observed time t.
-struct Sight {
-  double t = 0;
-  double distance = 0;   // AU, at t
-  double emitted = 0;    // t - distance / LightSpeed
-  double shadow = 0;     // Io's angle about Jupiter minus Jupiter's angle, not reduced
-  double ioAngle = 0;    // Io's angle about Jupiter, not reduced
-  double sightLine = 0;  // direction from the Earth to the perceived Jupiter, -pi..pi
-  double shadowRate = 0; // d shadow / dt
-  double occultRate = 0; // d (ioAngle - sightLine) / dt
+struct Search {
+  const Orbits& orbits;
+  double lightSpeed;
 };
 
-struct Constants {
-  double omegaEarth, omegaJupiter, omegaIo, halfAngle, lightSpeed;
-};
+Geometry See(const Search& k, double t) { return BodiesSeen(k.orbits, t, k.lightSpeed); }
 
-Constants Of(const ModelConstants& c, double lightSpeed) {
-  return {c.OmegaEarth, c.OmegaJupiter, c.OmegaIo, c.ShadowHalfAngle, lightSpeed};
-}
-
-Sight See(const Constants& k, double t) {
-  Sight s;
-  s.t = t;
-  const double thetaEarth = k.omegaEarth * t;
-  const double earthCos = std::cos(thetaEarth), earthSin = std::sin(thetaEarth);
-  const double earthX = earthCos * kEarthOrbit, earthY = earthSin * kEarthOrbit;
-  const double earthVX = -k.omegaEarth * earthY, earthVY = k.omegaEarth * earthX;
-  const double jupiterNow = k.omegaJupiter * t;
-  const double jupiterX = std::cos(jupiterNow) * kJupiterOrbit;
-  const double jupiterY = std::sin(jupiterNow) * kJupiterOrbit;
-  const double dx = jupiterX - earthX, dy = jupiterY - earthY;
-  s.distance = std::sqrt(dx * dx + dy * dy);
-  s.emitted = t - s.distance / k.lightSpeed;
-  const double jupiterThen = k.omegaJupiter * s.emitted;
-  s.ioAngle = k.omegaIo * s.emitted;
-  s.shadow = s.ioAngle - jupiterThen;
-  const double thenX = std::cos(jupiterThen) * kJupiterOrbit;
-  const double thenY = std::sin(jupiterThen) * kJupiterOrbit;
-  const double sx = thenX - earthX, sy = thenY - earthY;
-  s.sightLine = std::atan2(sy, sx);
-
-  // Rates, for the turns of the perceived motion (where the Earth recedes faster than light).
-  const double distanceRate =
-      (dx * (-k.omegaJupiter * jupiterY - earthVX) + dy * (k.omegaJupiter * jupiterX - earthVY)) /
-      s.distance;
-  const double emittedRate = 1 - distanceRate / k.lightSpeed;
-  s.shadowRate = (k.omegaIo - k.omegaJupiter) * emittedRate;
-  const double thenRate = k.omegaJupiter * emittedRate;
-  const double svx = -thenRate * thenY - earthVX, svy = thenRate * thenX - earthVY;
-  s.occultRate = k.omegaIo * emittedRate - (sx * svy - sy * svx) / (sx * sx + sy * sy);
-  return s;
-}
-
-// The occultation angle, unwrapped against a reference direction of the line of sight.
-double OccultAngle(const Sight& s, double sightReference) {
-  return s.ioAngle - (sightReference + std::remainder(s.sightLine - sightReference, kTwoPi));
-}
-
-// A root of f in [a, b], where f(a) and f(b) differ in sign (Brent's method).
-template <class F>
-double FindRoot(F f, double a, double b, double fa, double fb) {
-  if (fa == 0) return a;
-  if (fb == 0) return b;
-  double c = a, fc = fa, d = b - a, e = d;
-  for (int iter = 0; iter < 200; ++iter) {
-    if ((fb > 0) == (fc > 0)) {
-      c = a;
-      fc = fa;
-      d = e = b - a;
-    }
-    if (std::fabs(fc) < std::fabs(fb)) {
-      a = b; b = c; c = a;
-      fa = fb; fb = fc; fc = fa;
-    }
-    const double tol = 2 * std::numeric_limits<double>::epsilon() * std::fabs(b) + kRootTolerance / 2;
-    const double m = (c - b) / 2;
-    if (std::fabs(m) <= tol || fb == 0) return b;
-    if (std::fabs(e) >= tol && std::fabs(fa) > std::fabs(fb)) {
-      double p, q;
-      const double s = fb / fa;
-      if (a == c) {
-        p = 2 * m * s;
-        q = 1 - s;
-      } else {
-        const double qa = fa / fc, r = fb / fc;
-        p = s * (2 * m * qa * (qa - r) - (b - a) * (r - 1));
-        q = (qa - 1) * (r - 1) * (s - 1);
-      }
-      if (p > 0) q = -q; else p = -p;
-      if (2 * p < std::min(3 * m * q - std::fabs(tol * q), std::fabs(e * q))) {
-        e = d;
-        d = p / q;
-      } else {
-        d = m;
-        e = m;
-      }
-    } else {
-      d = m;
-      e = m;
-    }
-    a = b;
-    fa = fb;
-    b += std::fabs(d) > tol ? d : (m > 0 ? tol : -tol);
-    fb = f(b);
-  }
-  return b;
-}
-
-// A root of a function with known slope in [a, b], where f(a) and f(b) differ in sign: Newton
-// steps, bisection where a step would leave the bracket. f(t) gives {value, slope}.
-template <class F>
-double NewtonRoot(F f, double a, double b, double fa, double fb) {
-  if (fa == 0) return a;
-  if (fb == 0) return b;
-  const bool aNegative = fa < 0;
-  double t = a - fa * (b - a) / (fb - fa);
-  for (int iter = 0; iter < 100; ++iter) {
-    if (!(t > a && t < b)) t = (a + b) / 2;
-    const auto [v, slope] = f(t);
-    if (v == 0) return t;
-    if ((v < 0) == aNegative) a = t; else b = t;
-    double next = t - v / slope;
-    if (!(next > a && next < b)) next = (a + b) / 2;
-    const double tol = 2 * std::numeric_limits<double>::epsilon() * std::fabs(t) + kRootTolerance / 2;
-    if (std::fabs(next - t) <= tol || b - a <= 2 * tol) return next;
-    t = next;
-  }
-  return t;
+// A moon's occultation angle, unwrapped against a reference direction of the line of sight.
+double OccultAngle(const Geometry& g, int moon, double sightReference) {
+  return g.moons[moon].angle -
+         (sightReference + std::remainder(g.sightLine - sightReference, kTwoPi));
 }
 
 // Calls found(level, kind index 0 for -halfAngle, 1 for +halfAngle) for every level
@@ -175,43 +53,46 @@ void LevelsPassed(double from, double to, double halfAngle, Found found) {
   }
 }
 
-IoEvent MakeEvent(const Constants& k, EventKind kind, double t) {
-  const Sight s = See(k, t);
+IoEvent MakeEvent(const Search& k, int moon, EventKind kind, double t) {
+  const Geometry g = See(k, t);
   IoEvent e;
   e.kind = kind;
+  e.moon = moon;
   e.tObserved = t;
-  e.distance = s.distance;
-  e.delay = s.distance / k.lightSpeed;
+  e.distance = g.distance;
+  e.delay = g.distance / k.lightSpeed;
   e.tEmitted = t - e.delay;
-  e.n = static_cast<std::int64_t>(
-      std::llround((k.omegaIo - k.omegaJupiter) * e.tEmitted / kTwoPi));
+  const double synodic = k.orbits.Moons[moon].Omega - k.orbits.OmegaJupiter;
+  e.n = static_cast<std::int64_t>(std::llround(synodic * e.tEmitted / kTwoPi));
   return e;
 }
 
-// The events between two neighbouring samples p (met first) and q, of one angle: value(sight)
-// its angle, rate(sight) how fast it turns. Where the angle turns back between the samples, the
-// cell is cut at the turn so that each part passes a level at most once.
+// The events between two neighbouring samples p (met first) and q, of one angle of one moon:
+// value(g) its angle, rate(g) how fast it turns. Where the angle turns back between the samples,
+// the cell is cut at the turn so that each part passes a level at most once.
 template <class Value, class Rate>
-void SearchAngle(const Constants& k, const Sight& p, const Sight& q, Value value, Rate rate,
-                 EventKind startKind, EventKind endKind, std::vector<IoEvent>& out) {
-  auto levels = [&](const Sight& a, const Sight& b) {
+void SearchAngle(const Search& k, int moon, const Geometry& p, const Geometry& q, Value value,
+                 Rate rate, EventKind startKind, EventKind endKind, std::vector<IoEvent>& out) {
+  const double halfAngle = k.orbits.Moons[moon].ShadowHalfAngle;
+  auto levels = [&](const Geometry& a, const Geometry& b) {
     const double va = value(a), vb = value(b);
-    LevelsPassed(va, vb, k.halfAngle, [&](double level, int side) {
+    LevelsPassed(va, vb, halfAngle, [&](double level, int side) {
       auto f = [&](double t) {
-        const Sight s = See(k, t);
-        return std::pair<double, double>(value(s) - level, rate(s));
+        const Geometry g = See(k, t);
+        return ValueAndSlope(value(g) - level, rate(g));
       };
       const double lo = std::min(a.t, b.t), hi = std::max(a.t, b.t);
-      const double t = a.t < b.t ? NewtonRoot(f, a.t, b.t, va - level, vb - level)
-                                 : NewtonRoot(f, b.t, a.t, vb - level, va - level);
-      out.push_back(MakeEvent(k, side == 0 ? startKind : endKind, std::clamp(t, lo, hi)));
+      const double t = a.t < b.t ? FindRoot(f, a.t, b.t, va - level, vb - level, kRootTolerance)
+                                 : FindRoot(f, b.t, a.t, vb - level, va - level, kRootTolerance);
+      out.push_back(MakeEvent(k, moon, side == 0 ? startKind : endKind, std::clamp(t, lo, hi)));
     });
   };
   const double rp = rate(p), rq = rate(q);
   if ((rp > 0 && rq < 0) || (rp < 0 && rq > 0)) {
     auto f = [&](double t) { return rate(See(k, t)); };
-    const double turn = p.t < q.t ? FindRoot(f, p.t, q.t, rp, rq) : FindRoot(f, q.t, p.t, rq, rp);
-    const Sight m = See(k, turn);
+    const double turn = p.t < q.t ? FindRoot(f, p.t, q.t, rp, rq, kRootTolerance)
+                                  : FindRoot(f, q.t, p.t, rq, rp, kRootTolerance);
+    const Geometry m = See(k, turn);
     levels(p, m);
     levels(m, q);
   } else {
@@ -219,16 +100,18 @@ void SearchAngle(const Constants& k, const Sight& p, const Sight& q, Value value
   }
 }
 
-void SearchCell(const Constants& k, const Sight& p, const Sight& q, std::vector<IoEvent>& out) {
-  SearchAngle(
-      k, p, q, [](const Sight& s) { return s.shadow; },
-      [](const Sight& s) { return s.shadowRate; }, EventKind::EclipseStart, EventKind::EclipseEnd,
-      out);
-  const double reference = p.sightLine;
-  SearchAngle(
-      k, p, q, [reference](const Sight& s) { return OccultAngle(s, reference); },
-      [](const Sight& s) { return s.occultRate; }, EventKind::OccultationStart,
-      EventKind::OccultationEnd, out);
+void SearchCell(const Search& k, const Geometry& p, const Geometry& q, std::vector<IoEvent>& out) {
+  for (int moon = 0; moon < k.orbits.MoonCount; ++moon) {
+    SearchAngle(
+        k, moon, p, q, [moon](const Geometry& g) { return g.moons[moon].shadow; },
+        [moon](const Geometry& g) { return g.moons[moon].shadowRate; }, EventKind::EclipseStart,
+        EventKind::EclipseEnd, out);
+    const double reference = p.sightLine;
+    SearchAngle(
+        k, moon, p, q, [moon, reference](const Geometry& g) { return OccultAngle(g, moon, reference); },
+        [moon](const Geometry& g) { return g.moons[moon].occultRate; },
+        EventKind::OccultationStart, EventKind::OccultationEnd, out);
+  }
 }
 
 }  // namespace
@@ -247,25 +130,27 @@ bool IsEclipse(EventKind kind) {
   return kind == EventKind::EclipseStart || kind == EventKind::EclipseEnd;
 }
 
-double EarthJupiterDistance(const ModelConstants& c, double t) {
-  // The light speed plays no part in the distance.
-  return See(Of(c, 1.0), t).distance;
-}
+double EarthJupiterDistance(const Orbits& o, double t) { return BodiesAt(o, t, t, false).distance; }
 
 namespace {
 
 // The sample spacing of a search from tFrom to tTo, or 0 where the span gives no events.
-double SearchSpacing(const Constants& k, double tFrom, double tTo) {
+double SearchSpacing(const Search& k, double tFrom, double tTo) {
   if (!(tFrom != tTo) || !std::isfinite(tFrom) || !std::isfinite(tTo)) return 0;
   if (std::fabs(tFrom) > kMaxSearchTime || std::fabs(tTo) > kMaxSearchTime) return 0;
-  if (!(k.omegaIo > 0) || !std::isfinite(k.lightSpeed) || k.lightSpeed == 0) return 0;
+  if (!std::isfinite(k.lightSpeed) || k.lightSpeed == 0) return 0;
+  // The fastest moon sets the pace.
+  double omegaMoon = 0;
+  for (int i = 0; i < k.orbits.MoonCount; ++i) omegaMoon = std::max(omegaMoon, k.orbits.Moons[i].Omega);
+  if (!(omegaMoon > 0)) return 0;
 
   // The fastest any of the angles can turn: the Earth-Jupiter distance changes by at most the
   // two orbital speeds, which stretches or compresses the perceived time by that over c.
-  const double maxRate = k.omegaEarth * kEarthOrbit + k.omegaJupiter * kJupiterOrbit;
+  const Orbits& o = k.orbits;
+  const double maxRate = o.OmegaEarth * kEarthOrbit + o.OmegaJupiter * kJupiterOrbit;
   const double stretch = 1 + maxRate / std::fabs(k.lightSpeed);
-  const double angleRate = k.omegaIo * stretch +
-      (k.omegaEarth * kEarthOrbit + k.omegaJupiter * kJupiterOrbit * stretch) / kMinDistance;
+  const double angleRate = omegaMoon * stretch +
+      (o.OmegaEarth * kEarthOrbit + o.OmegaJupiter * kJupiterOrbit * stretch) / kMinDistance;
   const double h = kMaxAngleStep / angleRate;
   if (!(h > 0) || std::fabs(tTo - tFrom) / h > kMaxSearchSamples) return 0;
   return h;
@@ -273,25 +158,24 @@ double SearchSpacing(const Constants& k, double tFrom, double tTo) {
 
 }  // namespace
 
-bool SearchesSpan(const ModelConstants& c, double lightSpeed, double tFrom, double tTo) {
-  return SearchSpacing(Of(c, lightSpeed), tFrom, tTo) > 0;
+bool SearchesSpan(const Orbits& o, double lightSpeed, double tFrom, double tTo) {
+  return SearchSpacing({o, lightSpeed}, tFrom, tTo) > 0;
 }
 
-std::vector<IoEvent> FindEvents(const ModelConstants& c, double lightSpeed, double tFrom,
-                                 double tTo) {
+std::vector<IoEvent> FindEvents(const Orbits& o, double lightSpeed, double tFrom, double tTo) {
   std::vector<IoEvent> events;
-  const Constants k = Of(c, lightSpeed);
+  const Search k{o, lightSpeed};
   const double h = SearchSpacing(k, tFrom, tTo);
   if (h == 0) return events;
 
   // Samples on a grid of fixed times (the same for every step size), plus both ends.
   const bool forward = tTo > tFrom;
-  Sight prev = See(k, tFrom);
+  Geometry prev = See(k, tFrom);
   double m = forward ? std::floor(tFrom / h) + 1 : std::ceil(tFrom / h) - 1;
   for (;;) {
     const double g = m * h;
     const bool inside = forward ? g < tTo : g > tTo;
-    const Sight next = See(k, inside ? g : tTo);
+    const Geometry next = See(k, inside ? g : tTo);
     SearchCell(k, prev, next, events);
     if (!inside) break;
     prev = next;
@@ -364,7 +248,7 @@ Measurement EclipseFit::Result() const {
   r.eclipses = eclipses_;
   r.timings = count_;
   if (distinctCount_ < 3) {
-    r.reason = kernel::TrLater("Keine Messung: weniger als 3 Verfinsterungen gesehen");
+    r.reason = NoMeasurement::TooFewEclipses;
     return r;
   }
   // With each kind's means taken off, its T0 drops out: fit t = P n + k D.
@@ -378,7 +262,7 @@ Measurement EclipseFit::Result() const {
   }
   const double det = snn * sdd - snd * snd;
   if (!(sdd > 1e-18 * count_) || !(det > 1e-12 * snn * sdd)) {
-    r.reason = kernel::TrLater("Keine Messung: der Abstand Erde-Jupiter hat sich nicht genug ge\xE4ndert");
+    r.reason = NoMeasurement::DistanceUnchanged;
     return r;
   }
   r.period = (sdd * sny - snd * sdy) / det;
@@ -395,7 +279,7 @@ Measurement EclipseFit::Result() const {
     r = Measurement{};
     r.eclipses = eclipses_;
     r.timings = count_;
-    r.reason = kernel::TrLater("Keine Messung: die Zeiten lassen keine Messung zu");
+    r.reason = NoMeasurement::TimesUnusable;
     return r;
   }
   r.valid = true;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "simulation/physics/model.h"
+#include "simulation/physics/geometry.h"
 
 namespace sim {
 
@@ -22,6 +22,7 @@ bool IsEclipse(EventKind kind);
 
 struct IoEvent {
   EventKind kind = EventKind::EclipseStart;
+  int moon = kIo;          // whose event: an index into the model's moons
   std::int64_t n = 0;      // Io's revolution in which the light left it
   double tObserved = 0;    // days, when the Earth sees it
   double tEmitted = 0;     // days, tObserved - delay
@@ -34,19 +35,28 @@ struct IoEvent {
 void SortAsMet(std::vector<IoEvent>& events, bool forward);
 
 // The Earth-Jupiter distance at time t (both bodies at t), in AU.
-double EarthJupiterDistance(const ModelConstants& c, double t);
+double EarthJupiterDistance(const Orbits& o, double t);
 
 // Events observed between tFrom (included) and tTo (excluded), in the order a run from tFrom to
 // tTo meets them (descending times when tTo < tFrom), for the model's constants and the
-// reduced light speed. A span that would take more than kMaxSearchSamples samples, or times beyond
+// reduced light speed, for every moon of the model. A span that would take more than kMaxSearchSamples samples, or times beyond
 // kMaxSearchTime, give no events: such steps jump over so many revolutions that no one could
 // follow them, and the search would stall the run.
-std::vector<IoEvent> FindEvents(const ModelConstants& c, double lightSpeed, double tFrom,
-                                 double tTo);
+std::vector<IoEvent> FindEvents(const Orbits& o, double lightSpeed, double tFrom, double tTo);
 // Whether FindEvents searches that span (false where it gives no events by the limits below).
-bool SearchesSpan(const ModelConstants& c, double lightSpeed, double tFrom, double tTo);
+bool SearchesSpan(const Orbits& o, double lightSpeed, double tFrom, double tTo);
 constexpr double kMaxSearchSamples = 1 << 13;
 constexpr double kMaxSearchTime = 1e9;  // days
+// The precision of every event time, in days (plus a few ulps of the time itself).
+constexpr double kRootTolerance = 1e-11;
+
+// Why a fit gives no measurement; the presentation words it.
+enum class NoMeasurement {
+  None,
+  TooFewEclipses,     // fewer than 3 eclipses of different revolutions
+  DistanceUnchanged,  // the Earth-Jupiter distance did not change enough
+  TimesUnusable,      // the times give no finite result
+};
 
 // Least squares t_observed = T0(kind) + n * P + distance * k over the eclipse events.
 struct Measurement {
@@ -57,8 +67,8 @@ struct Measurement {
   double period = 0;     // P, days
   double k = 0;          // days per AU: 1 / measured light speed
   double lightSpeed = 0; // AU/day
-  double factor = 0;     // 172.8 * k
-  std::string reason;    // German, when not valid; kernel::Tr gives the user's language
+  double factor = 0;     // the unreduced light speed * k
+  NoMeasurement reason = NoMeasurement::None;  // when not valid
 };
 
 // The same fit taken one event at a time, in constant memory: counts, means and co-moments per

@@ -10,6 +10,7 @@
 #include "base/numbers.h"
 #include "base/translate.h"
 #include "simulation/physics/model.h"
+#include "simulation/physics/roots.h"
 
 namespace sim::sky {
 
@@ -93,32 +94,6 @@ IoTheory Io(double jdTT) {
   const double twice = 2 * std::remainder(l1 - l2, 360.0) * kDeg;
   return {l1 + 0.47259 * std::sin(twice) + kB1950ToJ2000,
           kIoRadius * (1 - 0.0041339 * std::cos(twice)) * kJupiterEquatorialKm / kKmPerAu};
-}
-
-// A root in [a, b] of f, whose values there differ in sign (the Illinois method).
-template <class F>
-double Root(F f, double a, double b, double fa, double fb) {
-  if (fa == 0) return a;
-  if (fb == 0) return b;
-  int side = 0;
-  for (int iter = 0; iter < 200; ++iter) {
-    const double c = (a * fb - b * fa) / (fb - fa);
-    const double fc = f(c);
-    if (fc == 0 || std::fabs(b - a) < 1e-11) return c;
-    if ((fc > 0) == (fb > 0)) {
-      b = c;
-      fb = fc;
-      if (side == -1) fa /= 2;
-      side = -1;
-    } else {
-      a = c;
-      fa = fc;
-      if (side == 1) fb /= 2;
-      side = 1;
-    }
-    if (std::fabs(b - a) < 1e-11) return (a + b) / 2;
-  }
-  return (a + b) / 2;
 }
 
 constexpr double kGrid = 1.0 / 48;  // days between samples: an eclipse of Io lasts over 2 hours
@@ -422,11 +397,12 @@ std::vector<IoEvent> FindSkyEvents(double c, double tFrom, double tTo, double ep
     const double t = m * kGrid;
     const double shadow = ShadowDepth(t), occ = occult(t);
     if ((prevShadow > 0) != (shadow > 0)) {
-      const double te = Root([](double x) { return ShadowDepth(x); }, prevT, t, prevShadow, shadow);
+      const double te = FindRoot([](double x) { return ShadowDepth(x); }, prevT, t, prevShadow,
+                                  shadow, kRootTolerance);
       add(shadow > 0 ? EventKind::EclipseEnd : EventKind::EclipseStart, te);
     }
     if ((prevOccult > 0) != (occ > 0)) {
-      const double te = Root(occult, prevT, t, prevOccult, occ);
+      const double te = FindRoot(occult, prevT, t, prevOccult, occ, kRootTolerance);
       add(occ > 0 ? EventKind::OccultationEnd : EventKind::OccultationStart, te);
     }
     prevT = t;
@@ -467,7 +443,7 @@ Measurement SkyEclipseFit::Result() const {
   r.eclipses = static_cast<int>(revolutions_.size());
   r.timings = count_;
   if (revolutions_.size() < 3) {
-    r.reason = kernel::Tr("Keine Messung: weniger als 3 Verfinsterungen gesehen");
+    r.reason = NoMeasurement::TooFewEclipses;
     return r;
   }
   double sdd = 0, sdr = 0, snn = 0, sng = 0;
@@ -479,7 +455,7 @@ Measurement SkyEclipseFit::Result() const {
   }
   // The distance must change by a good part of an AU to tell the light time from a constant.
   if (!(sdd > 1e-6 * count_) || !(snn > 0)) {
-    r.reason = kernel::Tr("Keine Messung: der Abstand Erde-Jupiter hat sich nicht genug ge\xE4ndert");
+    r.reason = NoMeasurement::DistanceUnchanged;
     return r;
   }
   r.k = sdr / sdd;
@@ -496,7 +472,7 @@ Measurement SkyEclipseFit::Result() const {
     Measurement bad;
     bad.eclipses = r.eclipses;
     bad.timings = r.timings;
-    bad.reason = kernel::Tr("Keine Messung: die Zeiten lassen keine Messung zu");
+    bad.reason = NoMeasurement::TimesUnusable;
     return bad;
   }
   r.valid = true;
@@ -516,36 +492,33 @@ Evaluation ComputeSkyBodies(const ModelState& m, bool perceived) {
   const double t = perceived ? EmittedTime(now, m.LightSpeed) : now;
   const Vec3 jupiter = JupiterPosition(t);
   const Vec3 io = IoFromJupiter(t);
-  e.InShadow = ShadowDepth(t) < 0;
-  const bool behind = OccultDepth(t, earth) < 0;
-  e.Visible = !e.InShadow && !behind;
-
   const Vec3 sight = Sub(jupiter, earth);
-  e.OccultAngle = std::atan2(sight.x * io.y - sight.y * io.x, sight.x * io.x + sight.y * io.y);
+  MoonSeen& moon = e.Moons[kIo];
+  e.MoonCount = 1;
+  moon.InShadow = ShadowDepth(t) < 0;
+  moon.Visible = !moon.InShadow && !(OccultDepth(t, earth) < 0);
+  moon.OccultAngle = std::atan2(sight.x * io.y - sight.y * io.x, sight.x * io.x + sight.y * io.y);
   e.Distance = EarthJupiterDistance(now);
-  const double scale = kernel::RoundHalfEven(41.6 / e.Distance);
-  e.DiscScale = std::isfinite(scale) && scale >= 0 && scale < 1e6 ? static_cast<int>(scale) : 0;
+  e.DiscScale = DiscScaleAt(e.Distance);
   e.LightDelay = perceived ? now - t : e.Distance / m.LightSpeed;
   if (!perceived && !m.FirstStep) e.RelVelocity = (e.Distance - m.PrevDistance) / m.TimeStep;
 
-  // The picture: the ecliptic plane seen from the north; Io's orbit drawn at the frame's
-  // radius in the direction of its real place (its true size would be a thousandth of an AU).
+  // The picture: the ecliptic plane seen from the north; Io drawn on the frame's circle in the
+  // direction of its real place (its true orbit would be a thousandth of an AU).
   e.JupiterAngle = std::atan2(jupiter.y, jupiter.x);
   double ex = earth.x, ey = earth.y, jx = jupiter.x, jy = jupiter.y;
-  double ioAngle = std::atan2(io.y, io.x);
+  moon.Angle = std::atan2(io.y, io.x);
   if (m.CoRotating) {
     const double sine = std::sin(-e.JupiterAngle), cosine = std::cos(-e.JupiterAngle);
     RotatePoint(sine, cosine, earth.x, earth.y, ex, ey);
     RotatePoint(sine, cosine, jupiter.x, jupiter.y, jx, jy);
-    ioAngle -= e.JupiterAngle;
+    moon.Angle -= e.JupiterAngle;
     e.JupiterAngle = 0;
   }
   e.EarthX = ex;
   e.EarthY = ey;
   e.JupiterX = jx;
   e.JupiterY = jy;
-  e.IoX = jx + std::cos(ioAngle) * m.IoOrbitRadius;
-  e.IoY = jy + std::sin(ioAngle) * m.IoOrbitRadius;
   return e;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "simulation/physics/constants.h"
 #include "simulation/physics/events.h"
 
 namespace sim::sky {
@@ -16,10 +17,6 @@ namespace sim::sky {
 struct Vec3 {
   double x = 0, y = 0, z = 0;
 };
-
-// The light speed: 149,597,870,700 m per AU and 299,792,458 m/s give 499.004784 s per AU.
-constexpr double kLightSpeed = 86400.0 / 499.004783836;  // AU per day, 173.1446
-constexpr double kKmPerAu = 149597870.7;
 
 // ---- Calendar and time scales
 

@@ -19,8 +19,6 @@ namespace {
 
 using kernel::Surface;
 
-constexpr double kLightSpeedC = 172.8;  // AU per day, the unreduced light speed
-
 // At least two decimals and three significant digits: 2.50, 1000.00, 0.00100.
 std::string FactorText(double v) {
   if (!std::isfinite(v)) return kernel::FormatReal(v, 0.2);
@@ -123,7 +121,7 @@ void DrawPlot(Surface& s, const MeasureState& measure, const ModelConstants& con
     const int left = a.left + 6 * charWidth;
     kernel::DrawLine(s, left, a.top, left, a.bottom, axisColor);
     kernel::DrawLine(s, left, a.bottom, a.right, a.bottom, axisColor);
-    std::vector<std::string> lines = Wrap(font, kernel::Tr(m.reason.c_str()), a.right - left - 2 * charWidth);
+    std::vector<std::string> lines = Wrap(font, ReasonText(m.reason), a.right - left - 2 * charWidth);
     kernel::SetTextAlign(s, 1, 2);
     const int top = (a.top + a.bottom) / 2 - static_cast<int>(lines.size()) * lineHeight / 2;
     for (std::size_t i = 0; i < lines.size(); ++i)
@@ -288,13 +286,26 @@ void DrawPlot(Surface& s, const MeasureState& measure, const ModelConstants& con
 
 }  // namespace
 
+std::string ReasonText(NoMeasurement reason) {
+  switch (reason) {
+    case NoMeasurement::None: return "";
+    case NoMeasurement::TooFewEclipses:
+      return kernel::Tr("Keine Messung: weniger als 3 Verfinsterungen gesehen");
+    case NoMeasurement::DistanceUnchanged:
+      return kernel::Tr("Keine Messung: der Abstand Erde-Jupiter hat sich nicht genug ge\xE4ndert");
+    case NoMeasurement::TimesUnusable:
+      return kernel::Tr("Keine Messung: die Zeiten lassen keine Messung zu");
+  }
+  return "";
+}
+
 Measurement CurrentMeasurement(const MeasureState& measure) {
   return measure.sky ? measure.skyFit.Result() : measure.fit.Result();
 }
 
 std::string ResultLine(const MeasureState& measure, double lightSpeed) {
   const Measurement m = CurrentMeasurement(measure);
-  if (!m.valid) return kernel::Tr(m.reason.c_str());
+  if (!m.valid) return ReasonText(m.reason);
   if (measure.sky)
     return kernel::TrArgs(
         "Gemessen aus %1 Verfinsterungen: %2 s Lichtlaufzeit je AE, cSim = c/%3 (eingestellt: c/%4)",

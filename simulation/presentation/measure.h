@@ -41,6 +41,8 @@ constexpr std::size_t kRecentEvents = 8;
 constexpr std::size_t kMaxPlotPoints = 2048;
 
 Measurement CurrentMeasurement(const MeasureState& measure);
+// Why there is no measurement, in the user's language.
+std::string ReasonText(NoMeasurement reason);
 // "Gemessen aus N Verfinsterungen: cSim = c/F (eingestellt: c/G)", or why there is no result;
 // G is the factor of `lightSpeed`, the reduced light speed in force.
 std::string ResultLine(const MeasureState& measure, double lightSpeed);

@@ -67,8 +67,8 @@ void EraseJupiter(Surface& s, const SceneState& scene, const ModelState& m) {
   Disc(s, scene.PrevJupiterScreen, kJupiterRadius, scene.Background);
 }
 
-void DrawIo(Surface& s, SceneState& scene, const ModelState& m, ScreenPoint p) {
-  if (!m.InShadowTrue) Disc(s, p, kIoRadius, scene.IoColor);
+void DrawIo(Surface& s, SceneState& scene, ScreenPoint p) {
+  if (!scene.InShadowTrue) Disc(s, p, kIoRadius, scene.IoColor);
   scene.PrevIoScreen = p;
 }
 
@@ -77,9 +77,9 @@ void EraseIo(Surface& s, const SceneState& scene, const ModelState& m) {
   Disc(s, scene.PrevIoScreen, kIoRadius, scene.Background);
 }
 
-void DrawShadow(Surface& s, SceneState& scene, const ModelState& m) {
-  Quad(s, m.ShadowScreen, scene.ShadowColor);
-  for (int i = 0; i < 4; ++i) scene.PrevShadowScreen[i] = m.ShadowScreen[i];
+void DrawShadow(Surface& s, SceneState& scene) {
+  Quad(s, scene.ShadowScreen, scene.ShadowColor);
+  for (int i = 0; i < 4; ++i) scene.PrevShadowScreen[i] = scene.ShadowScreen[i];
 }
 
 void EraseShadow(Surface& s, const SceneState& scene, const ModelState& m) {
@@ -93,15 +93,21 @@ void DrawOrbits(Surface& s, const SceneState& scene) {
       kernel::DrawLine(s, orbit[i - 1].x, orbit[i - 1].y, orbit[i].x, orbit[i].y, s.palette.DarkGray);
 }
 
-void DrawSightLine(Surface& s, const SceneState& scene, const ModelState& m) {
-  const int color = m.InShadowTrue ? s.palette.LightGray : scene.IoColor;
-  kernel::DrawLine(s, m.EarthScreen.x, m.EarthScreen.y, m.IoScreen.x, m.IoScreen.y, color);
+void DrawSightLine(Surface& s, const SceneState& scene) {
+  const int color = scene.InShadowTrue ? s.palette.LightGray : scene.IoColor;
+  kernel::DrawLine(s, scene.EarthScreen.x, scene.EarthScreen.y, scene.IoScreen.x, scene.IoScreen.y,
+                   color);
 }
 
 void EraseSightLine(Surface& s, const SceneState& scene, const ModelState& m) {
   if (m.FirstStep) return;
   kernel::DrawLine(s, scene.PrevEarthScreen.x, scene.PrevEarthScreen.y, scene.PrevIoScreen.x,
                    scene.PrevIoScreen.y, scene.Background);
+}
+
+// The centre line of telescope row `row` (0 the true one, 1 the perceived one above it).
+int TelescopeRowY(const Surface& s, int row) {
+  return s.MaxY() - kTelescopeRowBottom - row * kTelescopeRowSpacing;
 }
 
 // Io's orbit in a telescope row, relative to Jupiter's disc.
@@ -135,7 +141,7 @@ int RowLabelX(const Surface& s, const SceneState& scene, double ioOrbitRadius) {
   return s.MaxX() / 2 + RoundToInt(16 * IoOrbitOverJupiter(scene, ioOrbitRadius)) + 50;
 }
 
-FrameGeometry DrawFrame(Surface& s, SceneState& scene, const FrameView& view) {
+void DrawFrame(Surface& s, SceneState& scene, const FrameView& view) {
   const int maxX = s.MaxX(), maxY = s.MaxY();
   if (view.CoRotating) {
     kernel::SetViewport(s, 0, maxX, 50, RoundToInt(maxX * 10.0 / 31.0) + 50);
@@ -146,23 +152,20 @@ FrameGeometry DrawFrame(Surface& s, SceneState& scene, const FrameView& view) {
   }
   ClearToBlack(s);
 
-  FrameGeometry g;
   scene.SunScreen = ToScreen(s, 0, 0);
-  if (view.CoRotating) {
-    g.JupiterFixed = true;
-    g.JupiterX = 5.2;
-    g.JupiterY = 0;
-    g.JupiterScreen = ToScreen(s, 5.2, 0);
-  }
-  scene.JupiterPixels = kernel::WorldToScreenX(s, 5.2) - scene.SunScreen.x;
-  g.IoOrbitRadius = FiniteOr(kernel::ScreenToWorldX(s, scene.SunScreen.x + 47), 0.0);
-  scene.JupiterRadius = scene.JupiterPixels != 0 ? 41.6 / scene.JupiterPixels : 0.0;
+  // Co-rotating: Jupiter stands still on the x axis.
+  if (view.CoRotating) scene.JupiterScreen = ToScreen(s, kJupiterOrbit, 0);
+  scene.JupiterPixels = kernel::WorldToScreenX(s, kJupiterOrbit) - scene.SunScreen.x;
+  scene.IoOrbitRadius =
+      FiniteOr(kernel::ScreenToWorldX(s, scene.SunScreen.x + kIoOrbitPixels), 0.0);
+  scene.JupiterRadius =
+      scene.JupiterPixels != 0 ? kTelescopeDiscScale / scene.JupiterPixels : 0.0;
 
-  const double r = scene.JupiterRadius;
-  const WorldPoint shadow[4] = {{5.2, -r}, {5.2 + 10 * r, -r}, {5.2 + 10 * r, r}, {5.2, r}};
+  const double r = scene.JupiterRadius, j = kJupiterOrbit;
+  const WorldPoint shadow[4] = {{j, -r}, {j + 10 * r, -r}, {j + 10 * r, r}, {j, r}};
   for (int i = 0; i < 4; ++i) {
-    g.ShadowWorld[i] = shadow[i];
-    g.ShadowScreen[i] = ToScreen(s, shadow[i].x, shadow[i].y);
+    scene.ShadowWorld[i] = shadow[i];
+    scene.ShadowScreen[i] = ToScreen(s, shadow[i].x, shadow[i].y);
   }
 
   kernel::SetTextAlign(s, 0, 0);
@@ -174,12 +177,13 @@ FrameGeometry DrawFrame(Surface& s, SceneState& scene, const FrameView& view) {
   kernel::TextAt(s, 0, maxY - lineHeight, " cSim = c/" + view.FactorText, s.palette.LightRed);
 
   kernel::SetTextAlign(s, 0, 1);
-  const int labelX = RowLabelX(s, scene, g.IoOrbitRadius);
-  if (view.ShowTrue) kernel::TextAt(s, labelX, maxY - 50, kernel::Tr(kTrueRowLabel.data()), scene.IoColor);
+  const int labelX = RowLabelX(s, scene, scene.IoOrbitRadius);
+  if (view.ShowTrue)
+    kernel::TextAt(s, labelX, TelescopeRowY(s, 0), kernel::Tr(kTrueRowLabel.data()), scene.IoColor);
   if (view.ShowPerceived) {
-    kernel::TextAt(s, labelX, maxY - 114, kernel::Tr(kPerceivedRowLabel.data()), scene.IoColor);
+    kernel::TextAt(s, labelX, TelescopeRowY(s, 1), kernel::Tr(kPerceivedRowLabel.data()),
+                   scene.IoColor);
   }
-  return g;
 }
 
 void ShowVelocityRatio(Surface& s, double ratio) {
@@ -193,6 +197,25 @@ void ShowSkyTime(Surface& s, const SceneState& scene, const std::string& text) {
   kernel::SetTextAlign(s, 0, 1);
 }
 
+void PlaceBodies(const Surface& s, SceneState& scene, const ModelState& m, const Evaluation& e) {
+  const MoonSeen& io = e.Moons[kIo];
+  scene.InShadowTrue = io.InShadow;
+  scene.EarthScreen = ToScreen(s, e.EarthX, e.EarthY);
+  scene.IoScreen = ToScreen(s, std::cos(io.Angle) * scene.IoOrbitRadius + e.JupiterX,
+                            std::sin(io.Angle) * scene.IoOrbitRadius + e.JupiterY);
+  if (m.CoRotating && !m.Sky) return;
+  scene.JupiterScreen = ToScreen(s, e.JupiterX, e.JupiterY);
+  const double sine = std::sin(e.JupiterAngle);
+  const double cosine = std::cos(e.JupiterAngle);
+  // The real Jupiter is not always 5.2 AU from the Sun: the shadow starts where it is.
+  const double shift = m.Sky ? std::hypot(e.JupiterX, e.JupiterY) - scene.ShadowWorld[0].x : 0;
+  for (int i = 0; i < 4; ++i) {
+    double x = 0, y = 0;
+    RotatePoint(sine, cosine, scene.ShadowWorld[i].x + shift, scene.ShadowWorld[i].y, x, y);
+    scene.ShadowScreen[i] = ToScreen(s, x, y);
+  }
+}
+
 void UpdateScene(Surface& s, SceneState& scene, const ModelState& m) {
   EraseSightLine(s, scene, m);
   EraseIo(s, scene, m);
@@ -203,20 +226,20 @@ void UpdateScene(Surface& s, SceneState& scene, const ModelState& m) {
   EraseEarth(s, scene, m);
   DrawSun(s, scene.SunScreen);
   DrawOrbits(s, scene);
-  DrawEarth(s, scene, m.EarthScreen);
-  DrawShadow(s, scene, m);
-  DrawJupiter(s, scene, m.JupiterScreen);
-  DrawIo(s, scene, m, m.IoScreen);
-  DrawSightLine(s, scene, m);
+  DrawEarth(s, scene, scene.EarthScreen);
+  DrawShadow(s, scene);
+  DrawJupiter(s, scene, scene.JupiterScreen);
+  DrawIo(s, scene, scene.IoScreen);
+  DrawSightLine(s, scene);
 }
 
-void DrawTelescopeStrip(Surface& s, const SceneState& scene, const ModelState& m, int rowOffset,
+void DrawTelescopeStrip(Surface& s, const SceneState& scene, const ModelState& m, int row,
                         int prevScale, int scale, bool prevVisible, bool visible, int& ioX,
                         double occultAngle) {
   const int cx = s.MaxX() / 2;
-  const int y = s.MaxY() - 50 - rowOffset;
-  const int newX =
-      cx - RoundToInt(std::sin(occultAngle) * (2 * scale * IoOrbitOverJupiter(scene, m.IoOrbitRadius)));
+  const int y = TelescopeRowY(s, row);
+  const int newX = cx - RoundToInt(std::sin(occultAngle) *
+                                   (2 * scale * IoOrbitOverJupiter(scene, scene.IoOrbitRadius)));
   if (!m.FirstStep) {
     if (prevVisible) Disc(s, {ioX, y}, kIoRadius, scene.Background);
     if (scale < prevScale) Disc(s, {cx, y}, 2 * prevScale, scene.Background);

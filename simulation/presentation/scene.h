@@ -12,11 +12,25 @@
 
 namespace sim {
 
+struct ScreenPoint {
+  int x = 0, y = 0;
+};
+
 struct SceneState {
   int Background = 0, IoColor = 15, ShadowColor = 8;
   ScreenPoint SunScreen;
   int JupiterPixels = 0;
   double JupiterRadius = 0;
+  // The frame's geometry of the run: Io's orbit in world units (kIoOrbitPixels on the screen),
+  // and Jupiter's shadow before it is turned to where Jupiter is.
+  double IoOrbitRadius = 0.3;
+  WorldPoint ShadowWorld[4] = {{kJupiterOrbit, -0.04}, {kJupiterOrbit + 0.4, -0.04},
+                               {kJupiterOrbit + 0.4, 0.04}, {kJupiterOrbit, 0.04}};
+  // The bodies' places of this step, and whether the true Io is in the shadow.
+  ScreenPoint EarthScreen, IoScreen, JupiterScreen;
+  ScreenPoint ShadowScreen[4];
+  bool InShadowTrue = false;
+  // What the last step drew, for erasing it.
   ScreenPoint PrevEarthScreen, PrevJupiterScreen, PrevIoScreen;
   ScreenPoint PrevShadowScreen[4];
   bool PrevInShadowTrue = false;
@@ -33,32 +47,27 @@ struct FrameView {
   std::string FactorText;  // after " cSim = c/"
 };
 
-// The geometry the frame lays down for the run: where the model's world meets the screen.
-struct FrameGeometry {
-  double IoOrbitRadius = 0;  // Io's orbit in world units: 47 pixels on the screen
-  WorldPoint ShadowWorld[4];
-  ScreenPoint ShadowScreen[4];
-  // Co-rotating: Jupiter stands still on the x axis.
-  bool JupiterFixed = false;
-  double JupiterX = 0, JupiterY = 0;
-  ScreenPoint JupiterScreen;
-};
-
 // A world point on the surface, through its viewport and world window.
 ScreenPoint ToScreen(const kernel::Surface& s, double x, double y);
 
 void ClearToBlack(kernel::Surface& s);
 // Sets the viewport and world window, clears the screen, draws the legend, the speed line
-// and the row labels, and returns the frame's geometry.
-FrameGeometry DrawFrame(kernel::Surface& s, SceneState& scene, const FrameView& view);
+// and the row labels, and lays down the frame's geometry in the scene (Io's orbit, the
+// shadow, Jupiter's place where it stands still).
+void DrawFrame(kernel::Surface& s, SceneState& scene, const FrameView& view);
 void ShowVelocityRatio(kernel::Surface& s, double ratio);
 // The real sky: the step's date and time (UT) under the key legend.
 void ShowSkyTime(kernel::Surface& s, const SceneState& scene, const std::string& text);
-// Moves the bodies from their last places to the model's.
+// Places the bodies of the true evaluation on the screen (scene.EarthScreen ...), Jupiter and
+// its shadow only where they move.
+void PlaceBodies(const kernel::Surface& s, SceneState& scene, const ModelState& m,
+                 const Evaluation& e);
+// Moves the bodies from their last places to the scene's new ones.
 void UpdateScene(kernel::Surface& s, SceneState& scene, const ModelState& m);
-void DrawTelescopeStrip(kernel::Surface& s, const SceneState& scene, const ModelState& m,
-                        int rowOffset, int prevScale, int scale, bool prevVisible, bool visible,
-                        int& ioX, double occultAngle);
+// One telescope row, `row` 0 the true one and 1 the perceived one above it.
+void DrawTelescopeStrip(kernel::Surface& s, const SceneState& scene, const ModelState& m, int row,
+                        int prevScale, int scale, bool prevVisible, bool visible, int& ioX,
+                        double occultAngle);
 
 // The key legend, one text per line; the colons line up in a fixed-width font.
 inline constexpr std::array<std::string_view, 5> kLegendLines = {

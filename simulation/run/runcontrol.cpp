@@ -252,17 +252,7 @@ bool ApplyKey(Simulation& s, kernel::Kernel& k, int key) {
 void BeginRun(Simulation& s, kernel::Kernel& k) {
   ModelState& m = s.model;
   const FrameView view{m.CoRotating, m.ShowTrue, m.ShowPerceived, s.setup.FactorText};
-  const FrameGeometry g = DrawFrame(k.surface, s.scene, view);
-  if (g.JupiterFixed) {
-    m.JupiterX = g.JupiterX;
-    m.JupiterY = g.JupiterY;
-    m.JupiterScreen = g.JupiterScreen;
-  }
-  m.IoOrbitRadius = g.IoOrbitRadius;
-  for (int i = 0; i < 4; ++i) {
-    m.ShadowWorld[i] = g.ShadowWorld[i];
-    m.ShadowScreen[i] = g.ShadowScreen[i];
-  }
+  DrawFrame(k.surface, s.scene, view);
   // The real sky's orbits, one revolution of each from the run's start.
   for (std::vector<ScreenPoint>& orbit : s.scene.SkyOrbits) orbit.clear();
   if (m.Sky && !m.CoRotating) {
@@ -286,26 +276,9 @@ void SimulationStep(Simulation& s, kernel::Kernel& k) {
   kernel::Surface& surface = k.surface;
   const Evaluation real = ComputeBodies(m, false);
   ApplyEvaluation(m, real, false);
-  m.InShadowTrue = real.InShadow;
-  m.VisibleTrue = real.Visible;
 
   if (!m.FirstStep) ShowVelocityRatio(surface, real.RelVelocity / m.LightSpeed);
-
-  m.EarthScreen = ToScreen(surface, m.EarthX, m.EarthY);
-  m.IoScreen = ToScreen(surface, m.IoX, m.IoY);
-
-  if (!m.CoRotating || m.Sky) {
-    m.JupiterScreen = ToScreen(surface, m.JupiterX, m.JupiterY);
-    const double sine = std::sin(real.JupiterAngle);
-    const double cosine = std::cos(real.JupiterAngle);
-    // The real Jupiter is not always 5.2 AU from the Sun: the shadow starts where it is.
-    const double shift = m.Sky ? std::hypot(m.JupiterX, m.JupiterY) - m.ShadowWorld[0].x : 0;
-    for (int i = 0; i < 4; ++i) {
-      double x = 0, y = 0;
-      RotatePoint(sine, cosine, m.ShadowWorld[i].x + shift, m.ShadowWorld[i].y, x, y);
-      m.ShadowScreen[i] = ToScreen(surface, x, y);
-    }
-  }
+  PlaceBodies(surface, scene, m, real);
   if (m.Sky) {
     const double ut = sky::UTFromTT(m.SkyEpoch + m.SimTime);
     ShowSkyTime(surface, scene,
@@ -314,26 +287,26 @@ void SimulationStep(Simulation& s, kernel::Kernel& k) {
 
   if (!m.TelescopeOnly) UpdateScene(surface, scene, m);
 
+  const MoonSeen& trueIo = real.Moons[kIo];
   if (m.ShowTrue) {
     DrawTelescopeStrip(surface, scene, m, 0, scene.PrevDiscScaleTrue, real.DiscScale,
-                       scene.PrevVisibleTrue, m.VisibleTrue, scene.TelescopeIoXTrue,
-                       real.OccultAngle);
-    scene.PrevInShadowTrue = m.InShadowTrue;
-    scene.PrevVisibleTrue = m.VisibleTrue;
+                       scene.PrevVisibleTrue, trueIo.Visible, scene.TelescopeIoXTrue,
+                       trueIo.OccultAngle);
+    scene.PrevInShadowTrue = trueIo.InShadow;
+    scene.PrevVisibleTrue = trueIo.Visible;
     scene.PrevDiscScaleTrue = real.DiscScale;
   }
 
-  // Overwrites the positions, so it comes after the scene is drawn.
+  // Takes the true delay, so it comes after the true evaluation is applied.
   const Evaluation seen = ComputeBodies(m, true);
   ApplyEvaluation(m, seen, true);
-  m.InShadowPerceived = seen.InShadow;
-  m.VisiblePerceived = seen.Visible;
+  const MoonSeen& seenIo = seen.Moons[kIo];
 
   if (m.ShowPerceived) {
-    DrawTelescopeStrip(surface, scene, m, 64, scene.PrevDiscScalePerceived, seen.DiscScale,
-                       scene.PrevVisiblePerceived, m.VisiblePerceived,
-                       scene.TelescopeIoXPerceived, seen.OccultAngle);
-    scene.PrevVisiblePerceived = m.VisiblePerceived;
+    DrawTelescopeStrip(surface, scene, m, 1, scene.PrevDiscScalePerceived, seen.DiscScale,
+                       scene.PrevVisiblePerceived, seenIo.Visible, scene.TelescopeIoXPerceived,
+                       seenIo.OccultAngle);
+    scene.PrevVisiblePerceived = seenIo.Visible;
     scene.PrevDiscScalePerceived = seen.DiscScale;
   }
 
