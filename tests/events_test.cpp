@@ -1,5 +1,6 @@
 #include "simulation/physics/events.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -412,6 +413,17 @@ TEST_F(Events, EachMoonOfTheListHasItsOwnEvents) {
     EXPECT_EQ(e.moon, 1);
     EXPECT_EQ(e.n, std::llround((other.Omega - kOmegaJupiter) * e.tEmitted / (2 * kPi)));
   }
+  // A fit takes the eclipses of its own moon only.
+  EclipseFit ioFit, secondFit(1);
+  for (const IoEvent& e : all) {
+    ioFit.Add(e);
+    secondFit.Add(e);
+  }
+  const auto eclipses = [](const std::vector<IoEvent>& v) {
+    return static_cast<int>(std::count_if(v.begin(), v.end(), [](const IoEvent& e) { return IsEclipse(e.kind); }));
+  };
+  EXPECT_EQ(ioFit.Count(), eclipses(io));
+  EXPECT_EQ(secondFit.Count(), eclipses(second));
 }
 
 }  // namespace

@@ -196,7 +196,7 @@ void SortAsMet(std::vector<IoEvent>& events, bool forward) {
 }
 
 void EclipseFit::Add(const IoEvent& e) {
-  if (!IsEclipse(e.kind)) return;
+  if (!IsEclipse(e.kind) || e.moon != moon_) return;
   if (!haveFirst_) {
     haveFirst_ = true;
     firstN_ = e.n;

@@ -75,7 +75,9 @@ struct Measurement {
 // kind, updated so that long runs keep their digits.
 class EclipseFit {
  public:
-  void Add(const IoEvent& e);  // other than eclipses are ignored
+  EclipseFit() = default;
+  explicit EclipseFit(int moon) : moon_(moon) {}
+  void Add(const IoEvent& e);  // other than the moon's eclipses are ignored
   Measurement Result() const;
   int Count() const { return count_; }
 
@@ -84,6 +86,7 @@ class EclipseFit {
     double count = 0, n = 0, d = 0, t = 0;        // means of n, distance, time
     double nn = 0, nd = 0, dd = 0, nt = 0, dt = 0;  // co-moments about the means
   };
+  int moon_ = kIo;
   Group groups_[2];
   int count_ = 0;
   // The revolutions seen, as runs of consecutive n (first -> last): few runs however long.
