@@ -33,6 +33,7 @@ const Layer kLayers[] = {
     {"kernel/backend/", 3, "backends"},
     {"web/web_backend", 3, "backends"},
     {"web/web_bitmap.cpp", 3, "backends"},
+    {"web/platform_web.cpp", 3, "backends"},
     {"kernel/window/", 4, "window"},
     {"simulation/physics/", 5, "physics"},
     {"simulation/presentation/", 6, "presentation"},

@@ -11,16 +11,11 @@ if(NOT EXISTS "${IO_TRANSLATIONS}")
   message(FATAL_ERROR "IO_TRANSLATIONS must name the tables po_table wrote (scripts/web does this)")
 endif()
 
-file(GLOB web_kernel CONFIGURE_DEPENDS base/*.cpp kernel/drawing/*.cpp kernel/backend/*.cpp
-     kernel/window/*.cpp)
-list(FILTER web_kernel EXCLUDE REGEX "/(sdl_backend|sdl_bitmap|font_freetype|x11_errors)\\.cpp$")
-file(GLOB web_gif CONFIGURE_DEPENDS gif/*.cpp)
-file(GLOB web_sim CONFIGURE_DEPENDS simulation/physics/*.cpp simulation/presentation/*.cpp
-     simulation/run/*.cpp simulation/app/*.cpp)
-list(FILTER web_sim EXCLUDE REGEX "/main\\.cpp$")
-
-add_executable(Io web/web_main.cpp web/web_backend.cpp web/web_bitmap.cpp web/font_table.cpp
-               ${IO_GLYPH_TABLE} ${IO_TRANSLATIONS} ${web_kernel} ${web_gif} ${web_sim})
+# The same layers as the desktop (cmake/sources.cmake), the browser's platform instead of SDL's.
+add_executable(Io ${io_browser_main} ${io_browser_sources} ${IO_GLYPH_TABLE} ${IO_TRANSLATIONS}
+               ${io_base_sources} ${io_gif_sources} ${io_drawing_sources} ${io_backend_sources}
+               ${io_window_sources} ${io_physics_sources} ${io_presentation_sources}
+               ${io_run_sources} ${io_app_sources})
 target_include_directories(Io PRIVATE ${CMAKE_SOURCE_DIR})
 # The kernel ends the program and reports errors by exceptions.
 target_compile_options(Io PRIVATE -fexceptions)

@@ -18,7 +18,7 @@
 #include "kernel/window/fenstergraf.h"
 #include "simulation/app/setup.h"
 #include "simulation/run/simulation.h"
-#include "web/web_backend.h"
+#include "kernel/backend/platform.h"
 #include "base/translate.h"
 
 // Module.ioPar, set by index.html: null, or {name, bytes (null when the fetch failed), error}.
@@ -198,11 +198,11 @@ int main() {
       "typeof ioLanguages === 'function' ? ioLanguages().join(':') : ''");
   ::setenv("LANGUAGE", languages.empty() ? "C" : languages.c_str(), 1);
   try {
-    kernel::WebBackend backend;
-    std::vector<std::string> args = ParameterArgs(backend);
-    if (io_par_state() < 0) args = LinkArgs(backend);
+    const std::unique_ptr<kernel::Backend> backend = kernel::Backends().front().create({});
+    std::vector<std::string> args = ParameterArgs(*backend);
+    if (io_par_state() < 0) args = LinkArgs(*backend);
     kernel::Kernel kernel;
-    status = sim::RunProgram(simulation, kernel, backend, args);
+    status = sim::RunProgram(simulation, kernel, *backend, args);
   } catch (const std::exception& e) {
     const std::string what = kernel::IsValidUtf8(e.what()) ? std::string(e.what())
                                                            : kernel::Cp1252ToUtf8(e.what());

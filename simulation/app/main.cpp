@@ -9,14 +9,13 @@
 #include "base/cp1252.h"
 #include "base/translate.h"
 #include "kernel/backend/backend.h"
-#include "kernel/backend/sdl_backend.h"
+#include "kernel/backend/platform.h"
 #include "kernel/window/fenstergraf.h"
 #include "simulation/app/batch.h"
 #include "simulation/app/cli.h"
 #include "simulation/app/setup.h"
 #include "simulation/run/eventlog.h"
 #include "simulation/run/simulation.h"
-#include "base/translate.h"
 
 namespace {
 
@@ -100,7 +99,7 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<kernel::Backend> backend;
   try {
-    backend = kernel::CreateSdlBackend(cmd.options.scale);
+    backend = kernel::Backends().front().create({cmd.options.scale});
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Io: %s\n",
                  kernel::TrArgs("%1 (DISPLAY oder WAYLAND_DISPLAY pr\u00FCfen; ohne Fenster rechnet "
