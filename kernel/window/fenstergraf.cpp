@@ -393,20 +393,20 @@ void OnKeyDown(Kernel& k, int key, std::uint8_t shift) {
   if (shift == kModCtrl && key == 'C') TerminateProgram();
   int code = 0;
   if (key >= kVkF1 && key <= kVkF12) {
-    if (shift == 0) code = key - kVkF1 + 1;
-    else if (shift == kModShift) code = key - kVkF1 + 1 + 27;
+    if (shift == 0) code = key - kVkF1 + kKeyF1;
+    else if (shift == kModShift) code = key - kVkF1 + kKeyShiftF1;
   } else {
     switch (key) {
-      case kVkLeft: code = 13; break;
-      case kVkRight: code = 14; break;
-      case kVkUp: code = 15; break;
-      case kVkDown: code = 16; break;
-      case kVkHome: code = 17; break;
-      case kVkEnd: code = 18; break;
-      case kVkPrior: code = 19; break;
-      case kVkNext: code = 20; break;
-      case kVkInsert: code = 21; break;
-      case kVkDelete: code = 22; break;
+      case kVkLeft: code = kKeyLeft; break;
+      case kVkRight: code = kKeyRight; break;
+      case kVkUp: code = kKeyUp; break;
+      case kVkDown: code = kKeyDown; break;
+      case kVkHome: code = kKeyHome; break;
+      case kVkEnd: code = kKeyEnd; break;
+      case kVkPrior: code = kKeyPageUp; break;
+      case kVkNext: code = kKeyPageDown; break;
+      case kVkInsert: code = kKeyInsert; break;
+      case kVkDelete: code = kKeyDelete; break;
       default: break;
     }
   }
@@ -414,7 +414,8 @@ void OnKeyDown(Kernel& k, int key, std::uint8_t shift) {
 }
 
 void OnKeyPressed(Kernel& k, std::uint8_t& key) {
-  if (key == 13) key = 23;
+  // Return types 13, which the key buffer gives the left arrow.
+  if (key == '\r') key = kKeyEnter;
   AppendKey(k, key);
   EndTextScreen(k);
 }
@@ -433,14 +434,14 @@ void OnMouseDown(Kernel& k, std::uint8_t modifiers, std::uint8_t buttons, int x,
 std::uint8_t ControlCharForKey(int key, std::uint8_t modifiers) {
   if (modifiers & kModAlt) return 0;
   switch (key) {
-    case kVkReturn: return 13;
-    case kVkEscape: return 27;
-    case kVkBack: return 8;
-    case kVkTab: return 9;
+    case kVkReturn: return '\r';
+    case kVkEscape: return kKeyEscape;
+    case kVkBack: return kKeyBackspace;
+    case kVkTab: return kKeyTab;
     default: break;
   }
   if ((modifiers & kModCtrl) && key >= 'A' && key <= 'Z')
-    return static_cast<std::uint8_t>(key - 'A' + 1);
+    return static_cast<std::uint8_t>(CtrlKey(static_cast<char>(key)));
   return 0;
 }
 

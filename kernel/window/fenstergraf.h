@@ -11,6 +11,7 @@
 #include "kernel/drawing/recorder.h"
 #include "kernel/drawing/surface.h"
 #include "kernel/window/eingabe.h"
+#include "kernel/window/keycodes.h"
 #include "kernel/window/notices.h"
 
 namespace kernel {
