@@ -26,23 +26,9 @@ var IoWeb = {
     answer: ioTr('Antwort'),
     badZoom: function(v) { return ioTr('„zoom=%1“ ist unbrauchbar (erlaubt: 1, 2, 3 oder 4). Das Bild wird nicht vergrößert.').replace('%1', v); }
   },
-  // A button per key of a run: KeyboardEvent.key, what it shows, what a screen reader says.
-  keyButtons: [
-    ['ArrowLeft', ioTr('← langsamer'), ioTr('langsamer')],
-    ['ArrowRight', ioTr('→ schneller'), ioTr('schneller')],
-    ['ArrowUp', ioTr('↑ feiner'), ioTr('feinere Zeitschritte')],
-    ['ArrowDown', ioTr('↓ gröber'), ioTr('gröbere Zeitschritte')],
-    ['+', ioTr('+ vorwärts'), ioTr('Zeit läuft vorwärts')],
-    ['-', ioTr('− rückwärts'), ioTr('Zeit läuft rückwärts')],
-    ['e', ioTr('e Einzelschritt'), ioTr('Einzelschritt an oder aus')],
-    [' ', ioTr('Schritt'), ioTr('nächster Einzelschritt')],
-    ['p', ioTr('p Pause'), ioTr('Pause')],
-    ['s', ioTr('s Schnappschuss'), ioTr('Schnappschuss speichern')],
-    ['a', ioTr('a Aufnahme'), ioTr('Aufnahme beginnen oder beenden')],
-    ['m', ioTr('m Messung'), ioTr('Messbild zeigen')],
-    ['i', ioTr('i Info'), ioTr('Informationszeile ein oder aus')],
-    ['Escape', ioTr('Esc neuer Lauf'), ioTr('neuer Lauf mit neuen Fragen')]
-  ],
+  // A button per key of a run: KeyboardEvent.key, what it shows, what a screen reader says;
+  // the program puts them here from its key table (web_main.cpp) before it starts the page.
+  keyButtons: [],
   zoom: 1,             // the page shows the program's pixels this many times enlarged (zoom=N)
   linkQuery: '',       // set by the program's io_make_link
   field: null,         // the dialog's text field, for on-screen keyboards

@@ -17,6 +17,7 @@
 #include "base/translate.h"
 #include "kernel/window/fenstergraf.h"
 #include "simulation/app/setup.h"
+#include "simulation/presentation/key_table.h"
 #include "simulation/run/simulation.h"
 #include "kernel/backend/platform.h"
 #include "base/translate.h"
@@ -41,6 +42,9 @@ EM_JS(int, io_query, (const char* name, char* buf, int cap), {
 });
 EM_JS(void, io_give_link, (const char* query), { IoWeb.linkQuery = UTF8ToString(query); });
 EM_JS(void, io_end, (), { IoWeb.end(); });
+EM_JS(void, io_key_button, (const char* key, const char* label, const char* aria), {
+  IoWeb.keyButtons.push([UTF8ToString(key), UTF8ToString(label), UTF8ToString(aria)]);
+});
 // A program that broke off is no orderly end: the page says why.
 EM_JS(void, io_failed, (const char* why), {
   IoWeb.end();
@@ -49,6 +53,16 @@ EM_JS(void, io_failed, (const char* why), {
 });
 
 namespace {
+
+// The run's keys as buttons on the page, in their places, in the program's language.
+void GiveKeyButtons() {
+  std::vector<const sim::RunKey*> keys;
+  for (const sim::KeyLine& line : sim::kKeyLines)
+    for (std::size_t i = 0; i < line.count; ++i)
+      if (line.keys[i].pageKey) keys.push_back(&line.keys[i]);
+  std::sort(keys.begin(), keys.end(), [](const sim::RunKey* a, const sim::RunKey* b) { return a->place < b->place; });
+  for (const sim::RunKey* key : keys) io_key_button(key->pageKey, kernel::Tr(key->label), kernel::Tr(key->aria));
+}
 
 // The page's one program; the tests read its clock while it waits.
 sim::Simulation simulation;
@@ -197,6 +211,8 @@ int main() {
   const std::string languages = emscripten_run_script_string(
       "typeof ioLanguages === 'function' ? ioLanguages().join(':') : ''");
   ::setenv("LANGUAGE", languages.empty() ? "C" : languages.c_str(), 1);
+  // Before the backend starts the page, which makes the buttons.
+  GiveKeyButtons();
   try {
     const std::unique_ptr<kernel::Backend> backend = kernel::Backends().front().create({});
     std::vector<std::string> args = ParameterArgs(*backend);

@@ -9,12 +9,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
+#include <utility>
 
 #include "base/cp1252.h"
 #include "base/ioerror.h"
 #include "base/numbers.h"
 #include "base/translate.h"
 #include "simulation/physics/sky.h"
+#include "simulation/presentation/key_table.h"
 
 #ifndef IO_VERSION
 #define IO_VERSION "0"
@@ -25,29 +28,6 @@ namespace sim {
 namespace {
 
 constexpr double kMaxDays = 1e6;
-
-enum class Kind { Flag, Value };
-
-struct OptionSpec {
-  char name[12];  // an array, not a pointer: the table stays in read-only memory
-  Kind kind;
-};
-
-constexpr OptionSpec kOptions[] = {
-    {"--help", Kind::Flag},  {"-h", Kind::Flag},       {"--version", Kind::Flag},
-    {"--batch", Kind::Flag},
-    {"--days", Kind::Value}, {"--size", Kind::Value},   {"--log", Kind::Value},
-    {"--plot", Kind::Value}, {"--record", Kind::Value},
-    {"--lang", Kind::Value},
-    {"--sky", Kind::Value},
-    {"--scale", Kind::Value},
-};
-
-const OptionSpec* FindOption(const std::string& name) {
-  for (const OptionSpec& o : kOptions)
-    if (name == o.name) return &o;
-  return nullptr;
-}
 
 bool ParseDays(const std::string& text, double& days) {
   double v = 0;
@@ -124,49 +104,171 @@ std::string GifWriteError(const std::string& path) {
   return {};
 }
 
+using Batch = OptionSpec::Batch;
+
+std::string Stored(std::string Options::*field, const std::string& value, ParsedCommandLine& call) {
+  call.options.*field = value;
+  return {};
+}
+
+constexpr OptionSpec kOptions[] = {
+    {"--help", "-h", nullptr, kernel::TrLater("diese Hilfe zeigen und beenden"), Batch::Either, nullptr,
+     [](const std::string&, ParsedCommandLine& call) {
+       call.action = ParsedCommandLine::Action::Help;  // whatever else the line holds, as is usual
+       return std::string();
+     }},
+    {"--version", "", nullptr, kernel::TrLater("die Version zeigen und beenden"), Batch::Either, nullptr,
+     [](const std::string&, ParsedCommandLine& call) {
+       if (call.action != ParsedCommandLine::Action::Help) call.action = ParsedCommandLine::Action::Version;
+       return std::string();
+     }},
+    // TRANSLATORS: the names of the options' values in --help, as their texts use them.
+    {"--lang", "", kernel::TrLater("SPRACHE"),
+     kernel::TrLater("die Texte in SPRACHE zeigen, z. B. en (sonst nach LANGUAGE,\n"
+                     "LC_ALL, LC_MESSAGES, LANG; Vorgabe Deutsch)"),
+     Batch::Either, nullptr,
+     [](const std::string& value, ParsedCommandLine& call) {
+       if (!ValidLanguage(value))
+         return kernel::TrArgs("Ung\u00FCltige Sprache f\u00FCr --lang: %1 (erwartet z. B. en, de, pt_BR)",
+                               {Quoted(value)});
+       return Stored(&Options::language, value, call);
+     }},
+    {"--log", "", kernel::TrLater("DATEI.csv"),
+     kernel::TrLater("jede gesehene Verfinsterung und Bedeckung von Io als CSV-Zeile\n"
+                     "in DATEI schreiben"),
+     Batch::Either, nullptr,
+     [](const std::string& value, ParsedCommandLine& call) { return Stored(&Options::logFile, value, call); },
+     {&Options::logFile, kernel::TrLater("Die Protokolldatei %1 ist die Parameterdatei"),
+      kernel::TrLater("Protokolldatei kann nicht angelegt werden: %1"), false}},
+    {"--batch", "", nullptr, kernel::TrLater("ohne Fenster rechnen (braucht PARAMETERDATEI und --days)"),
+     Batch::Either, nullptr,
+     [](const std::string&, ParsedCommandLine& call) {
+       call.options.batch = true;
+       return std::string();
+     }},
+    {"--days", "", "N", kernel::TrLater("im Stapellauf N simulierte Tage rechnen (0 < N <= 1000000)"),
+     Batch::Only, nullptr,
+     [](const std::string& value, ParsedCommandLine& call) {
+       if (!ParseDays(value, call.options.days))
+         return kernel::TrArgs(
+             "Ung\u00FCltige Zahl der Tage f\u00FCr --days: %1 (erlaubt: gr\u00F6\u00DFer als 0, "
+             "h\u00F6chstens 1000000)",
+             {Quoted(value)});
+       return std::string();
+     }},
+    {"--size", "", kernel::TrLater("BxH"),
+     kernel::TrLater("Bildgr\u00F6\u00DFe des Stapellaufs, Breite x H\u00F6he in Pixeln\n"
+                     "(Vorgabe 1280x1024)"),
+     Batch::Only, nullptr,
+     [](const std::string& value, ParsedCommandLine& call) {
+       if (!ParseSize(value, call.options.width, call.options.height))
+         return kernel::TrArgs(
+             "Ung\u00FCltige Gr\u00F6\u00DFe f\u00FCr --size: %1 (erwartet BREITExH\u00D6HE, je %2 "
+             "bis %3 Pixel)",
+             {Quoted(value), std::to_string(kMinBatchSide), std::to_string(kMaxBatchSide)});
+       return std::string();
+     }},
+    {"--plot", "", kernel::TrLater("DATEI.gif"),
+     kernel::TrLater("im Stapellauf am Ende das Messbild als GIF speichern"), Batch::Only, nullptr,
+     [](const std::string& value, ParsedCommandLine& call) { return Stored(&Options::plotFile, value, call); },
+     {&Options::plotFile, kernel::TrLater("Das Messbild %1 ist die Parameterdatei"),
+      kernel::TrLater("Messbild kann nicht gespeichert werden: %1"), true}},
+    {"--record", "", kernel::TrLater("DATEI.gif"),
+     kernel::TrLater("im Stapellauf jeden Schritt als animiertes GIF aufnehmen\n"
+                     "(alle Ausgabedateien werden vor dem Lauf gepr\u00FCft)"),
+     Batch::Only, nullptr,
+     [](const std::string& value, ParsedCommandLine& call) { return Stored(&Options::recordFile, value, call); },
+     {&Options::recordFile, kernel::TrLater("Die Aufnahme %1 ist die Parameterdatei"),
+      kernel::TrLater("Aufnahme kann nicht angelegt werden: %1"), true}},
+    {"--sky", "", kernel::TrLater("DATUM"),
+     kernel::TrLater("der wirkliche Himmel ab DATUM (JJJJ-MM-TT oder JJJJ-MM-TTTHH:MM,\n"
+                     "UT; Jahre 1000 bis 2999): Erde und Jupiter auf ihren Bahnen nach\n"
+                     "JPL, Io nach Lieske (E5), Jupiters Schatten nach IAU, die wirkliche\n"
+                     "Lichtgeschwindigkeit (geteilt durch den Faktor, h\u00F6chstens 1000);\n"
+                     "Datum und Uhrzeit (UT) im Bild, Spalte utc im Protokoll"),
+     Batch::Either, nullptr,
+     [](const std::string& value, ParsedCommandLine& call) {
+       if (!sky::ParseSkyDate(value, call.options.skyStart))
+         return kernel::TrArgs("Ung\u00FCltiges Datum f\u00FCr --sky: %1 (erwartet JJJJ-MM-TT oder "
+                               "JJJJ-MM-TTTHH:MM in UT, Jahre %2 bis %3)",
+                               {Quoted(value), std::to_string(sky::kFirstSkyYear),
+                                std::to_string(sky::kLastSkyYear)});
+       return Stored(&Options::skyDate, value, call);
+     }},
+    {"--scale", "", "N",
+     kernel::TrLater("das Bild N-fach vergr\u00F6\u00DFert zeigen (1 bis 4; f\u00FCr gro\u00DFe\n"
+                     "Bildschirme und Beamer): das Programm zeichnet auf ein N-mal\n"
+                     "kleineres Bild, Schnappsch\u00FCsse und Aufnahmen haben dessen Gr\u00F6\u00DFe"),
+     Batch::Never, "1",
+     [](const std::string& value, ParsedCommandLine& call) {
+       if (value.size() != 1 || value[0] < '1' || value[0] > '4')
+         return kernel::TrArgs("Ung\u00FCltige Vergr\u00F6\u00DFerung f\u00FCr --scale: %1 (erlaubt: 1, 2, 3 oder 4)",
+                               {Quoted(value)});
+       call.options.scale = value[0] - '0';
+       return std::string();
+     }},
+};
+
+const OptionSpec* FindOption(const std::string& name) {
+  for (const OptionSpec& o : kOptions)
+    if (name == o.name || (o.alias[0] != '\0' && name == o.alias)) return &o;
+  return nullptr;
+}
+
+// A line of --help: what it is about from the third column, what it says from the 23rd, a
+// line break in the text continuing in that column.
+std::string HelpLine(const std::string& about, std::string_view text) {
+  constexpr std::size_t kColumn = 22;
+  std::string out = "  " + about;
+  std::size_t width = 0;
+  for (const char c : out) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  out.append(width < kColumn ? kColumn - width : 1, ' ');
+  for (const char c : text) {
+    out += c;
+    if (c == '\n') out.append(kColumn, ' ');
+  }
+  return out + "\n";
+}
+
+// The key paragraph, a line per line of the key table.
+std::string KeyHelp() {
+  std::string text = kernel::Tr("Tasten w\u00E4hrend des Laufs:\n");
+  for (const KeyLine& line : kKeyLines)
+    if (line.helpKeys) text += HelpLine(kernel::Tr(line.helpKeys), kernel::Tr(line.help));
+  return text;
+}
+
 }  // namespace
 
+std::span<const OptionSpec> OptionTable() { return kOptions; }
+
+std::string OptionHeading(const OptionSpec& o) {
+  std::string heading = o.alias[0] != '\0' ? std::string(o.alias) + ", " + o.name : std::string(o.name);
+  if (o.arg) heading += std::string(" ") + kernel::Tr(o.arg);
+  return heading;
+}
+
 std::string CheckFiles(const Options& o, const std::string& parameterFile) {
-  struct Output {
-    const char* option;
-    const std::string& path;
-    const char* what;     // as the parameter file: "Die Protokolldatei %1 ist die Parameterdatei"
-    const char* failure;  // "Protokolldatei kann nicht angelegt werden: %1"
-    bool gif;             // written by the GIF writer at the end; the log is made before the run
-  };
-  const Output all[] = {
-      {"--log", o.logFile, kernel::TrLater("Die Protokolldatei %1 ist die Parameterdatei"),
-       kernel::TrLater("Protokolldatei kann nicht angelegt werden: %1"), false},
-      {"--plot", o.plotFile, kernel::TrLater("Das Messbild %1 ist die Parameterdatei"),
-       kernel::TrLater("Messbild kann nicht gespeichert werden: %1"), true},
-      {"--record", o.recordFile, kernel::TrLater("Die Aufnahme %1 ist die Parameterdatei"),
-       kernel::TrLater("Aufnahme kann nicht angelegt werden: %1"), true},
-  };
-  std::string error;
-  for (std::size_t i = 0; i < std::size(all) && error.empty(); ++i) {
-    const Output& out = all[i];
-    if (out.path.empty()) continue;
-    const std::string name = kernel::Cp1252ToUtf8(kernel::FileNameText(out.path));
+  std::vector<const OptionSpec*> outputs;  // checked so far
+  for (const OptionSpec& option : kOptions) {
+    const OutputFile& out = option.output;
+    if (!out.path || (o.*out.path).empty()) continue;
+    const std::string& path = o.*out.path;
+    const std::string name = kernel::Cp1252ToUtf8(kernel::FileNameText(path));
     // Writing it would destroy what the run is to read.
-    if (!parameterFile.empty() && SameFile(out.path, parameterFile)) {
-      error = kernel::TrArgs(out.what, {name});
-      break;
+    if (!parameterFile.empty() && SameFile(path, parameterFile)) return kernel::TrArgs(out.isParameterFile, {name});
+    for (const OptionSpec* earlier : outputs) {
+      if (SameFile(path, o.*earlier->output.path))
+        return kernel::TrArgs("%1 und %2 nennen dieselbe Datei: %3", {earlier->name, option.name, name});
     }
-    for (std::size_t j = 0; j < i; ++j) {
-      if (!all[j].path.empty() && SameFile(out.path, all[j].path)) {
-        error = kernel::TrArgs("%1 und %2 nennen dieselbe Datei: %3", {all[j].option, out.option, name});
-        break;
-      }
-    }
-    if (!error.empty()) break;
-    if (IsFolder(out.path)) {
-      error = kernel::TrArgs(out.failure, {kernel::TrArgs("%1 ist ein Ordner", {name})});
-    } else if (out.gif) {
-      const std::string gifError = GifWriteError(out.path);
-      if (!gifError.empty()) error = kernel::TrArgs(out.failure, {kernel::Cp1252ToUtf8(gifError)});
+    outputs.push_back(&option);
+    if (IsFolder(path)) return kernel::TrArgs(out.cannotWrite, {kernel::TrArgs("%1 ist ein Ordner", {name})});
+    if (out.gif) {
+      const std::string gifError = GifWriteError(path);
+      if (!gifError.empty()) return kernel::TrArgs(out.cannotWrite, {kernel::Cp1252ToUtf8(gifError)});
     }
   }
-  return error;
+  return {};
 }
 
 std::string LanguageOption(const std::vector<std::string>& args) {
@@ -190,8 +292,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     r.error = std::move(message);
     return r;
   };
-  bool help = false, version = false, daysGiven = false, sizeGiven = false;
   std::vector<std::string> seen;
+  std::vector<std::pair<const OptionSpec*, std::string>> given;  // with their values
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -214,7 +316,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       if (s == name) return fail(kernel::TrArgs("Option %1 ist mehrfach angegeben", {name}));
     seen.push_back(name);
     std::string value;
-    if (spec->kind == Kind::Flag) {
+    if (!spec->arg) {
       if (eq != std::string::npos) return fail(kernel::TrArgs("Option %1 nimmt keinen Wert an", {name}));
     } else if (eq != std::string::npos) {
       value = arg.substr(eq + 1);
@@ -223,68 +325,30 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else {
       return fail(kernel::TrArgs("Option %1 braucht einen Wert", {name}));
     }
-    if (spec->kind == Kind::Value && value.empty())
-      return fail(kernel::TrArgs("Option %1 braucht einen Wert", {name}));
-
-    if (name == "--help" || name == "-h") help = true;
-    else if (name == "--version") version = true;
-    else if (name == "--batch") o.batch = true;
-    else if (name == "--days") {
-      if (!ParseDays(value, o.days))
-        return fail(kernel::TrArgs(
-            "Ung\u00FCltige Zahl der Tage f\u00FCr --days: %1 (erlaubt: gr\u00F6\u00DFer als 0, "
-            "h\u00F6chstens 1000000)",
-            {Quoted(value)}));
-      daysGiven = true;
-    } else if (name == "--size") {
-      if (!ParseSize(value, o.width, o.height))
-        return fail(kernel::TrArgs(
-            "Ung\u00FCltige Gr\u00F6\u00DFe f\u00FCr --size: %1 (erwartet BREITExH\u00D6HE, je %2 "
-            "bis %3 Pixel)",
-            {Quoted(value), std::to_string(kMinBatchSide), std::to_string(kMaxBatchSide)}));
-      sizeGiven = true;
-    } else if (name == "--log") o.logFile = value;
-    else if (name == "--plot") o.plotFile = value;
-    else if (name == "--record") o.recordFile = value;
-    else if (name == "--lang") {
-      if (!ValidLanguage(value))
-        return fail(kernel::TrArgs("Ung\u00FCltige Sprache f\u00FCr --lang: %1 (erwartet z. B. en, de, pt_BR)",
-                                   {Quoted(value)}));
-      o.language = value;
-    } else if (name == "--sky") {
-      if (!sky::ParseSkyDate(value, o.skyStart))
-        return fail(kernel::TrArgs("Ung\u00FCltiges Datum f\u00FCr --sky: %1 (erwartet JJJJ-MM-TT oder "
-                                   "JJJJ-MM-TTTHH:MM in UT, Jahre %2 bis %3)",
-                                   {Quoted(value), std::to_string(sky::kFirstSkyYear),
-                                    std::to_string(sky::kLastSkyYear)}));
-      o.skyDate = value;
-    } else if (name == "--scale") {
-      if (value.size() != 1 || value[0] < '1' || value[0] > '4')
-        return fail(kernel::TrArgs("Ung\u00FCltige Vergr\u00F6\u00DFerung f\u00FCr --scale: %1 (erlaubt: 1, 2, 3 oder 4)",
-                                   {Quoted(value)}));
-      o.scale = value[0] - '0';
-    }
+    if (spec->arg && value.empty()) return fail(kernel::TrArgs("Option %1 braucht einen Wert", {name}));
+    std::string error = spec->take(value, r);
+    if (!error.empty()) return fail(std::move(error));
+    given.emplace_back(spec, value);
   }
-  // --help and --version answer whatever else the line holds, as is usual.
-  if (help) {
-    r.action = ParsedCommandLine::Action::Help;
-    return r;
+  // --help and --version answer whatever else the line holds.
+  if (r.action != ParsedCommandLine::Action::Run) return r;
+  const auto valueOf = [&given](const OptionSpec& spec) -> const std::string* {
+    for (const auto& [g, value] : given)
+      if (g == &spec) return &value;
+    return nullptr;
+  };
+  for (const OptionSpec& spec : kOptions) {
+    const std::string* value = valueOf(spec);
+    if (!value) continue;
+    if (!o.batch && spec.batch == Batch::Only)
+      return fail(kernel::TrArgs("Option %1 gilt nur mit --batch", {spec.name}));
+    // A value a batch run has anyway does no harm there.
+    if (o.batch && spec.batch == Batch::Never && *value != spec.batchValue)
+      return fail(kernel::TrArgs("Option %1 gilt nur ohne --batch", {spec.name}));
   }
-  if (version) {
-    r.action = ParsedCommandLine::Action::Version;
-    return r;
-  }
-  if (!o.batch) {
-    const char* batchOnly = daysGiven          ? "--days"
-                            : sizeGiven        ? "--size"
-                            : !o.plotFile.empty() ? "--plot"
-                            : !o.recordFile.empty() ? "--record"
-                                                    : nullptr;
-    if (batchOnly) return fail(kernel::TrArgs("Option %1 gilt nur mit --batch", {batchOnly}));
-  } else {
-    if (o.scale != 1) return fail(kernel::Tr("Option --scale gilt nur ohne --batch"));
+  if (o.batch) {
     if (o.parameterFile.empty()) return fail(kernel::Tr("--batch braucht eine Parameterdatei"));
-    if (!daysGiven) return fail(kernel::Tr("--batch braucht --days N"));
+    if (!valueOf(*FindOption("--days"))) return fail(kernel::Tr("--batch braucht --days N"));
   }
   return r;
 }
@@ -311,53 +375,9 @@ std::string UsageText() {
   text += "\n";
   text += kernel::Tr(
       "Optionen:\n");
-  text += kernel::Tr(
-      "  -h, --help          diese Hilfe zeigen und beenden\n");
-  text += kernel::Tr(
-      "  --version           die Version zeigen und beenden\n");
-  text += kernel::Tr(
-      "  --lang SPRACHE      die Texte in SPRACHE zeigen, z. B. en (sonst nach LANGUAGE,\n"
-      "                      LC_ALL, LC_MESSAGES, LANG; Vorgabe Deutsch)\n");
-  text += kernel::Tr(
-      "  --log DATEI.csv     jede gesehene Verfinsterung und Bedeckung von Io als CSV-Zeile\n"
-      "                      in DATEI schreiben\n");
-  text += kernel::Tr(
-      "  --batch             ohne Fenster rechnen (braucht PARAMETERDATEI und --days)\n");
-  text += kernel::Tr(
-      "  --days N            im Stapellauf N simulierte Tage rechnen (0 < N <= 1000000)\n");
-  text += kernel::Tr(
-      "  --size BxH          Bildgr\u00F6\u00DFe des Stapellaufs, Breite x H\u00F6he in Pixeln\n"
-      "                      (Vorgabe 1280x1024)\n");
-  text += kernel::Tr(
-      "  --plot DATEI.gif    im Stapellauf am Ende das Messbild als GIF speichern\n");
-  text += kernel::Tr(
-      "  --record DATEI.gif  im Stapellauf jeden Schritt als animiertes GIF aufnehmen\n"
-      "                      (alle Ausgabedateien werden vor dem Lauf gepr\u00FCft)\n");
-  text += kernel::Tr(
-      "  --sky DATUM         der wirkliche Himmel ab DATUM (JJJJ-MM-TT oder JJJJ-MM-TTTHH:MM,\n"
-      "                      UT; Jahre 1000 bis 2999): Erde und Jupiter auf ihren Bahnen nach\n"
-      "                      JPL, Io nach Lieske (E5), Jupiters Schatten nach IAU, die wirkliche\n"
-      "                      Lichtgeschwindigkeit (geteilt durch den Faktor, h\u00F6chstens 1000);\n"
-      "                      Datum und Uhrzeit (UT) im Bild, Spalte utc im Protokoll\n");
-  text += kernel::Tr(
-      "  --scale N           das Bild N-fach vergr\u00F6\u00DFert zeigen (1 bis 4; f\u00FCr gro\u00DFe\n"
-      "                      Bildschirme und Beamer): das Programm zeichnet auf ein N-mal\n"
-      "                      kleineres Bild, Schnappsch\u00FCsse und Aufnahmen haben dessen Gr\u00F6\u00DFe\n");
+  for (const OptionSpec& option : kOptions) text += HelpLine(OptionHeading(option), kernel::Tr(option.help));
   text += "\n";
-  text += kernel::Tr(
-      "Tasten w\u00E4hrend des Laufs:\n"
-      "  Pfeil links/rechts  langsamer / schneller\n"
-      "  Pfeil hoch/runter   feinere / gr\u00F6bere Zeitschritte\n"
-      "  + / -               Zeit l\u00E4uft vorw\u00E4rts / r\u00FCckw\u00E4rts\n"
-      "  e                   Einzelschritt an/aus\n"
-      "  p                   Pause (die n\u00E4chste Taste setzt fort)\n"
-      "  s                   Schnappschuss als GIF speichern\n"
-      "  m                   Messbild: Verfinsterungen und gemessene Lichtgeschwindigkeit\n"
-      "  a                   Aufnahme als animiertes GIF beginnen / beenden\n"
-      "  i                   Informationszeile ein/aus (Tag, Bildpause, Zeitschritt,\n"
-      "                      Richtung, Aufnahme)\n"
-      "  Esc                 neuer Lauf mit neuen Fragen\n"
-      "  Strg+C              Programm beenden\n");
+  text += KeyHelp();
   text += "\n";
   text += kernel::Tr(
       "Schnappsch\u00FCsse (Io01.gif, Io02.gif, \u2026) und Aufnahmen (IoFilm01.gif, \u2026)\n"

@@ -1,6 +1,7 @@
 // The command line: options parsed into one struct before any window opens.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,35 @@ struct ParsedCommandLine {
   Options options;
   std::string error;  // Action::Error: one German line (UTF-8), without the program name
 };
+
+// An option's file that the run writes: where the call holds it, and what is said when it is the
+// parameter file or cannot be written (%1 the file, or why).
+struct OutputFile {
+  std::string Options::*path = nullptr;
+  const char* isParameterFile = nullptr;
+  const char* cannotWrite = nullptr;
+  bool gif = false;  // written by the GIF writer at the end; the log is made before the run
+};
+
+// The options, each once: the parse, --help's option lines and the checks of the files are made
+// from this table; tests/cli_options_test.cpp holds README.md and the manual pages to it.
+struct OptionSpec {
+  enum class Batch { Either, Only, Never };
+  const char* name;
+  const char* alias;     // a short name, or ""
+  const char* arg;       // the value's name in --help; nullptr: the option takes no value
+  const char* help;      // what it does; a line break continues it in --help's column
+  Batch batch;
+  const char* batchValue;  // Batch::Never: the value a batch run has anyway, which it accepts
+  // Checks the value and takes it into the call: an error (UTF-8), or empty.
+  std::string (*take)(const std::string& value, ParsedCommandLine& call);
+  OutputFile output = {};
+};
+
+// The options in the order --help gives them.
+std::span<const OptionSpec> OptionTable();
+// An option as --help heads its line: "-h, --help", "--log DATEI.csv" (in the language in force).
+std::string OptionHeading(const OptionSpec& option);
 
 // Parses the arguments after the program path. Never throws for any input.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);

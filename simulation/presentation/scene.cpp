@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 
+#include "base/cp1252.h"
 #include "base/numbers.h"
 #include "kernel/drawing/draw.h"
 #include "kernel/drawing/palette.h"
@@ -171,8 +172,9 @@ void DrawFrame(Surface& s, SceneState& scene, const FrameView& view) {
   kernel::SetTextAlign(s, 0, 0);
   kernel::SetTextBackground(s, scene.Background);
   const int lineHeight = s.LineHeight;
-  for (int k = 1; k <= 5; ++k) {
-    kernel::TextAt(s, 0, k * lineHeight, kernel::Tr(kLegendLines[k - 1].data()), s.palette.LightGray);
+  for (std::size_t k = 0; k < kLegendLines.size(); ++k) {
+    const std::string line = kernel::Utf8ToCp1252(kernel::Tr(kLegendLines[k].data()));
+    kernel::TextAt(s, 0, static_cast<int>(k + 1) * lineHeight, line, s.palette.LightGray);
   }
   kernel::TextAt(s, 0, maxY - lineHeight, " cSim = c/" + view.FactorText, s.palette.LightRed);
 
@@ -193,7 +195,8 @@ void ShowVelocityRatio(Surface& s, double ratio) {
 void ShowSkyTime(Surface& s, const SceneState& scene, const std::string& text) {
   kernel::SetTextAlign(s, 0, 0);
   kernel::SetTextBackground(s, scene.Background);
-  kernel::TextAt(s, 0, 7 * s.LineHeight, text, s.palette.White);
+  // A line below the legend.
+  kernel::TextAt(s, 0, static_cast<int>(kLegendLines.size() + 2) * s.LineHeight, text, s.palette.White);
   kernel::SetTextAlign(s, 0, 1);
 }
 

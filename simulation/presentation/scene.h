@@ -1,13 +1,13 @@
 // The picture: the fixed frame of a run, the moving bodies, the telescope rows.
 #pragma once
 
-#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "kernel/drawing/surface.h"
 #include "simulation/physics/model.h"
+#include "simulation/presentation/key_table.h"
 #include "base/translate.h"
 
 namespace sim {
@@ -69,16 +69,6 @@ void DrawTelescopeStrip(kernel::Surface& s, const SceneState& scene, const Model
                         int prevScale, int scale, bool prevVisible, bool visible, int& ioX,
                         double occultAngle);
 
-// The key legend, one text per line; the colons line up in a fixed-width font.
-inline constexpr std::array<std::string_view, 5> kLegendLines = {
-    // TRANSLATORS: the five legend lines are drawn in a fixed-width font: keep the colons in
-    // the tenth column, so they line up.
-    kernel::TrLater("\"<-\",\"->\": langsamer, schneller"),
-    kernel::TrLater("  \"^\",\"v\": mehr, weniger Io-Stellungen"),
-    kernel::TrLater("  \"+\",\"-\": Zeitablaufrichtung"),
-    kernel::TrLater("      \"e\": Einzelschritt an/aus"),
-    kernel::TrLater("    \"Esc\": Abbruch"),
-};
 // The labels of the two telescope rows, equally long so their ends line up.
 // TRANSLATORS: the two row labels are drawn in a fixed-width font; pad them with leading blanks
 // to the same length, so their ends line up.

@@ -14,6 +14,7 @@
 #include "base/translate.h"
 #include "simulation/physics/model.h"
 #include "simulation/physics/sky.h"
+#include "simulation/presentation/key_table.h"
 #include "simulation/presentation/measure.h"
 #include "simulation/run/eventlog.h"
 #include "base/translate.h"
@@ -21,13 +22,6 @@
 namespace sim {
 
 namespace {
-
-// Key codes of the run.
-enum : int {
-  kKeyLeft = 13, kKeyRight = 14, kKeyUp = 15, kKeyDown = 16, kKeyEsc = 27,
-  kKeyPlus = 43, kKeyMinus = 45, kKeyA = 97, kKeyE = 101, kKeyI = 105, kKeyM = 109,
-  kKeyP = 112, kKeyS = 115
-};
 
 // The notices the run lays over the picture.
 const char* const kRecordingNotice = "recording";
@@ -197,53 +191,56 @@ void CloseMeasurementScreen(Simulation& s, kernel::Kernel& k) {
 bool ApplyKey(Simulation& s, kernel::Kernel& k, int key) {
   RunState& run = s.run;
   ModelState& model = s.model;
-  switch (key) {
-    case kKeyLeft:
+  const RunKey* runKey = FindRunKey(key);
+  if (!runKey) return true;
+  switch (runKey->action) {
+    case KeyAction::Slower:
       if (run.FrameDelay <= kMaxFrameDelay / 2) run.FrameDelay *= 2;
       break;
-    case kKeyRight:
+    case KeyAction::Faster:
       if (run.FrameDelay > kMinFrameDelay) run.FrameDelay /= 2;
       break;
-    case kKeyUp:
+    case KeyAction::Finer:
       if (TimeStepInBounds(model.TimeStep * 0.5)) model.TimeStep *= 0.5;
       break;
-    case kKeyDown:
+    case KeyAction::Coarser:
       if (TimeStepInBounds(model.TimeStep * 2)) model.TimeStep *= 2;
       break;
-    case kKeyEsc:
+    case KeyAction::NewRun:
       FinishRecording(k);
       run.Aborted = true;
       k.StatusText = kernel::Tr("Abbruch");
       CallStartProc(s, k);
       // A start that did not complete is retried by the next tick.
       return RunIsLive(s, k);
-    case kKeyPlus:
+    case KeyAction::Forwards:
       model.Direction = 1;
       break;
-    case kKeyMinus:
+    case KeyAction::Backwards:
       model.Direction = -1;
       break;
-    case kKeyE:
+    case KeyAction::SingleStep:
       run.SingleStep = !run.SingleStep;
       break;
-    case kKeyP:
+    case KeyAction::Pause:
       PauseOn(s, k);
       break;
-    case kKeyS:
+    case KeyAction::Snapshot:
       TakeSnapshot(s, k);
       break;
-    case kKeyA:
+    case KeyAction::Record:
       ToggleRecording(s, k);
       break;
-    case kKeyI:
+    case KeyAction::Info:
       run.InfoShown = !run.InfoShown;
       break;
-    case kKeyM:
+    case KeyAction::Measure:
       // The run stands still behind the screen until a key closes it.
       ShowMeasurementScreen(s, k);
       run.CurrentKey = 0;
       return false;
-    default:
+    case KeyAction::Step:
+    case KeyAction::EndProgram:
       break;
   }
   return true;
