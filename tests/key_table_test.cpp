@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -31,9 +32,10 @@ std::vector<const KeyLine*> HelpLines() {
   return lines;
 }
 
-TEST(KeyTable, EachKeyOnceEachActionOnceAndTheButtonsInPlacesOneToN) {
+TEST(KeyTable, EachKeyActionAndSwitchOnceAndTheButtonsInPlacesOneToN) {
   std::set<int> codes;
   std::map<sim::KeyAction, int> actions;
+  std::vector<bool sim::ShownParts::*> switched;
   std::set<int> places;
   int buttons = 0;
   for (const KeyLine& line : kKeyLines) {
@@ -42,7 +44,14 @@ TEST(KeyTable, EachKeyOnceEachActionOnceAndTheButtonsInPlacesOneToN) {
     for (std::size_t i = 0; i < line.count; ++i) {
       const sim::RunKey& key = line.keys[i];
       EXPECT_TRUE(codes.insert(key.code).second) << "code " << key.code;
-      ++actions[key.action];
+      if (key.action == sim::KeyAction::Switch) {
+        EXPECT_TRUE(key.flips && std::find(switched.begin(), switched.end(), key.flips) == switched.end())
+            << "code " << key.code;
+        switched.push_back(key.flips);
+      } else {
+        ++actions[key.action];
+        EXPECT_EQ(key.flips, nullptr) << "code " << key.code;
+      }
       if (key.code != 0) EXPECT_EQ(sim::FindRunKey(key.code), &key) << "code " << key.code;
       if (key.pageKey) {
         ++buttons;

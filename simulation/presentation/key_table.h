@@ -20,8 +20,14 @@ namespace sim {
 enum class KeyAction {
   Slower, Faster, Finer, Coarser, Forwards, Backwards, SingleStep,
   Step,  // any key makes the next single step: this one does nothing else
-  Pause, Snapshot, Measure, Record, Info, NewRun,
+  Pause, Snapshot, Measure, Record, NewRun,
+  Switch,  // shows or hides the part of the picture the key names (RunKey::flips)
   EndProgram,  // the kernel ends the program before the key reaches the run
+};
+
+// Parts of the picture that keys show and hide; the scene keeps them (SceneState::Shown).
+struct ShownParts {
+  bool Info = false;  // the information line over the picture
 };
 
 struct RunKey {
@@ -33,6 +39,7 @@ struct RunKey {
   const char* label;
   const char* aria;
   int place;
+  bool ShownParts::*flips = nullptr;  // KeyAction::Switch: what it shows and hides
 };
 
 // A line of --help for one key or a pair, and its line in the legend.
@@ -44,7 +51,7 @@ struct KeyLine {
   std::string_view legend;  // empty: not in the legend
 };
 
-constexpr RunKey kNoKey{0, KeyAction::Step, nullptr, nullptr, nullptr, 0};
+constexpr RunKey kNoKey{0, KeyAction::Step, nullptr, nullptr, nullptr, 0, nullptr};
 
 inline constexpr KeyLine kKeyLines[] = {
     {{{{kernel::kKeyLeft, KeyAction::Slower, "ArrowLeft", kernel::TrLater("\u2190 langsamer"),
@@ -94,8 +101,8 @@ inline constexpr KeyLine kKeyLines[] = {
         kernel::TrLater("Aufnahme beginnen oder beenden"), 11},
        kNoKey}},
      1, "a", kernel::TrLater("Aufnahme als animiertes GIF beginnen / beenden"), {}},
-    {{{{'i', KeyAction::Info, "i", kernel::TrLater("i Info"),
-        kernel::TrLater("Informationszeile ein oder aus"), 13},
+    {{{{'i', KeyAction::Switch, "i", kernel::TrLater("i Info"),
+        kernel::TrLater("Informationszeile ein oder aus"), 13, &ShownParts::Info},
        kNoKey}},
      1, "i",
      kernel::TrLater("Informationszeile ein/aus (Tag, Bildpause, Zeitschritt,\n"
@@ -106,7 +113,7 @@ inline constexpr KeyLine kKeyLines[] = {
        kNoKey}},
      1, "Esc", kernel::TrLater("neuer Lauf mit neuen Fragen"),
      kernel::TrLater("    \"Esc\": Abbruch")},
-    {{{{0, KeyAction::EndProgram, nullptr, nullptr, nullptr, 0}, kNoKey}},
+    {{{{0, KeyAction::EndProgram, nullptr, nullptr, nullptr, 0, nullptr}, kNoKey}},
      1, kernel::TrLater("Strg+C"), kernel::TrLater("Programm beenden"), {}},
 };
 

@@ -39,6 +39,7 @@ struct SceneState {
   int PrevDiscScaleTrue = 0, PrevDiscScalePerceived = 0;
   // The real sky's orbits of the Earth and Jupiter, drawn under the bodies (inertial view).
   std::vector<ScreenPoint> SkyOrbits[2];
+  ShownParts Shown;  // switched by keys
 };
 
 // What the fixed frame of a run shows.

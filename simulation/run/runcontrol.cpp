@@ -73,7 +73,7 @@ void UpdateNotices(const Simulation& s, kernel::Kernel& k) {
     kernel::ShowNotice(k, kRecordingNotice, k.recorder.caption, 0, kRecordingColor);
   else
     kernel::HideNotice(k, kRecordingNotice);
-  if (s.run.InfoShown && RunIsLive(s, k) && !s.measure.screenShown)
+  if (s.scene.Shown.Info && RunIsLive(s, k) && !s.measure.screenShown)
     kernel::ShowNotice(k, kInfoNotice, InformationLine(s, k));
   else
     kernel::HideNotice(k, kInfoNotice);
@@ -231,8 +231,8 @@ bool ApplyKey(Simulation& s, kernel::Kernel& k, int key) {
     case KeyAction::Record:
       ToggleRecording(s, k);
       break;
-    case KeyAction::Info:
-      run.InfoShown = !run.InfoShown;
+    case KeyAction::Switch:
+      s.scene.Shown.*runKey->flips = !(s.scene.Shown.*runKey->flips);
       break;
     case KeyAction::Measure:
       // The run stands still behind the screen until a key closes it.
