@@ -62,8 +62,8 @@ inline constexpr KeyLine kKeyLines[] = {
      // TRANSLATORS: the keys as --help's key paragraph names them; the program pads the
      // column.
      kernel::TrLater("Pfeil links/rechts"), kernel::TrLater("langsamer / schneller"),
-     // TRANSLATORS: the five legend lines are drawn in a fixed-width font: keep the colons in
-     // the tenth column, so they line up.
+     // TRANSLATORS: the legend lines are drawn in a fixed-width font: keep the colons in the
+     // tenth column, so they line up.
      kernel::TrLater("\"<-\",\"->\": langsamer, schneller")},
     {{{{kernel::kKeyUp, KeyAction::Finer, "ArrowUp", kernel::TrLater("\u2191 feiner"),
         kernel::TrLater("feinere Zeitschritte"), 3},
