@@ -115,4 +115,20 @@ TEST(OptionTable, ReadmeOptionsTable) {
   }
 }
 
+// An option that holds only without --batch is refused there only where it would change
+// something: --scale 1 is what a batch run has anyway.
+TEST(OptionTable, ABatchRunTakesTheScaleItHasAnyway) {
+  using Action = sim::ParsedCommandLine::Action;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--batch", "--days", "1", "--scale", "1", "a.par"},
+        std::vector<std::string>{"--scale=1", "--batch", "--days=1", "a.par"}}) {
+    const sim::ParsedCommandLine r = sim::ParseCommandLine(args);
+    EXPECT_EQ(r.action, Action::Run) << r.error;
+    EXPECT_EQ(r.options.scale, 1);
+  }
+  const sim::ParsedCommandLine r = sim::ParseCommandLine({"--scale=3", "--batch", "--days=1", "a.par"});
+  EXPECT_EQ(r.action, Action::Error);
+  EXPECT_EQ(r.error, "Option --scale gilt nur ohne --batch");
+}
+
 }  // namespace
