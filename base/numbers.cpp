@@ -7,13 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <clocale>
 #include <cstdlib>
 #include <limits>
 #include <numbers>
+#include <stdexcept>
+#include <string_view>
+#include <type_traits>
 
 namespace kernel {
 
@@ -25,44 +28,70 @@ std::string PadLeft(std::string text, long long field) {
   return text;
 }
 
-// printf and strtod follow the C locale's decimal point; our texts always use ".".
-std::string LocalePoint() {
-  const char* p = std::localeconv()->decimal_point;
-  return p != nullptr && *p != '\0' ? p : ".";
-}
+// The digits printf writes for %.*f, %.*e and %.*g (fmt fixed, scientific, general), and the
+// value strtod reads from plain digits, a point and an exponent: always with "." as the point.
+// printf and strtod would follow the C locale's (a decimal comma under de_DE); to_chars and
+// from_chars never do. Emscripten's libc++ has neither for doubles, but its musl C library
+// knows no numeric locale: there printf and strtod always use ".". Precision is taken within
+// 0..1075: no double has more digits to show.
+#if defined(__cpp_lib_to_chars)
 
-std::string PrintfText(const char* buf, int len, std::size_t cap) {
-  std::string text(buf, static_cast<std::size_t>(std::clamp<long long>(len, 0, static_cast<long long>(cap) - 1)));
-  const std::string point = LocalePoint();
-  if (point != ".") {
-    const std::size_t at = text.find(point);
-    if (at != std::string::npos) text.replace(at, point.size(), ".");
-  }
+std::string Printed(double v, std::chars_format fmt, int precision) {
+  precision = std::clamp(precision, 0, kMaxFixedDecimals + 1);
+  // The largest double has 309 integer digits; sign, point and exponent fit in the rest.
+  std::string text(static_cast<std::size_t>(precision) + 320, '\0');
+  const auto r = std::to_chars(text.data(), text.data() + text.size(), v, fmt, precision);
+  text.resize(r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - text.data()) : 0);
   return text;
 }
 
-double StrtodText(std::string text) {
-  const std::string point = LocalePoint();
-  if (point != ".") {
-    const std::size_t at = text.find('.');
-    if (at != std::string::npos) text.replace(at, 1, point);
-  }
-  return std::strtod(text.c_str(), nullptr);
+// 0 when the value lies beyond the type's range either way.
+template <typename Real>
+Real Read(std::string_view digits) {
+  Real value = 0;
+  const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return r.ec == std::errc() ? value : 0;
 }
+
+#elif defined(__EMSCRIPTEN__)
+
+std::string Printed(double v, std::chars_format fmt, int precision) {
+  precision = std::clamp(precision, 0, kMaxFixedDecimals + 1);
+  const char* format = fmt == std::chars_format::fixed        ? "%.*f"
+                       : fmt == std::chars_format::scientific ? "%.*e"
+                                                              : "%.*g";
+  std::string text(static_cast<std::size_t>(precision) + 320, '\0');
+  const int n = std::snprintf(text.data(), text.size(), format, precision, v);
+  text.resize(static_cast<std::size_t>(std::clamp<long long>(n, 0, static_cast<long long>(text.size()) - 1)));
+  return text;
+}
+
+template <typename Real>
+Real Read(std::string_view digits) {
+  const std::string text(digits);
+  Real value = 0;
+  if constexpr (std::is_same_v<Real, double>) value = std::strtod(text.c_str(), nullptr);
+  else value = std::strtold(text.c_str(), nullptr);
+  return std::isfinite(value) ? value : 0;
+}
+
+#else
+#error "no locale-independent conversion of doubles: to_chars and from_chars are needed"
+#endif
 
 // Widths beyond this are taken as this: a field of gigabytes of blanks helps nobody.
 constexpr long long kMaxField = 4096;
 
 // |v| with `decimals` decimals, the last one rounded half away from zero on the exact binary
-// value, from all of its digits (printf with enough digits prints it exactly; the C
-// libraries of both the desktop and the web build do). Slow: every digit of the expansion.
+// value, from all of its digits (Printed with enough digits gives it exactly). Slow: every
+// digit of the expansion.
 std::string PrintedHalfAway(double mag, int decimals) {
-  // 309 integer digits, 1074 fraction digits of the smallest denormal, sign, point.
-  char buf[1400];
-  std::string digits = PrintfText(buf, std::snprintf(buf, sizeof buf, "%.1075f", mag), sizeof buf);
+  // One digit beyond the last a double can have, so the rounding digit is always there.
+  std::string digits = Printed(mag, std::chars_format::fixed, kMaxFixedDecimals + 1);
   const std::size_t point = digits.find('.');
   const bool up = digits[point + 1 + static_cast<std::size_t>(decimals)] >= '5';
-  digits.resize(point + 1 + static_cast<std::size_t>(decimals));
+  // No point without decimals.
+  digits.resize(point + (decimals > 0 ? 1 + static_cast<std::size_t>(decimals) : 0));
   if (up) {
     std::size_t i = digits.size();
     bool carry = true;
@@ -87,7 +116,7 @@ __extension__ typedef unsigned __int128 Uint128;
 // of the division by 2^k tells exactly what the dropped digits would.
 bool ExactHalfAway(double mag, int decimals, std::string& digits) {
   constexpr int kMaxDecimals = 10;
-  if (decimals < 1 || decimals > kMaxDecimals || !(mag < 0x1p53)) return false;
+  if (decimals < 0 || decimals > kMaxDecimals || !(mag < 0x1p53)) return false;
   int exponent = 0;
   const double fraction = std::frexp(mag, &exponent);  // mag = fraction * 2^exponent
   const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
@@ -157,7 +186,23 @@ double ArcTan2(double y, double x) {
   return static_cast<double>(h);
 }
 
-std::string FormatFixed(double value, int decimals) { return FormatReal(value, decimals / 10.0); }
+std::string FormatFixed(double value, int decimals) {
+  if (decimals < 0 || decimals > kMaxFixedDecimals)
+    throw std::out_of_range("FormatFixed: " + std::to_string(decimals) + " decimals");
+  // NaN and infinities have no digits to show; stars as wide as the text of 0 instead.
+  if (!std::isfinite(value)) return std::string(static_cast<std::size_t>(decimals > 0 ? decimals + 2 : 1), '*');
+  return FixedHalfAway(value, decimals);
+}
+
+std::string FormatFixedEven(double value, int decimals) {
+  return Printed(value, std::chars_format::fixed, decimals);
+}
+std::string FormatScientific(double value, int decimals) {
+  return Printed(value, std::chars_format::scientific, decimals);
+}
+std::string FormatGeneral(double value, int significant) {
+  return Printed(value, std::chars_format::general, significant);
+}
 
 std::string FormatReal(double value, double spec) {
   long long width = 0;
@@ -175,10 +220,8 @@ std::string FormatReal(double value, double spec) {
   }
   if (!std::isfinite(value)) return std::string(static_cast<std::size_t>(std::max(width, 1LL)), '*');
   const double r = RoundHalfEven(value);
-  char buf[400];
   // A whole double prints exactly, however far beyond 64 bits it lies.
-  const int len = std::snprintf(buf, sizeof buf, "%.0f", r == 0 ? 0.0 : r);
-  return PadLeft(PrintfText(buf, len, sizeof buf), width);
+  return PadLeft(Printed(r == 0 ? 0.0 : r, std::chars_format::fixed, 0), width);
 }
 
 namespace {
@@ -224,12 +267,11 @@ std::string ShortestReal(double v) {
   if (!std::isfinite(v)) return v != v ? "nan" : (v < 0 ? "-inf" : "inf");
   if (v == 0) return std::signbit(v) ? "-0" : "0";
   // The fewest significant digits that read back as v.
-  char buf[400];  // the largest double has 309 digits
   int digits = 1;
   std::string text;
   for (;; ++digits) {
-    text = PrintfText(buf, std::snprintf(buf, sizeof buf, "%.*e", digits - 1, v), sizeof buf);
-    if (digits >= 17 || StrtodText(text) == v) break;
+    text = Printed(v, std::chars_format::scientific, digits - 1);
+    if (digits >= 17 || Read<double>(text) == v) break;
     // At a power of two the values that read back as v reach twice as far above it as below:
     // the shortest text may be a neighbour of the nearest one, a unit up or down in its last
     // digit.
@@ -237,8 +279,8 @@ std::string ShortestReal(double v) {
     const std::string nearest = text;
     for (const int step : {1, -1}) {
       std::string t = NeighbourText(nearest, step);
-      if (t.empty() || StrtodText(t) != v) continue;
-      const long double distance = std::fabs(std::strtold(t.c_str(), nullptr) - v);
+      if (t.empty() || Read<double>(t) != v) continue;
+      const long double distance = std::fabs(Read<long double>(t) - v);
       if (bestDistance < 0 || distance < bestDistance) {
         bestDistance = distance;
         text = std::move(t);
@@ -266,7 +308,7 @@ std::string ShortestReal(double v) {
     fixed = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + mantissa;
   } else if (exponent + 1 >= n) {
     // A whole number: its exact digits, as the fixed form of the standard library writes it.
-    fixed = PrintfText(buf, std::snprintf(buf, sizeof buf, "%.0f", std::fabs(v)), sizeof buf);
+    fixed = Printed(std::fabs(v), std::chars_format::fixed, 0);
   } else {
     fixed = mantissa.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
             mantissa.substr(static_cast<std::size_t>(exponent + 1));
@@ -326,9 +368,9 @@ void ParseReal(const std::string& text, double& value, std::int32_t& errorPos) {
     value = 0;  // a lone point, or only zeros
     return;
   }
-  // The sign is applied here. The text is plain digits, point and exponent by now, so
-  // strtod reads nothing else; its result is correctly rounded in both C libraries.
-  const double magnitude = StrtodText(text.substr(mantissa, i - mantissa));
+  // The sign is applied here. The text is plain digits, point and exponent by now; the
+  // conversion of both builds rounds correctly.
+  const double magnitude = Read<double>(std::string_view(text).substr(mantissa, i - mantissa));
   if (std::isfinite(magnitude) && magnitude != 0) {
     value = negative ? -magnitude : magnitude;
     return;

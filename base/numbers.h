@@ -9,8 +9,17 @@ namespace kernel {
 double ArcSin(double x);
 double ArcTan2(double y, double x);
 std::string FormatReal(double value, double spec);
-// `decimals` decimals, "." as the point, the last rounded half away from zero.
+// The most decimals a double's exact value has (the smallest denormal's).
+constexpr int kMaxFixedDecimals = 1074;
+// `decimals` decimals (0 to kMaxFixedDecimals, else std::out_of_range), "." as the point and
+// no point without decimals, the last rounded half away from zero on the exact binary value;
+// NaN and infinities as stars as wide as the text of 0.
 std::string FormatFixed(double value, int decimals);
+// The texts of printf's %.*f (ties to even on the exact value), %.*e and %.*g as the C locale
+// writes them, whatever locale is set; decimals and significant digits beyond 1075 are 1075.
+std::string FormatFixedEven(double value, int decimals);
+std::string FormatScientific(double value, int decimals);
+std::string FormatGeneral(double value, int significant);
 // The shortest text that reads back as v, fixed or scientific, whichever is shorter.
 std::string ShortestReal(double v);
 void ParseReal(const std::string& text, double& value, std::int32_t& errorPos);

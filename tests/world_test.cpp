@@ -14,6 +14,7 @@
 #include <locale>
 #include <numbers>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,53 @@ TEST(FormatRealTest, NonFiniteValuesAndSpecsGiveNoNumberText) {
   for (const Case& c : cases) EXPECT_EQ(FormatReal(c.value, c.spec), c.text) << c.value << " " << c.spec;
   // A width beyond all reason is capped, not allocated.
   EXPECT_EQ(FormatReal(1, 1e300).size(), 4096u);
+}
+
+TEST(FormatFixedTest, AnyDecimalsFromTheExactExpansion) {
+  EXPECT_EQ(FormatFixed(3.14159265358979, 10), "3.1415926536");
+  EXPECT_EQ(FormatFixed(-2.0 / 3, 12), "-0.666666666667");
+  EXPECT_EQ(FormatFixed(0.1, 20), "0.10000000000000000555");
+  EXPECT_EQ(FormatFixed(2.5, 0), "3");  // half away from zero at every count of decimals
+  EXPECT_EQ(FormatFixed(-0.5, 0), "-1");
+  EXPECT_EQ(FormatFixed(1e20, 0), "100000000000000000000");
+  EXPECT_EQ(FormatFixed(kNaN, 0), "*");
+  EXPECT_EQ(FormatFixed(-kInf, 11), "*************");
+  std::mt19937_64 rng(31);
+  for (int decimals : {0, 1, 9, 10, 11, 15, 17, 25, 40, 330, 1074}) {
+    for (int i = 0; i < 200; ++i) {
+      const double any = std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 140) - 120);
+      const double tie = std::ldexp(static_cast<double>(2 * (rng() % 4096) + 1), -static_cast<int>(1 + rng() % 40));
+      for (double v : {any, -any, tie, -tie}) {
+        std::string expected = ExpandedHalfAway(v, decimals);
+        if (decimals == 0) expected.pop_back();  // the point
+        ASSERT_EQ(FormatFixed(v, decimals), expected) << v << " with " << decimals << " decimals";
+      }
+    }
+  }
+  // The smallest denormal has 1074 decimals; more are refused, as are fewer than none.
+  EXPECT_EQ(FormatFixed(std::ldexp(1.0, -1074), 1074).substr(1072), "5625");  // 5^1074 ends so
+  EXPECT_THROW(FormatFixed(1, 1075), std::out_of_range);
+  EXPECT_THROW(FormatFixed(1, -1), std::out_of_range);
+}
+
+// The C library's printf in the C locale is the reference.
+TEST(FormatFixedTest, PrintfFormsWithoutItsLocale) {
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 2000; ++i) {
+    const double v = (i % 2 ? -1 : 1) * std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 200) - 150);
+    for (int digits : {0, 1, 3, 9, 12, 17, 30}) {
+      char buf[400];
+      std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+      ASSERT_EQ(kernel::FormatFixedEven(v, digits), buf) << v;
+      std::snprintf(buf, sizeof buf, "%.*e", digits, v);
+      ASSERT_EQ(kernel::FormatScientific(v, digits), buf) << v;
+      std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+      ASSERT_EQ(kernel::FormatGeneral(v, digits), buf) << v;
+    }
+  }
+  EXPECT_EQ(kernel::FormatFixedEven(0.125, 2), "0.12");  // ties to even, as printf
+  EXPECT_EQ(kernel::FormatGeneral(1e-5, 3), "1e-05");
+  EXPECT_EQ(kernel::FormatScientific(-1234.5, 2), "-1.23e+03");
 }
 
 TEST(ShortestRealTest, LiteralsAndTheStandardLibrarysShortestForm) {

@@ -245,9 +245,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void io_make_link() {
   const double step = std::fabs(m.TimeStep);
   const std::string steps = step > 0 ? kernel::ShortestReal(1 / step) : "10";
   // The factor as the model has it: the text shown is rounded for a factor from a file.
-  char factor[32];
-  std::snprintf(factor, sizeof factor, "%.12g", sim::ModelState{}.LightSpeed / m.LightSpeed);
-  const std::string query = std::string("factor=") + factor + "&view=" + view +
+  const std::string factor = kernel::FormatGeneral(sim::ModelState{}.LightSpeed / m.LightSpeed, 12);
+  const std::string query = "factor=" + factor + "&view=" + view +
                             "&rows=" + rows + "&steps=" + steps;
   io_give_link(query.c_str());
 }

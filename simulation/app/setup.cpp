@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
 #include "base/ioerror.h"
 #include "base/numbers.h"
@@ -91,13 +90,7 @@ std::string ExecutablePath(const kernel::Kernel& k) {
 // that rounds to 0 is shown as it is: "c/0" would state a plainly wrong speed, and as the
 // next default answer it would be refused.
 std::string FactorTextOf(double v) {
-  const double r = std::round(v);
-  char buf[400];
-  if (r == 0) {
-    return kernel::ShortestReal(v);
-  }
-  std::snprintf(buf, sizeof buf, "%.0f", r);
-  return buf;
+  return std::round(v) == 0 ? kernel::ShortestReal(v) : kernel::FormatFixed(v, 0);
 }
 
 // Reads the parameter file in order, line by line, as a text-file reader would.

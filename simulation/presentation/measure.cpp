@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
 
 #include "base/numbers.h"
 #include "base/translate.h"
@@ -25,13 +25,14 @@ std::string FactorText(double v) {
   const double mag = std::fabs(v);
   int decimals = mag > 0 ? std::max(2, 2 - static_cast<int>(std::floor(std::log10(mag)))) : 2;
   // 0.0009997 rounds up to 0.00100, not 0.001000.
-  if (decimals > 2 && decimals <= 9 &&
-      std::fabs(std::stod(kernel::FormatFixed(v, decimals))) >= std::pow(10.0, 3 - decimals))
-    --decimals;
+  if (decimals > 2 && decimals <= 9) {
+    double rounded = 0;
+    std::int32_t errorPos = 0;
+    kernel::ParseReal(kernel::FormatFixed(v, decimals), rounded, errorPos);
+    if (std::fabs(rounded) >= std::pow(10.0, 3 - decimals)) --decimals;
+  }
   if (decimals <= 9) return kernel::FormatFixed(v, decimals);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2e", v);
-  return buf;
+  return kernel::FormatScientific(v, 2);
 }
 
 const char* KindName(EventKind kind) {

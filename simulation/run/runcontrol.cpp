@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 #include "base/ioerror.h"
+#include "base/numbers.h"
 #include "kernel/drawing/palette.h"
 #include "base/translate.h"
 #include "simulation/physics/model.h"
@@ -43,25 +43,24 @@ void CallStartProc(Simulation& s, kernel::Kernel& k) {
 
 bool RunIsLive(const Simulation& s, const kernel::Kernel& k) { return k.Started && !s.run.Aborted; }
 
-// Short number texts for the information line: %g with `digits` significant digits.
-std::string Significant(double v, int digits) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-  return buf;
-}
+// Short number texts for the information line: `digits` significant digits, as %g.
+std::string Significant(double v, int digits) { return kernel::FormatGeneral(v, digits); }
 
 // The day to as many decimals as the time step shows (at most 9): each step moves it.
 std::string DayText(double day, double timeStep) {
   const std::string step = Significant(std::fabs(timeStep), 3);
   int decimals = 0;
   const std::size_t e = step.find('e'), dot = step.find('.');
-  if (e != std::string::npos)
-    decimals = std::clamp(2 - std::atoi(step.c_str() + e + 1), 0, 9);
-  else if (dot != std::string::npos)
+  if (e != std::string::npos) {
+    // "e-05", "e+07": the sign, then the exponent's digits.
+    int exponent = 0;
+    std::from_chars(step.data() + e + 2, step.data() + step.size(), exponent);
+    if (step[e + 1] == '-') exponent = -exponent;
+    decimals = std::clamp(2 - exponent, 0, 9);
+  } else if (dot != std::string::npos) {
     decimals = std::min(static_cast<int>(step.size() - dot - 1), 9);
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, day);
-  return buf;
+  }
+  return kernel::FormatFixedEven(day, decimals);
 }
 
 // The notices follow the run: the recording while it lasts, the information line while
