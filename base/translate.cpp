@@ -13,38 +13,36 @@ const char* Env(const char* name) {
   return v != nullptr && *v != '\0' ? v : nullptr;
 }
 
-// "en_US.UTF-8@euro" -> "en_US"
-std::string_view WithoutCodeset(std::string_view name) {
-  return name.substr(0, name.find_first_of(".@"));
-}
-
-bool IsGerman(std::string_view name) {
-  return name == "C" || name == "POSIX" || name == "de" || name.starts_with("de_") ||
-         name.starts_with("C.");
-}
-
+// The catalogue called `name`, where "-" stands for "_".
 const Catalogue* Find(std::string_view name) {
   for (std::size_t i = 0; i < kCatalogueCount; ++i) {
-    if (name == kCatalogues[i].language) return &kCatalogues[i];
+    const std::string_view language = kCatalogues[i].language;
+    if (std::equal(name.begin(), name.end(), language.begin(), language.end(),
+                   [](char a, char b) { return (a == '-' ? '_' : a) == b; }))
+      return &kCatalogues[i];
   }
   return nullptr;
 }
 
-// The catalogue of one setting ("en_GB.UTF-8" finds en_GB, else en), or null; german is set when
-// the setting asks for German (the texts as written).
-const Catalogue* CatalogueFor(std::string_view setting, bool& german) {
-  german = false;
-  if (IsGerman(setting)) {
-    german = true;
-    return nullptr;
+}  // namespace
+
+LanguageMatch MatchLanguage(std::string_view localeName) {
+  // "en_US.UTF-8@euro": the name en_US, its language en; a browser's "en-US" is the same.
+  const std::string_view name = localeName.substr(0, localeName.find_first_of(".@"));
+  const std::string_view language = name.substr(0, name.find_first_of("_-"));
+  LanguageMatch m;
+  if (language == "de" || name == "C" || name == "POSIX") {
+    m.german = true;
+  } else if (!name.empty()) {
+    m.catalogue = Find(name);
+    if (m.catalogue == nullptr) m.catalogue = Find(language);
   }
-  const std::string_view name = WithoutCodeset(setting);
-  if (const Catalogue* c = Find(name)) return c;
-  return Find(name.substr(0, name.find('_')));
+  return m;
 }
 
+namespace {
+
 const Catalogue* ChosenCatalogue() {
-  bool german = false;
   if (const char* list = Env("LANGUAGE")) {
     std::string_view rest = list;
     while (!rest.empty()) {
@@ -52,12 +50,12 @@ const Catalogue* ChosenCatalogue() {
       const std::string_view entry = rest.substr(0, colon);
       rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
       if (entry.empty()) continue;
-      const Catalogue* c = CatalogueFor(entry, german);
-      if (c != nullptr || german) return c;
+      const LanguageMatch m = MatchLanguage(entry);
+      if (m.german || m.catalogue != nullptr) return m.catalogue;
     }
   }
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    if (const char* v = Env(name)) return CatalogueFor(v, german);
+    if (const char* v = Env(name)) return MatchLanguage(v).catalogue;
   }
   return nullptr;
 }

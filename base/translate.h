@@ -21,6 +21,18 @@ std::string TrArgs(const char* german, std::initializer_list<std::string_view> v
 // Marks a text for the extractor where it is kept in a table; Tr translates it where it is used.
 constexpr const char* TrLater(const char* german) { return german; }
 
+// What one locale name or language code asks for; the one rule for the environment, --lang and
+// the browser's languages. German for the language "de" whatever its country, codeset or
+// modifier ("de", "de.UTF-8", "de_AT", "de_DE@euro") and for "C" and "POSIX" ("C.UTF-8");
+// otherwise the catalogue of the name ("en_GB.UTF-8": en_GB), else of its language (en); else
+// neither: a language without a catalogue. "-" separates like "_" ("en-GB").
+struct Catalogue;
+struct LanguageMatch {
+  bool german = false;
+  const Catalogue* catalogue = nullptr;
+};
+LanguageMatch MatchLanguage(std::string_view localeName);
+
 // The language in force, from the environment as gettext reads it: the first of LANGUAGE (a
 // list: its first entry that has a catalogue), LC_ALL, LC_MESSAGES, LANG that is set. "de",
 // "C", "POSIX", an unknown language and no setting at all give German, the empty string.

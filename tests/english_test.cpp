@@ -176,6 +176,15 @@ TEST(EnglishExecutable, HelpAndTheBatchResultLineFollowTheLanguage) {
   ::setenv("LANG", "en_US.UTF-8", 1);
   const iotest::ExeResult help = iotest::RunExecutable(exe, {"--help"}, cwd.path());
   const iotest::ExeResult wrong = iotest::RunExecutable(exe, {"--bogus"}, cwd.path());
+  // German in every form of its name, whatever LANG says.
+  std::vector<iotest::ExeResult> germanForms = {
+      iotest::RunExecutable(exe, {"--lang", "de.UTF-8", "--help"}, cwd.path()),
+      iotest::RunExecutable(exe, {"--lang=de_CH.UTF-8", "--help"}, cwd.path())};
+  for (const char* language : {"de_AT", "de.UTF-8:en", "de_DE@euro:en"}) {
+    ::setenv("LANGUAGE", language, 1);
+    germanForms.push_back(iotest::RunExecutable(exe, {"--help"}, cwd.path()));
+  }
+  ::unsetenv("LANGUAGE");
   ::setenv("LANG", "C.UTF-8", 1);
   const iotest::ExeResult german = iotest::RunExecutable(exe, {"--help"}, cwd.path());
   iotest::WriteFile(cwd / "p.par", "Beispiel\nzweite Zeile\n2.5\nn\nj\nj\nj\n20\n");
@@ -198,6 +207,11 @@ TEST(EnglishExecutable, HelpAndTheBatchResultLineFollowTheLanguage) {
   EXPECT_EQ(wrong.status, 2);
   EXPECT_EQ(wrong.err, "Io: Unknown option \u201C--bogus\u201D\n\u201CIo --help\u201D shows all options.\n");
   EXPECT_EQ(german.out.rfind("Aufruf: Io [OPTIONEN] [PARAMETERDATEI]\n", 0), 0u) << "C is German";
+  for (const iotest::ExeResult& r : germanForms) {
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("Aufruf: Io [OPTIONEN] [PARAMETERDATEI]\n", 0), 0u) << r.out.substr(0, 40);
+    EXPECT_EQ(r.err, "");
+  }
 
   EXPECT_EQ(batch.status, 0) << batch.err;
   EXPECT_TRUE(std::regex_match(batch.out,

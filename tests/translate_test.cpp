@@ -44,6 +44,27 @@ class LanguageTest : public ::testing::Test {
   }
 };
 
+TEST(MatchLanguage, EveryFormOfALocaleNameMeansItsLanguage) {
+  struct Case {
+    const char* name;
+    const char* language;  // "de" German, "" none, else the catalogue's
+  };
+  const Case cases[] = {
+      {"de", "de"},          {"de.UTF-8", "de"},    {"de_AT", "de"},        {"de_DE@euro", "de"},
+      {"de_CH.UTF-8", "de"}, {"de-AT", "de"},       {"de_DE.ISO-8859-1", "de"},
+      {"C", "de"},           {"POSIX", "de"},       {"C.UTF-8", "de"},      {"C.utf8", "de"},
+      {"en", "en"},          {"en_GB.UTF-8", "en"}, {"en_US@quot", "en"},   {"en-GB", "en"},
+      {"fr", ""},            {"fr_FR.UTF-8", ""},   {"", ""},               {".UTF-8", ""},
+      {"deu", ""},           {"dE", ""},            {"Cx", ""},             {"e", ""},
+  };
+  for (const Case& c : cases) {
+    const kernel::LanguageMatch m = kernel::MatchLanguage(c.name);
+    const std::string got = m.german ? "de" : m.catalogue ? m.catalogue->language : "";
+    EXPECT_EQ(got, c.language) << '"' << c.name << '"';
+    EXPECT_FALSE(m.german && m.catalogue) << c.name;
+  }
+}
+
 TEST_F(LanguageTest, TheVariablesAreReadInGettextsOrderAndGermanIsLeftWhereNoCatalogueMatches) {
   struct Case {
     const char *language, *all, *messages, *lang;
@@ -67,6 +88,9 @@ TEST_F(LanguageTest, TheVariablesAreReadInGettextsOrderAndGermanIsLeftWhereNoCat
       {"", nullptr, nullptr, "en_US.UTF-8", "en"},              // an empty variable is not set
       {"fr", nullptr, nullptr, "en_US.UTF-8", "en"},            // no entry matches: the locale
       {"en@quot", nullptr, nullptr, nullptr, "en"},
+      {"de.UTF-8:en", nullptr, nullptr, "en_US.UTF-8", ""},     // German with a codeset
+      {"de_AT:en", nullptr, nullptr, "en_US.UTF-8", ""},
+      {"de_DE@euro:en", nullptr, nullptr, nullptr, ""},
   };
   for (const Case& c : cases) {
     Set(c.language, c.all, c.messages, c.lang);

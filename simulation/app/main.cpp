@@ -41,9 +41,7 @@ int main(int argc, char** argv) {
     ::setenv("LANGUAGE", code.c_str(), 1);
     // A language without a catalogue is German, as from the environment; asked for by name,
     // it is worth a word.
-    const bool german = code == "C" || code == "POSIX" || code.rfind("C.", 0) == 0 ||
-                        code == "de" || code.rfind("de_", 0) == 0 || code.rfind("de.", 0) == 0;
-    if (!german && kernel::Language().empty()) {
+    if (!kernel::MatchLanguage(code).german && kernel::Language().empty()) {
       std::fprintf(stderr, "Io: %s\n",
                    kernel::TrArgs("Keine \u00DCbersetzung f\u00FCr \u201E%1\u201C: die Texte bleiben deutsch",
                                   {code})

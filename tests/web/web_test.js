@@ -528,6 +528,8 @@ const cases = [
     for (const [query, address, want, wantTitle] of [
       ['', url, /^← slower→ faster/, 'Input'],
       ['?lang=de', url + '?lang=de', /^← langsamer→ schneller/, 'Eingabe'],
+      // The page and the program read a locale name alike: German with a codeset too.
+      ['?lang=de.UTF-8', url + '?lang=de.UTF-8', /^← langsamer→ schneller/, 'Eingabe'],
       ['Io.html alone', loneSingleFile(), /^← slower→ faster/, 'Input']]) {
       const {page: p2, problems: pr2} = await c.openPage(browser, viewport, ['en-US', 'en']);
       await p2.goto(address, {waitUntil: 'load'});
