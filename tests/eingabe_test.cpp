@@ -252,12 +252,12 @@ TEST(AskString, CaptionAndPlacement) {
   });
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].x, (1280 - 344) / 2);
-  EXPECT_EQ(seen[0].y, (1024 - kDialogWindowHeight) / 2);
+  EXPECT_EQ(seen[0].y, (1024 - (167 + 2 * 4 + 19)) / 2);  // client, frames, title bar
   EXPECT_EQ(seen[0].w, 336);
   EXPECT_EQ(seen[0].h, 167);
   EXPECT_EQ(seen[0].caption, "Eingabe");
   EXPECT_EQ(seen[1].x, (1000 - 344) / 2);
-  EXPECT_EQ(seen[1].y, (700 - kDialogWindowHeight) / 2);
+  EXPECT_EQ(seen[1].y, (700 - (167 + 2 * 4 + 19)) / 2);
   EXPECT_EQ(seen[1].caption, "Input");
 }
 

@@ -20,6 +20,8 @@ constexpr long long kLayoutLimit = 1'000'000;
 
 Backend* DialogBackend(const EingabeState& s) { return s.host ? s.host->DialogBackend() : nullptr; }
 
+const Font& EditFont(const EingabeState& s) { return GetDialogFont(s.style->form); }
+
 bool Inside(const Rect& r, int x, int y) {
   return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h;
 }
@@ -37,7 +39,7 @@ void SyncSelection(EingabeState& s) {
 int OffsetOf(const EingabeState& s, int i) {
   const std::string& t = s.editText;
   i = std::clamp(i, 0, TextLength(s));
-  return TextWidth(FormFont(), std::string_view(t.data(), static_cast<std::size_t>(i)));
+  return TextWidth(EditFont(s), std::string_view(t.data(), static_cast<std::size_t>(i)));
 }
 
 // Scrolls the edit text so the caret stays inside the box.
@@ -94,7 +96,7 @@ int BoundaryAt(const EingabeState& s, int x) {
   const int target = x - EditTextLeft(s) + s.scroll;
   int left = 0;
   for (int i = 0; i < TextLength(s); ++i) {
-    const int w = TextWidth(FormFont(), std::string_view(&t[static_cast<std::size_t>(i)], 1));
+    const int w = TextWidth(EditFont(s), std::string_view(&t[static_cast<std::size_t>(i)], 1));
     if (target < left + (w + 1) / 2) return i;
     left += w;
   }
@@ -234,24 +236,26 @@ struct QuestionGuard {
 
 }  // namespace
 
-DialogLayout ComputeDialogLayout(int promptWidth, int textChars, int& editWidth) {
+DialogLayout ComputeDialogLayout(int promptWidth, int textChars, int& editWidth, const DialogStyle& style) {
   const long long prompt = std::clamp<long long>(promptWidth, 0, kLayoutLimit);
-  const long long answer = std::clamp<long long>(textChars, 0, kLayoutLimit / 15) * 15;
-  long long dialog = 344;
-  if (dialog - 70 < prompt) dialog = prompt + 70;
+  const long long answer =
+      std::clamp<long long>(textChars, 0, kLayoutLimit / style.editCharWidth) * style.editCharWidth;
+  const long long margin = style.margin;
+  long long dialog = style.minDialogWidth;
+  if (dialog - margin < prompt) dialog = prompt + margin;
   long long edit = std::clamp<long long>(editWidth, 0, 3 * kLayoutLimit);
-  if (answer + 70 > edit) {
-    edit = answer + 70;
+  if (answer + margin > edit) {
+    edit = answer + margin;
   } else if (3 * answer < edit) {
     edit = 3 * answer;
   }
-  if (edit + 70 > dialog) dialog = edit + 70;
+  if (edit + margin > dialog) dialog = edit + margin;
 
   DialogLayout l;
   l.dialogWidth = static_cast<int>(dialog);
-  l.okLeft = (l.dialogWidth - kOkWidth - kEscWidth) / 3;
-  l.escLeft = 2 * l.okLeft + kOkWidth;
-  l.editWidth = static_cast<int>(std::max<long long>(answer, 150));
+  l.okLeft = (l.dialogWidth - style.okWidth - style.escWidth) / 3;
+  l.escLeft = 2 * l.okLeft + style.okWidth;
+  l.editWidth = static_cast<int>(std::max<long long>(answer, style.minEditWidth));
   l.editLeft = (l.dialogWidth - l.editWidth) / 2;
   l.labelWidth = static_cast<int>(prompt);
   l.labelLeft = (l.dialogWidth - l.labelWidth) / 2;
@@ -259,14 +263,14 @@ DialogLayout ComputeDialogLayout(int promptWidth, int textChars, int& editWidth)
   return l;
 }
 
-DialogLayout FitDialogLayout(const DialogLayout& in, int maxWidth) {
+DialogLayout FitDialogLayout(const DialogLayout& in, int maxWidth, const DialogStyle& style) {
   DialogLayout l = in;
-  maxWidth = std::max(maxWidth, 344);
+  maxWidth = std::max(maxWidth, style.minDialogWidth);
   if (l.dialogWidth <= maxWidth) return l;
   l.dialogWidth = maxWidth;
-  l.okLeft = (l.dialogWidth - kOkWidth - kEscWidth) / 3;
-  l.escLeft = 2 * l.okLeft + kOkWidth;
-  l.editWidth = std::min(l.editWidth, l.dialogWidth - 70);
+  l.okLeft = (l.dialogWidth - style.okWidth - style.escWidth) / 3;
+  l.escLeft = 2 * l.okLeft + style.okWidth;
+  l.editWidth = std::min(l.editWidth, l.dialogWidth - style.margin);
   l.editLeft = (l.dialogWidth - l.editWidth) / 2;
   l.labelLeft = std::max(0, (l.dialogWidth - l.labelWidth) / 2);
   return l;
@@ -274,17 +278,21 @@ DialogLayout FitDialogLayout(const DialogLayout& in, int maxWidth) {
 
 Rect EditRect(const EingabeState& s) {
   const auto& l = s.layout;
-  return {l.editLeft, kEditTop, l.editWidth, kEditHeight};
+  return {l.editLeft, s.style->editTop, l.editWidth, s.style->editHeight};
 }
-Rect OkRect(const EingabeState& s) { return {s.layout.okLeft, kButtonTop, kOkWidth, kButtonHeight}; }
-Rect EscRect(const EingabeState& s) { return {s.layout.escLeft, kButtonTop, kEscWidth, kButtonHeight}; }
-int EditTextLeft(const EingabeState& s) { return s.layout.editLeft + 4; }
+Rect OkRect(const EingabeState& s) {
+  return {s.layout.okLeft, s.style->buttonTop, s.style->okWidth, s.style->buttonHeight};
+}
+Rect EscRect(const EingabeState& s) {
+  return {s.layout.escLeft, s.style->buttonTop, s.style->escWidth, s.style->buttonHeight};
+}
+int EditTextLeft(const EingabeState& s) { return s.layout.editLeft + s.style->editTextInset; }
 
 void CreateEingabeDialog(EingabeState& s, DialogHost& host) {
   s.host = &host;
   s.created = true;
   s.firstShow = true;
-  s.editWidth = 121;
+  s.editWidth = s.style->firstEditWidth;
   s.caption = "Eingabe";
   s.prompt = "String-Eingabe";
   s.editText = "Eingabestring";
@@ -338,16 +346,17 @@ void AskString(EingabeState& s, const std::string& prompt, std::string& text) {
 
   s.hintOn = !s.DialogHint.empty();
   s.prompt = prompt;
-  const int promptWidth = TextWidth(LabelFont(), prompt);
+  const DialogStyle& style = *s.style;
+  const int promptWidth = TextWidth(GetDialogFont(style.label), prompt);
   const auto chars = static_cast<int>(std::min<std::size_t>(text.size(), kLayoutLimit));
   int screenW = 0, screenH = 0;
   backend->ScreenSize(screenW, screenH);
   // A dialog wider than the screen could not be shown; keep it on the screen instead.
-  s.layout = FitDialogLayout(ComputeDialogLayout(promptWidth, chars, s.editWidth), screenW);
+  s.layout = FitDialogLayout(ComputeDialogLayout(promptWidth, chars, s.editWidth, style), screenW, style);
   s.editText = text;
   s.caption = s.DialogLanguage == 1 ? Tr("Eingabe") : "Input";
 
-  const int w = s.layout.dialogWidth, h = kDialogWindowHeight;
+  const int w = s.layout.dialogWidth, h = style.WindowHeight();
   int x = 0, y = 0;
   if (s.firstShow) {
     x = (screenW - w) / 2;
@@ -360,7 +369,7 @@ void AskString(EingabeState& s, const std::string& prompt, std::string& text) {
     x = ox + (cw - w) / 2;
     y = oy + (ch - h) / 2;
   }
-  s.canvas.Resize(w - 2 * kDialogFrame, kDialogClientHeight, MakeColor(255, 255, 255));
+  s.canvas.Resize(w - 2 * style.frame, style.clientHeight, style.paper);
   s.closed = false;
   s.pressed = EingabeState::Pressed::None;
   s.pointerIn = s.hoverEsc = s.dragging = false;

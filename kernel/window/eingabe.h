@@ -12,6 +12,64 @@
 
 namespace kernel {
 
+// A face of the dialog, as GetFont takes it.
+struct DialogFont {
+  const char* name;
+  int pixels;
+  bool bold;
+};
+
+// The dialog's look: colours, fonts and metrics (pixels), each once. Its drawing and its layout
+// read them from the style the dialog has.
+struct DialogStyle {
+  // Colours.
+  Color paper = MakeColor(255, 255, 255);  // the client area, the edit box, selected text
+  Color ink = MakeColor(0, 0, 0);           // texts, the default button's outline, focus dots
+  Color face = MakeColor(232, 232, 232);    // a button
+  Color faceDown = MakeColor(212, 212, 212);  // a pressed button; the edit's outer light edge
+  Color shadow = MakeColor(160, 160, 160);
+  Color outline = MakeColor(122, 122, 122);  // a button that is not the default
+  Color dark = MakeColor(64, 64, 64);
+  Color editOuterShadow = MakeColor(128, 128, 128);
+  Color editInnerLight = MakeColor(240, 240, 240);
+  Color selection = MakeColor(0, 0, 128);
+  Color tipBack = MakeColor(255, 255, 225);
+  Color checkDark = MakeColor(0, 112, 0);
+  Color checkLight = MakeColor(0, 192, 0);
+  Color stopRed = MakeColor(208, 0, 0);
+  // Fonts.
+  DialogFont label{"MS Sans Serif", 15, true};
+  DialogFont form{"MS Sans Serif", 11, true};  // the edit and the buttons
+  DialogFont tip{"MS Sans Serif", 11, false};
+  // The window: the client area, the frame on the left, right and bottom, the title bar above
+  // the client, below the top frame.
+  int clientHeight = 167;
+  int frame = 4;
+  int titleHeight = 19;
+  // Rows and sizes of the controls in the client area.
+  int labelTop = 24;
+  int editTop = 65, editHeight = 21;
+  int buttonTop = 108, buttonHeight = 29;
+  int okWidth = 81, escWidth = 89;
+  int buttonPictureInset = 2;  // a button's picture from its left edge
+  int focusInset = 4;          // a button's dotted focus rectangle within it
+  // The layout: the narrowest dialog; the room beside the label and beside the edit; the
+  // edit's width per character of the default answer, its least width, and its width before
+  // the first question; the edit's text inset from its left edge.
+  int minDialogWidth = 344;
+  int margin = 70;
+  int editCharWidth = 15;
+  int minEditWidth = 150;
+  int firstEditWidth = 121;
+  int editTextInset = 4;
+  // The tool tip: its text's padding, its place below the pointer (or above it).
+  int tipPadX = 4, tipPadY = 2;
+  int tipBelowPointer = 20, tipAbovePointer = 4;
+
+  constexpr int WindowHeight() const { return clientHeight + 2 * frame + titleHeight; }
+};
+inline constexpr DialogStyle kDialogStyle{};
+
 // Where the controls go for one question, all in pixels; dialog width includes the frame.
 struct DialogLayout {
   int dialogWidth = 0;
@@ -21,12 +79,15 @@ struct DialogLayout {
 };
 
 // Steps 2..10 of a question's layout from the measured prompt width and the number of
-// characters of the default text. editWidth is the width the previous call left (121 at
-// first) and is updated for the next call.
-DialogLayout ComputeDialogLayout(int promptWidth, int textChars, int& editWidth);
-// The layout narrowed to maxWidth (at least 344) when it is wider: controls keep their rules,
-// the edit scrolls and a long prompt is cut. A layout that fits comes back unchanged.
-DialogLayout FitDialogLayout(const DialogLayout& layout, int maxWidth);
+// characters of the default text. editWidth is the width the previous call left (the style's
+// firstEditWidth at first) and is updated for the next call.
+DialogLayout ComputeDialogLayout(int promptWidth, int textChars, int& editWidth,
+                                 const DialogStyle& style = kDialogStyle);
+// The layout narrowed to maxWidth (at least the style's minDialogWidth) when it is wider:
+// controls keep their rules, the edit scrolls and a long prompt is cut. A layout that fits
+// comes back unchanged.
+DialogLayout FitDialogLayout(const DialogLayout& layout, int maxWidth,
+                             const DialogStyle& style = kDialogStyle);
 
 // What the dialog needs of the window that owns it, handed to it instead of the window itself.
 class DialogHost {
@@ -46,11 +107,12 @@ class DialogHost {
 
 struct EingabeState {
   DialogHost* host = nullptr;  // the window that owns the dialog
+  const DialogStyle* style = &kDialogStyle;
   std::uint8_t DialogLanguage = 1;
   std::string DialogHint;
   bool created = false;
   bool firstShow = true;
-  int editWidth = 121;          // left for the next call
+  int editWidth = kDialogStyle.firstEditWidth;  // left for the next call
   DialogLayout layout;
   std::string caption;
   std::string prompt;
@@ -102,15 +164,6 @@ void Naechster(EingabeState& s);
 // Routes one event to the open dialog.
 void DialogEvent(EingabeState& s, const Event& e);
 
-// Fixed sizes of the dialog window and its controls.
-constexpr int kDialogClientHeight = 167;
-constexpr int kDialogFrame = 4;         // frame on the left, right and bottom
-constexpr int kDialogTitleHeight = 19;  // title bar above the client, below the top frame
-constexpr int kDialogWindowHeight = kDialogClientHeight + 2 * kDialogFrame + kDialogTitleHeight;
-constexpr int kLabelTop = 24;
-constexpr int kEditTop = 65, kEditHeight = 21;
-constexpr int kButtonTop = 108, kButtonHeight = 29;
-constexpr int kOkWidth = 81, kEscWidth = 89;
 // A typed text never grows beyond this many characters (an edit box's usual limit).
 constexpr int kEditMaxChars = 32767;
 
@@ -127,8 +180,7 @@ Rect EscRect(const EingabeState& s);
 int EditTextLeft(const EingabeState& s);
 // Paints the whole dialog into s.canvas.
 void DrawEingabeDialog(EingabeState& s);
-// The label's font ("MS Sans Serif" height -15, bold) and the form's (height -11, bold).
-const Font& LabelFont();
-const Font& FormFont();
+// One of the style's fonts.
+const Font& GetDialogFont(const DialogFont& font);
 
 }  // namespace kernel

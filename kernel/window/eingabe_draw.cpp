@@ -12,21 +12,6 @@ namespace kernel {
 
 namespace {
 
-constexpr Color kWhite = MakeColor(255, 255, 255);
-constexpr Color kBlack = MakeColor(0, 0, 0);
-constexpr Color kFace = MakeColor(232, 232, 232);
-constexpr Color kFaceDown = MakeColor(212, 212, 212);
-constexpr Color kShadow = MakeColor(160, 160, 160);
-constexpr Color kFrame = MakeColor(122, 122, 122);
-constexpr Color kDark = MakeColor(64, 64, 64);
-constexpr Color kSelection = MakeColor(0, 0, 128);
-constexpr Color kTipBack = MakeColor(255, 255, 225);
-constexpr Color kCheckDark = MakeColor(0, 112, 0);
-constexpr Color kCheckLight = MakeColor(0, 192, 0);
-constexpr Color kStopRed = MakeColor(208, 0, 0);
-
-const Font& TipFont() { return GetFont("MS Sans Serif", 11, false); }
-
 void HLine(Canvas& c, int x0, int x1, int y, Color col) { c.FillRect(x0, y, x1, y + 1, col); }
 void VLine(Canvas& c, int x, int y0, int y1, Color col) { c.FillRect(x, y0, x + 1, y1, col); }
 
@@ -65,120 +50,123 @@ constexpr char kCheckMark[18][19] = {
     "..................", "..................",
 };
 
-void DrawCheckMark(Canvas& c, int left, int top) {
+void DrawCheckMark(Canvas& c, const DialogStyle& style, int left, int top) {
   for (int y = 0; y < 18; ++y) {
     for (int x = 0; x < 18; ++x) {
       const char p = kCheckMark[y][static_cast<std::size_t>(x)];
-      if (p == 'D') c.SetPixel(left + x, top + y, kCheckDark);
-      if (p == 'L') c.SetPixel(left + x, top + y, kCheckLight);
+      if (p == 'D') c.SetPixel(left + x, top + y, style.checkDark);
+      if (p == 'L') c.SetPixel(left + x, top + y, style.checkLight);
     }
   }
 }
 
 // 16 x 16: a red ring with a diagonal bar over a black exclamation mark.
-void DrawStopSign(Canvas& c, int left, int top) {
+void DrawStopSign(Canvas& c, const DialogStyle& style, int left, int top) {
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 16; ++x) {
       const bool mark = (x == 7 || x == 8) && ((y >= 3 && y <= 9) || y == 11 || y == 12);
-      if (mark) c.SetPixel(left + x, top + y, kBlack);
+      if (mark) c.SetPixel(left + x, top + y, style.ink);
       const double dx = x + 0.5 - 8, dy = y + 0.5 - 8;
       const double d = std::sqrt(dx * dx + dy * dy);
       const bool ring = d >= 5.6 && d <= 7.9;
       const bool bar = std::fabs(dx - dy) <= 1.1 && d < 6.0;
-      if (ring || bar) c.SetPixel(left + x, top + y, kStopRed);
+      if (ring || bar) c.SetPixel(left + x, top + y, style.stopRed);
     }
   }
 }
 
-void DrawButton(Canvas& c, Rect r, std::string_view caption, bool isDefault, bool focused,
-                bool down, bool check) {
-  Bevel(c, r, isDefault ? kBlack : kFrame, isDefault ? kBlack : kDark);
+void DrawButton(Canvas& c, const DialogStyle& style, Rect r, std::string_view caption, bool isDefault,
+                bool focused, bool down, bool check) {
+  Bevel(c, r, isDefault ? style.ink : style.outline, isDefault ? style.ink : style.dark);
   const Rect in = Shrink(r, 1);
-  c.FillRect(in.x, in.y, in.x + in.w, in.y + in.h, down ? kFaceDown : kFace);
+  c.FillRect(in.x, in.y, in.x + in.w, in.y + in.h, down ? style.faceDown : style.face);
   if (down) {
-    Bevel(c, in, kShadow, kFaceDown);
+    Bevel(c, in, style.shadow, style.faceDown);
   } else {
-    Bevel(c, in, kWhite, kShadow);
+    Bevel(c, in, style.paper, style.shadow);
   }
   const int shift = down ? 1 : 0;
   const int picW = check ? 18 : 16;
-  const int picLeft = r.x + 2 + shift;
+  const int picLeft = r.x + style.buttonPictureInset + shift;
   const int picTop = r.y + (r.h - picW) / 2 + shift;
   if (check) {
-    DrawCheckMark(c, picLeft, picTop);
+    DrawCheckMark(c, style, picLeft, picTop);
   } else {
-    DrawStopSign(c, picLeft, picTop);
+    DrawStopSign(c, style, picLeft, picTop);
   }
   // The caption is centred in the room right of the picture.
-  const Font& f = FormFont();
-  const int restLeft = r.x + 2 + picW;
+  const Font& f = GetDialogFont(style.form);
+  const int restLeft = r.x + style.buttonPictureInset + picW;
   const int restW = r.x + r.w - restLeft;
   const int tx = restLeft + (restW - TextWidth(f, caption)) / 2 + shift;
   const int ty = r.y + (r.h - TextHeight(f)) / 2 + shift;
-  DrawTextRaw(c, f, tx, ty, caption, kBlack, nullptr);
+  DrawTextRaw(c, f, tx, ty, caption, style.ink, nullptr);
   if (focused) {  // dotted focus rectangle
-    const Rect fr = Shrink(r, 4);
+    const Rect fr = Shrink(r, style.focusInset);
     for (int x = fr.x; x < fr.x + fr.w; x += 2) {
-      c.SetPixel(x, fr.y, kBlack);
-      c.SetPixel(x, fr.y + fr.h - 1, kBlack);
+      c.SetPixel(x, fr.y, style.ink);
+      c.SetPixel(x, fr.y + fr.h - 1, style.ink);
     }
     for (int y = fr.y; y < fr.y + fr.h; y += 2) {
-      c.SetPixel(fr.x, y, kBlack);
-      c.SetPixel(fr.x + fr.w - 1, y, kBlack);
+      c.SetPixel(fr.x, y, style.ink);
+      c.SetPixel(fr.x + fr.w - 1, y, style.ink);
     }
   }
 }
 
 void DrawEdit(EingabeState& s, Canvas& c) {
+  const DialogStyle& style = *s.style;
   const Rect r = EditRect(s);
-  Bevel(c, r, MakeColor(128, 128, 128), MakeColor(212, 212, 212));
-  Bevel(c, Shrink(r, 1), kDark, MakeColor(240, 240, 240));
+  Bevel(c, r, style.editOuterShadow, style.faceDown);
+  Bevel(c, Shrink(r, 1), style.dark, style.editInnerLight);
   const Rect in = Shrink(r, 2);
   if (in.Empty()) return;
   // Draw into a box of its own so text scrolled out of the edit stays clipped.
   Canvas box;
-  box.Resize(in.w, in.h, kWhite);
-  const Font& f = FormFont();
+  box.Resize(in.w, in.h, style.paper);
+  const Font& f = GetDialogFont(style.form);
   const int left = EditTextLeft(s) - in.x - s.scroll;
   const int top = (in.h - TextHeight(f)) / 2;
   const std::string_view text = s.editText;
-  DrawTextRaw(box, f, left, top, text, kBlack, nullptr);
+  DrawTextRaw(box, f, left, top, text, style.ink, nullptr);
   const bool focused = s.focus == EingabeState::Focus::Edit;
   const int a = std::clamp(s.selStart, 0, static_cast<int>(text.size()));
   const int b = std::clamp(s.selEnd, a, static_cast<int>(text.size()));
   if (focused && a < b) {
     const int x = left + TextWidth(f, text.substr(0, static_cast<std::size_t>(a)));
-    const Color back = kSelection;
+    const Color back = style.selection;
     DrawTextRaw(box, f, x, top, text.substr(static_cast<std::size_t>(a),
                                             static_cast<std::size_t>(b - a)),
-                kWhite, &back);
+                style.paper, &back);
   }
   if (focused) {
     const int caret = std::clamp(s.caret, 0, static_cast<int>(text.size()));
     const int x = left + TextWidth(f, text.substr(0, static_cast<std::size_t>(caret)));
-    box.FillRect(x, top, x + 1, top + std::max(TextHeight(f), 1), kBlack);
+    box.FillRect(x, top, x + 1, top + std::max(TextHeight(f), 1), style.ink);
   }
   c.CopyFrom(box, in.x, in.y);
 }
 
 void DrawTip(EingabeState& s, Canvas& c, std::string_view tip) {
-  const Font& f = TipFont();
-  const int w = TextWidth(f, tip) + 8, h = TextHeight(f) + 4;
-  int x = s.mouseX, y = s.mouseY + 20;
-  if (y + h > c.height) y = s.mouseY - h - 4;
+  const DialogStyle& style = *s.style;
+  const Font& f = GetDialogFont(style.tip);
+  const int w = TextWidth(f, tip) + 2 * style.tipPadX, h = TextHeight(f) + 2 * style.tipPadY;
+  int x = s.mouseX, y = s.mouseY + style.tipBelowPointer;
+  if (y + h > c.height) y = s.mouseY - h - style.tipAbovePointer;
   x = std::clamp(x, 0, std::max(0, c.width - w));
   y = std::max(0, y);
-  c.FillRect(x, y, x + w, y + h, kTipBack);
-  Bevel(c, {x, y, w, h}, kBlack, kBlack);
-  DrawTextRaw(c, f, x + 4, y + 2, tip, kBlack, nullptr);
+  c.FillRect(x, y, x + w, y + h, style.tipBack);
+  Bevel(c, {x, y, w, h}, style.ink, style.ink);
+  DrawTextRaw(c, f, x + style.tipPadX, y + style.tipPadY, tip, style.ink, nullptr);
 }
 
 }  // namespace
 
-const Font& LabelFont() { return GetFont("MS Sans Serif", 15, true); }
-const Font& FormFont() { return GetFont("MS Sans Serif", 11, true); }
+const Font& GetDialogFont(const DialogFont& font) { return GetFont(font.name, font.pixels, font.bold); }
 
 void DrawEingabeDialog(EingabeState& s) {
+  const DialogStyle& style = *s.style;
+  const Font& labelFont = GetDialogFont(style.label);
   Canvas& c = s.canvas;
   using F = EingabeState::Focus;
   using P = EingabeState::Pressed;
@@ -188,7 +176,7 @@ void DrawEingabeDialog(EingabeState& s) {
   now.prompt = s.prompt;
   now.labelLeft = s.layout.labelLeft;
   now.edit = EditRect(s);
-  now.labelAboveEdit = Bottom(LabelFont(), kLabelTop, s.prompt) <= now.edit.y;
+  now.labelAboveEdit = Bottom(labelFont, style.labelTop, s.prompt) <= now.edit.y;
   now.ok = OkRect(s);
   now.esc = EscRect(s);
   now.okFocus = s.focus == F::OK;
@@ -212,8 +200,8 @@ void DrawEingabeDialog(EingabeState& s) {
                     was.escDown == now.escDown;
   if (rest) {
     if (was.prompt != now.prompt || was.labelLeft != now.labelLeft) {
-      c.FillRect(0, 0, c.width, now.edit.y, kWhite);
-      DrawTextRaw(c, LabelFont(), now.labelLeft, kLabelTop, now.prompt, kBlack, nullptr);
+      c.FillRect(0, 0, c.width, now.edit.y, style.paper);
+      DrawTextRaw(c, labelFont, now.labelLeft, style.labelTop, now.prompt, style.ink, nullptr);
       was.prompt = std::move(now.prompt);
       was.labelLeft = now.labelLeft;
     }
@@ -221,11 +209,11 @@ void DrawEingabeDialog(EingabeState& s) {
     return;
   }
 
-  c.FillRect(0, 0, c.width, c.height, kWhite);
-  DrawTextRaw(c, LabelFont(), now.labelLeft, kLabelTop, now.prompt, kBlack, nullptr);
+  c.FillRect(0, 0, c.width, c.height, style.paper);
+  DrawTextRaw(c, labelFont, now.labelLeft, style.labelTop, now.prompt, style.ink, nullptr);
   DrawEdit(s, c);
-  DrawButton(c, now.ok, Tr(kOkCaption), true, now.okFocus, now.okDown, true);
-  DrawButton(c, now.esc, Tr(kEscCaption), false, now.escFocus, now.escDown, false);
+  DrawButton(c, style, now.ok, Tr(kOkCaption), true, now.okFocus, now.okDown, true);
+  DrawButton(c, style, now.esc, Tr(kEscCaption), false, now.escFocus, now.escDown, false);
   if (s.hoverEsc) {
     DrawTip(s, c, Tr(kEscHint));
   } else if (s.hintOn && s.pointerIn) {
