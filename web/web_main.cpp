@@ -243,7 +243,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void io_make_link() {
   std::string rows = m.ShowTrue ? "true" : "";
   if (m.ShowPerceived) rows += rows.empty() ? "perceived" : ",perceived";
   const double step = std::fabs(m.TimeStep);
-  const std::string steps = step > 0 ? kernel::ShortestReal(1 / step) : "10";
+  const std::string steps = kernel::ShortestReal(1 / (step > 0 ? step : sim::kRunDefaults.timeStep));
   // The factor as the model has it: the text shown is rounded for a factor from a file.
   const std::string factor = kernel::FormatGeneral(sim::ModelState{}.LightSpeed / m.LightSpeed, 12);
   const std::string query = "factor=" + factor + "&view=" + view +

@@ -272,11 +272,11 @@ void InitProgram(Simulation& s, kernel::Kernel& k) {
   setup.ProgramInitialised = true;
   s.run.SnapshotCount = 0;
   SetModelConstants(s.model);
-  setup.FactorText.assign(1, '1');  // not = "1": GCC 12 warns falsely (-Wrestrict) on that here
-  setup.AnswerTelescopeOnly = 'n';
-  setup.AnswerShowTrue = 'j';
-  setup.AnswerShowPerceived = 'j';
-  setup.AnswerInertial = 'n';
+  setup.FactorText.assign(kRunDefaults.factorText);
+  setup.AnswerTelescopeOnly = kRunDefaults.telescopeOnly;
+  setup.AnswerShowTrue = kRunDefaults.showTrue;
+  setup.AnswerShowPerceived = kRunDefaults.showPerceived;
+  setup.AnswerInertial = kRunDefaults.inertial;
   kernel::SetTextBackground(k.surface, 0);
   const auto& pal = k.surface.palette;
   s.scene.ShadowColor = pal.DarkGray;
@@ -302,7 +302,7 @@ void StartRun(Simulation& s, kernel::Kernel& k) {
   if (!setup.ProgramInitialised) InitProgram(s, k);
   ClearToBlack(k.surface);
   if (!setup.ParamsFromFile) {
-    model.TimeStep = 1.0 / 10;
+    model.TimeStep = kRunDefaults.timeStep;
     // The text is a help only: a broken "Io.inf" must not keep every start from asking.
     try {
       ShowInfoFile(s, k);
@@ -334,7 +334,7 @@ void StartRun(Simulation& s, kernel::Kernel& k) {
     }
   }
   setup.ParamsFromFile = false;
-  s.run.FrameDelay = 32;
+  s.run.FrameDelay = kRunDefaults.frameDelay;
   model.SimTime = 0;
   model.Sky = !s.options.skyDate.empty();
   model.SkyEpoch = model.Sky ? sky::TTFromUT(s.options.skyStart) : 0;

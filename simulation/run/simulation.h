@@ -28,9 +28,22 @@ struct Options {
   int scale = 1;                    // --scale N: the window shows each pixel N x N
 };
 
+// What a run starts with until the user changes it: its pace and time step, and the answers
+// the questions offer before the first is given.
+struct RunDefaults {
+  std::int32_t frameDelay = 32;  // ms
+  double timeStep = 0.1;         // days
+  const char* factorText = "1";
+  char telescopeOnly = 'n';
+  char showTrue = 'j';
+  char showPerceived = 'j';
+  char inertial = 'n';
+};
+inline constexpr RunDefaults kRunDefaults{};
+
 // Pacing, keys and numbering of a run.
 struct RunState {
-  std::int32_t FrameDelay = 32;
+  std::int32_t FrameDelay = kRunDefaults.frameDelay;
   int CurrentKey = 0;
   bool SingleStep = false;
   bool Paused = false;
@@ -47,11 +60,11 @@ struct SetupState {
   bool ParamsFromFile = false;
   std::string ProgramFolder;
   std::string ProgramBaseName;
-  std::string FactorText = "1";
-  char AnswerTelescopeOnly = 'n';
-  char AnswerShowTrue = 'j';
-  char AnswerShowPerceived = 'j';
-  char AnswerInertial = 'n';
+  std::string FactorText = kRunDefaults.factorText;
+  char AnswerTelescopeOnly = kRunDefaults.telescopeOnly;
+  char AnswerShowTrue = kRunDefaults.showTrue;
+  char AnswerShowPerceived = kRunDefaults.showPerceived;
+  char AnswerInertial = kRunDefaults.inertial;
   std::vector<std::string> args;  // command-line arguments after the program path
 };
 
