@@ -68,18 +68,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     film.AddFrame(0, 0, width, height, 3, rows);
     keep();
     for (int frame = 0; frame < 24 && in.Left(); ++frame) {
-      std::vector<gif::Area> areas;
+      std::vector<kernel::Rect> areas;
       const int count = 1 + in.Byte() % 3;
       for (int a = 0; a < count; ++a) {
-        gif::Area area;
+        kernel::Rect area;
         area.x = in.Byte() % width;
         area.y = in.Byte() % height;
-        area.width = 1 + in.Byte() % (width - area.x);
-        area.height = 1 + in.Byte() % (height - area.y);
+        area.w = 1 + in.Byte() % (width - area.x);
+        area.h = 1 + in.Byte() % (height - area.y);
         const int first = in.Byte(), span = 1 + in.Byte();
         const int every = 1 + in.Byte() % 4;  // how many pixels keep their colour between changes
-        for (int y = area.y; y < area.y + area.height; ++y)
-          for (int x = area.x; x < area.x + area.width; ++x)
+        for (int y = area.y; y < area.y + area.h; ++y)
+          for (int x = area.x; x < area.x + area.w; ++x)
             if ((x + y) % every == 0)
               picture[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint8_t>((first + (x * 3 + y + in.Byte()) % span) % 256);
         areas.push_back(area);

@@ -745,11 +745,11 @@ int Film::AddCompact(int index) {
 }
 
 void Film::AddFrame(int x, int y, int width, int height, int delay, const RowSource& rows) {
-  const Area area{x, y, width, height};
-  AddFrame(std::span<const Area>(&area, 1), delay, rows);
+  const kernel::Rect area{x, y, width, height};
+  AddFrame(std::span<const kernel::Rect>(&area, 1), delay, rows);
 }
 
-void Film::AddFrame(std::span<const Area> areas, int delay, const RowSource& rows) {
+void Film::AddFrame(std::span<const kernel::Rect> areas, int delay, const RowSource& rows) {
   Coder& s = *coder_;
   if (!lzw::IsOpen(s)) return;
   if (!rows) {
@@ -767,7 +767,7 @@ void Film::AddFrame(std::span<const Area> areas, int delay, const RowSource& row
   ++frames_;
 }
 
-void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& rows) {
+void Film::WriteFrame(std::span<const kernel::Rect> given, int delay, const RowSource& rows) {
   Coder& s = *coder_;
   const bool first = frames_ == 0;
   const auto rowOf = [this](Picture& p, int row) {
@@ -777,13 +777,13 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
   // Outside the areas the two pictures agree.
   Picture& in = first ? shown_ : next_;
   areas_.clear();
-  for (Area a : given) {
+  for (kernel::Rect a : given) {
     // Kept inside the picture: a decoder may refuse a frame that reaches beyond it.
     a.x = std::clamp(a.x, 0, width_ - 1);
     a.y = std::clamp(a.y, 0, height_ - 1);
-    a.width = std::clamp(a.width, 1, width_ - a.x);
-    a.height = std::clamp(a.height, 1, height_ - a.y);
-    for (int r = 0; r < a.height; ++r) rows(a.x, a.y + r, a.width, rowOf(in, a.y + r) + a.x);
+    a.w = std::clamp(a.w, 1, width_ - a.x);
+    a.h = std::clamp(a.h, 1, height_ - a.y);
+    for (int r = 0; r < a.h; ++r) rows(a.x, a.y + r, a.w, rowOf(in, a.y + r) + a.x);
     areas_.push_back(a);
   }
 
@@ -792,23 +792,23 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
   int top = height_, bottom = 0, left = width_, right = 0;
   bool partial = false;
   int changedAreas = 0;
-  for (const Area& a : areas_) {
-    int t = a.y, b = a.y + a.height, l = a.x, e = a.x + a.width;
+  for (const kernel::Rect& a : areas_) {
+    int t = a.y, b = a.Bottom(), l = a.x, e = a.Right();
     if (!first) {
-      while (t < b && SameBytes(rowOf(next_, t) + a.x, rowOf(shown_, t) + a.x, a.width)) ++t;
+      while (t < b && SameBytes(rowOf(next_, t) + a.x, rowOf(shown_, t) + a.x, a.w)) ++t;
       if (t == b) continue;
-      while (SameBytes(rowOf(next_, b - 1) + a.x, rowOf(shown_, b - 1) + a.x, a.width)) --b;
-      l = a.x + a.width;
+      while (SameBytes(rowOf(next_, b - 1) + a.x, rowOf(shown_, b - 1) + a.x, a.w)) --b;
+      l = a.Right();
       e = a.x;
       for (int r = t; r < b; ++r) {
         const std::uint8_t* p = rowOf(next_, r);
         const std::uint8_t* q = rowOf(shown_, r);
-        if (SameBytes(p + a.x, q + a.x, a.width)) {
+        if (SameBytes(p + a.x, q + a.x, a.w)) {
           partial = true;
           continue;
         }
         l = std::min(l, FirstDifference(p, q, a.x, l));
-        e = std::max(e, LastDifference(p, q, std::max(e, l), a.x + a.width));
+        e = std::max(e, LastDifference(p, q, std::max(e, l), a.Right()));
       }
     }
     ++changedAreas;
@@ -831,9 +831,9 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
   // The colours the changed pixels need (they all lie in the areas); the unchanged ones
   // become transparent, under an index none of them needs.
   std::uint64_t used[4] = {};
-  for (const Area& a : areas_) {
-    const int from = std::max(a.x, left), to = std::min(a.x + a.width, right);
-    for (int r = std::max(a.y, top); r < std::min(a.y + a.height, bottom); ++r) {
+  for (const kernel::Rect& a : areas_) {
+    const int from = std::max(a.x, left), to = std::min(a.Right(), right);
+    for (int r = std::max(a.y, top); r < std::min(a.Bottom(), bottom); ++r) {
       const std::uint8_t* p = rowOf(in, r);
       const std::uint8_t* q = rowOf(shown_, r);
       int last = -1;
@@ -927,9 +927,9 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
       }
       std::memset(out, clear, static_cast<std::size_t>(width));
       std::memset(own, clear, static_cast<std::size_t>(width));
-      for (const Area& a : areas_) {
-        if (r < a.y || r >= a.y + a.height) continue;
-        const int from = std::max(a.x, left), to = std::min(a.x + a.width, right);
+      for (const kernel::Rect& a : areas_) {
+        if (r < a.y || r >= a.Bottom()) continue;
+        const int from = std::max(a.x, left), to = std::min(a.Right(), right);
         if (from < to) fill(out, own, r, from, to);
       }
       compress(c, way, out, own);
@@ -1032,9 +1032,9 @@ void Film::WriteFrame(std::span<const Area> given, int delay, const RowSource& r
 
   // The two pictures agree again.
   Picture& to = first ? next_ : shown_;
-  for (const Area& a : areas_) {
-    for (int r = a.y; r < a.y + a.height; ++r) {
-      std::memcpy(rowOf(to, r) + a.x, rowOf(in, r) + a.x, static_cast<std::size_t>(a.width));
+  for (const kernel::Rect& a : areas_) {
+    for (int r = a.y; r < a.Bottom(); ++r) {
+      std::memcpy(rowOf(to, r) + a.x, rowOf(in, r) + a.x, static_cast<std::size_t>(a.w));
     }
   }
 }

@@ -16,14 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "base/rect.h"
 #include "gif/gif.h"
 #include "gif/lzw.h"
 
 namespace gif {
-
-struct Area {
-  int x = 0, y = 0, width = 0, height = 0;
-};
 
 class Film {
  public:
@@ -43,7 +40,7 @@ class Film {
   // A failure throws as above and discards the film.
   void AddFrame(int x, int y, int width, int height, int delay, const RowSource& rows);
   // The same for several rectangles (they may overlap); the picture outside them stays.
-  void AddFrame(std::span<const Area> areas, int delay, const RowSource& rows);
+  void AddFrame(std::span<const kernel::Rect> areas, int delay, const RowSource& rows);
   // Writes the film under its name. A failure throws and discards the film; a temporary
   // file that does not read back as it was written is reported as an input/output error.
   void Finish();
@@ -80,7 +77,7 @@ class Film {
     return c >= 0 ? c : AddCompact(index);
   }
   int AddCompact(int index);
-  void WriteFrame(std::span<const Area> areas, int delay, const RowSource& rows);
+  void WriteFrame(std::span<const kernel::Rect> areas, int delay, const RowSource& rows);
 
   CoderPtr coder_;  // the frames, in the temporary file
   CoderPtr trial_;  // a small frame's data, tried before it is written
@@ -90,7 +87,7 @@ class Film {
   int compactCount_ = 0;
   Picture shown_;         // the picture the frames so far make, indices into given_
   Picture next_;          // the rows of the frame being added
-  std::vector<Area> areas_;  // the frame's, inside the picture
+  std::vector<kernel::Rect> areas_;  // the frame's, inside the picture
   std::unique_ptr<std::uint8_t[]> either_;  // a row: the other index each pixel may be written as
   // A small frame's rows, filled once for all the ways it is tried, then its other indices
   // at the two code sizes; kTrialArea pixels each.

@@ -311,7 +311,7 @@ TEST(FilmWriter, EveryFrameShowsThePictureWhateverChangedInItsAreas) {
     film.AddFrame(0, 0, w, h, 4, IndexRows);
     expected.push_back(Shown(c.table));
     for (const auto& changes : c.frames) {
-      std::vector<gif::Area> areas;
+      std::vector<kernel::Rect> areas;
       int next = 0;
       for (const Change& ch : changes) {
         areas.push_back({ch.x, ch.y, ch.fw, ch.fh});
@@ -693,7 +693,7 @@ TEST(FilmWriter, AFilmOfManyColoursIsNoLargerThanGifsicleMakesIt) {
   film.AddFrame(0, 0, w, h, 4, IndexRows);
   pictures.push_back(Shown(table));
   for (int frame = 0; frame < 30; ++frame) {
-    std::vector<gif::Area> areas;
+    std::vector<kernel::Rect> areas;
     for (Square& q : squares) {
       areas.push_back({q.x, q.y, q.size, q.size});
       if (q.x + q.dx < 0 || q.x + q.dx + q.size > w) q.dx = -q.dx;

@@ -78,21 +78,6 @@ void ToRgba(const Canvas& canvas, Rect r, std::vector<std::uint32_t>& out) {
   }
 }
 
-Rect Clip(Rect r, int w, int h) {
-  const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
-  const int x1 = std::min(r.x + r.w, w), y1 = std::min(r.y + r.h, h);
-  if (x0 >= x1 || y0 >= y1) return {0, 0, 0, 0};
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
-Rect Union(Rect a, Rect b) {
-  if (a.Empty()) return b;
-  if (b.Empty()) return a;
-  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-  const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
 std::string BaseName(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -216,7 +201,7 @@ void WebBackend::FlushIfFrameWanted() {
   const int h = std::min(canvas_->height, io_client_height());
   io_frame_done();
   for (const Rect& p : pending_) {
-    const Rect r = Clip(p, w, h);
+    const Rect r = Intersect(p, {0, 0, w, h});
     if (r.Empty()) continue;
     ToRgba(*canvas_, r, rgba_);
     io_put(0, rgba_.data(), r.x, r.y, r.w, r.h);
@@ -230,7 +215,7 @@ void WebBackend::ShowDialog(int x, int y, int w, int h, const std::string& capti
 
 void WebBackend::PresentDialog(const Canvas& canvas) {
   idleWaits_ = 0;
-  const Rect r = Clip({0, 0, canvas.width, canvas.height}, canvas.width, canvas.height);
+  const Rect r{0, 0, canvas.width, canvas.height};
   if (r.Empty()) return;
   ToRgba(canvas, r, rgba_);
   io_put(1, rgba_.data(), 0, 0, r.w, r.h);

@@ -154,13 +154,12 @@ void HeadlessBackend::SetMainCaption(const std::string& c) {
 void HeadlessBackend::CopyToScreen(const Canvas& canvas, Rect r) {
   if (screen.width != canvas.width || screen.height != canvas.height)
     screen.Resize(canvas.width, canvas.height, MakeColor(255, 255, 255));
-  const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
-  const int x1 = std::min(r.x + r.w, canvas.width), y1 = std::min(r.y + r.h, canvas.height);
-  for (int y = y0; y < y1; ++y) {
+  r = Intersect(r, {0, 0, canvas.width, canvas.height});
+  for (int y = r.y; y < r.Bottom(); ++y) {
     const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(canvas.width);
-    std::copy(canvas.pixels.begin() + static_cast<std::ptrdiff_t>(row + x0),
-              canvas.pixels.begin() + static_cast<std::ptrdiff_t>(row + x1),
-              screen.pixels.begin() + static_cast<std::ptrdiff_t>(row + x0));
+    std::copy(canvas.pixels.begin() + static_cast<std::ptrdiff_t>(row + r.x),
+              canvas.pixels.begin() + static_cast<std::ptrdiff_t>(row + r.Right()),
+              screen.pixels.begin() + static_cast<std::ptrdiff_t>(row + r.x));
   }
 }
 
@@ -177,9 +176,7 @@ void HeadlessBackend::PresentMainRects(const Canvas& canvas, const std::vector<R
   lastPresentMicros = now_;
   Rect box = rects.front();
   for (const Rect& r : rects) {
-    const int x0 = std::min(box.x, r.x), y0 = std::min(box.y, r.y);
-    const int x1 = std::max(box.x + box.w, r.x + r.w), y1 = std::max(box.y + box.h, r.y + r.h);
-    box = {x0, y0, x1 - x0, y1 - y0};
+    box = Union(box, r);
     CopyToScreen(canvas, r);
   }
   lastPresent = box;

@@ -131,10 +131,10 @@ std::uint8_t ButtonBits(Uint32 state) {
 // Copies a rectangle of the canvas into a window surface, clipped to both.
 bool Blit(const Canvas& canvas, Rect r, SDL_Surface* surface, SDL_Rect& done) {
   if (!surface) return false;
-  const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
-  const int x1 = std::min({r.x + r.w, canvas.width, surface->w});
-  const int y1 = std::min({r.y + r.h, canvas.height, surface->h});
-  if (x0 >= x1 || y0 >= y1) return false;
+  const Rect clipped =
+      Intersect(r, {0, 0, std::min(canvas.width, surface->w), std::min(canvas.height, surface->h)});
+  if (clipped.Empty()) return false;
+  const int x0 = clipped.x, y0 = clipped.y, x1 = clipped.Right(), y1 = clipped.Bottom();
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
   const Color* src = canvas.pixels.data() + static_cast<std::size_t>(y0) * canvas.width + x0;
   auto* dst = static_cast<Uint8*>(surface->pixels) + static_cast<std::size_t>(y0) * surface->pitch +
@@ -153,10 +153,10 @@ bool BlitScaled(const Canvas& canvas, Rect r, SDL_Surface* surface, int scale, S
                 std::vector<Color>& row) {
   if (scale == 1) return Blit(canvas, r, surface, done);
   if (!surface) return false;
-  const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
-  const int x1 = std::min({r.x + r.w, canvas.width, surface->w / scale});
-  const int y1 = std::min({r.y + r.h, canvas.height, surface->h / scale});
-  if (x0 >= x1 || y0 >= y1) return false;
+  const Rect clipped = Intersect(r, {0, 0, std::min(canvas.width, surface->w / scale),
+                                      std::min(canvas.height, surface->h / scale)});
+  if (clipped.Empty()) return false;
+  const int x0 = clipped.x, y0 = clipped.y, x1 = clipped.Right(), y1 = clipped.Bottom();
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
   const int wide = (x1 - x0) * scale;
   row.resize(static_cast<std::size_t>(wide));

@@ -127,19 +127,6 @@ void Canvas::FillRowUnmarked(long long y, long long x0, long long x1, Color c) n
 
 namespace {
 
-long long Area(const Rect& r) { return static_cast<long long>(r.w) * r.h; }
-
-Rect Union(const Rect& a, const Rect& b) {
-  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-  const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
-bool Inside(const Rect& inner, const Rect& outer) {
-  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
-         inner.y + inner.h <= outer.y + outer.h;
-}
-
 // Two changes join when their union wastes no more than this many unchanged pixels: each
 // rectangle presented has a fixed cost about that of copying so many pixels.
 constexpr long long kJoinSlack = 1024;
@@ -150,18 +137,18 @@ void MarkInList(const Rect& r, std::array<Rect, Canvas::kMaxDirtyRects>& rects,
   // Most marks fall inside or beside the rectangle marked last (a run of pixels, the
   // rows of a fill): try it first.
   if (count > 0) {
-    if (Inside(r, rects[last])) return;
+    if (rects[last].Contains(r)) return;
     for (int pass = 0; pass < 2; ++pass) {
       for (int i = 0; i < count; ++i) {
         if ((pass == 0) != (i == last)) continue;
         const Rect u = Union(rects[i], r);
-        if (pass == 1 && Inside(r, rects[i])) {
+        if (pass == 1 && rects[i].Contains(r)) {
           last = i;
           return;
         }
-        if (Area(u) <= marked[i] + Area(r) + kJoinSlack) {
+        if (u.Area() <= marked[i] + r.Area() + kJoinSlack) {
           rects[i] = u;
-          marked[i] = std::min(marked[i] + Area(r), Area(u));
+          marked[i] = std::min(marked[i] + r.Area(), u.Area());
           last = i;
           return;
         }
@@ -170,7 +157,7 @@ void MarkInList(const Rect& r, std::array<Rect, Canvas::kMaxDirtyRects>& rects,
   }
   if (count < Canvas::kMaxDirtyRects) {
     rects[count] = r;
-    marked[count] = Area(r);
+    marked[count] = r.Area();
     last = count++;
     return;
   }
@@ -178,14 +165,14 @@ void MarkInList(const Rect& r, std::array<Rect, Canvas::kMaxDirtyRects>& rects,
   int best = 0;
   long long bestGrowth = -1;
   for (int i = 0; i < count; ++i) {
-    const long long growth = Area(Union(rects[i], r)) - Area(rects[i]);
+    const long long growth = Union(rects[i], r).Area() - rects[i].Area();
     if (bestGrowth < 0 || growth < bestGrowth) {
       best = i;
       bestGrowth = growth;
     }
   }
   rects[best] = Union(rects[best], r);
-  marked[best] = std::min(marked[best] + Area(r), Area(rects[best]));
+  marked[best] = std::min(marked[best] + r.Area(), rects[best].Area());
   last = best;
 }
 
@@ -198,7 +185,7 @@ void Canvas::MarkDirty(int x0, int y0, int x1, int y1) noexcept {
   y1 = std::min(y1, height);
   if (x0 >= x1 || y0 >= y1) return;
   const Rect r{x0, y0, x1 - x0, y1 - y0};
-  dirty = dirty.Empty() ? r : Union(dirty, r);
+  dirty = Union(dirty, r);
 
   if (watched) MarkInList(r, watchRects, watchMarked, watchCount, watchLast);
   MarkInList(r, dirtyRects, dirtyMarked, dirtyCount, dirtyLast);
@@ -222,8 +209,8 @@ void Canvas::TakeDirtyRects(std::vector<Rect>& list) {
   list.clear();
   if (dirty.Empty()) return;
   long long covered = 0;
-  for (int i = 0; i < dirtyCount; ++i) covered += Area(dirtyRects[i]);
-  if (covered >= Area(dirty)) list.push_back(dirty);
+  for (int i = 0; i < dirtyCount; ++i) covered += dirtyRects[i].Area();
+  if (covered >= dirty.Area()) list.push_back(dirty);
   else list.assign(dirtyRects.begin(), dirtyRects.begin() + dirtyCount);
   TakeDirty();
 }

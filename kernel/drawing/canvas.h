@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/rect.h"
+
 namespace kernel {
 
 using Color = std::uint32_t;
@@ -17,12 +19,6 @@ constexpr Color MakeColor(int r, int g, int b) {
 constexpr int ColorRed(Color c) { return static_cast<int>((c >> 16) & 0xFF); }
 constexpr int ColorGreen(Color c) { return static_cast<int>((c >> 8) & 0xFF); }
 constexpr int ColorBlue(Color c) { return static_cast<int>(c & 0xFF); }
-
-// Half-open pixel rectangle: columns x .. x+w-1, rows y .. y+h-1.
-struct Rect {
-  int x = 0, y = 0, w = 0, h = 0;
-  bool Empty() const { return w <= 0 || h <= 0; }
-};
 
 enum class PenStyle { Solid, Clear };
 enum class BrushStyle { Solid, Clear };

@@ -20,7 +20,7 @@ namespace {
 void WriteFrame(RecorderState& r, Surface& s, int delay) {
   Canvas& canvas = s.canvas;
   // Kept with the recording: a frame is written every few steps.
-  std::vector<gif::Area>& areas = r.areas;
+  std::vector<kernel::Rect>& areas = r.areas;
   std::vector<Rect>& drawn = r.drawn;
   areas.clear();
   canvas.TakeWatchedRects(drawn);
@@ -28,7 +28,7 @@ void WriteFrame(RecorderState& r, Surface& s, int delay) {
     areas.push_back({0, 0, r.width, r.height});
   } else {
     for (const Rect& d : drawn) {
-      if (d.x < r.width && d.y < r.height) areas.push_back({d.x, d.y, d.w, d.h});
+      if (d.x < r.width && d.y < r.height) areas.push_back(d);
     }
   }
   r.canvasWidth = canvas.width;

@@ -24,7 +24,7 @@ struct RecorderState {
   bool stepsPending = false;  // steps made since the last frame written
   // A frame's places and colour lookup, kept from frame to frame.
   std::vector<Rect> drawn;
-  std::vector<gif::Area> areas;
+  std::vector<kernel::Rect> areas;
   std::unique_ptr<PaletteLookup> lookup;
 };
 

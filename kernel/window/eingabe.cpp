@@ -22,10 +22,6 @@ Backend* DialogBackend(const EingabeState& s) { return s.host ? s.host->DialogBa
 
 const Font& EditFont(const EingabeState& s) { return GetDialogFont(s.style->form); }
 
-bool Inside(const Rect& r, int x, int y) {
-  return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h;
-}
-
 int TextLength(const EingabeState& s) { return static_cast<int>(s.editText.size()); }
 
 void SyncSelection(EingabeState& s) {
@@ -174,15 +170,15 @@ void KeyDown(EingabeState& s, int key, std::uint8_t mods) {
 }
 
 EingabeState::Pressed ButtonAt(const EingabeState& s, int x, int y) {
-  if (Inside(OkRect(s), x, y)) return EingabeState::Pressed::OK;
-  if (Inside(EscRect(s), x, y)) return EingabeState::Pressed::Esc;
+  if (OkRect(s).Contains(x, y)) return EingabeState::Pressed::OK;
+  if (EscRect(s).Contains(x, y)) return EingabeState::Pressed::Esc;
   return EingabeState::Pressed::None;
 }
 
 void MouseDown(EingabeState& s, const Event& e) {
   using P = EingabeState::Pressed;
   if (e.button != kButtonLeft) return;
-  if (Inside(EditRect(s), e.x, e.y)) {
+  if (EditRect(s).Contains(e.x, e.y)) {
     const bool extend = (e.modifiers & kModShift) != 0 && s.focus == EingabeState::Focus::Edit;
     s.focus = EingabeState::Focus::Edit;
     MoveCaret(s, BoundaryAt(s, e.x), extend);
@@ -213,7 +209,7 @@ void MouseMove(EingabeState& s, const Event& e) {
   s.mouseX = e.x;
   s.mouseY = e.y;
   s.pointerIn = s.canvas.Contains(e.x, e.y);
-  s.hoverEsc = Inside(EscRect(s), e.x, e.y);
+  s.hoverEsc = EscRect(s).Contains(e.x, e.y);
   if (s.pressed != P::None) s.pressedInside = ButtonAt(s, e.x, e.y) == s.pressed;
   if (s.dragging && (e.buttons & kButtonLeft) != 0) MoveCaret(s, BoundaryAt(s, e.x), true);
   if ((e.buttons & kButtonLeft) == 0) s.dragging = false;

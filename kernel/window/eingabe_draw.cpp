@@ -26,10 +26,6 @@ void Bevel(Canvas& c, Rect r, Color topLeft, Color bottomRight) {
 
 Rect Shrink(Rect r, int by) { return {r.x + by, r.y + by, r.w - 2 * by, r.h - 2 * by}; }
 
-bool SameRect(const Rect& a, const Rect& b) {
-  return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
-}
-
 // The row below the lowest pixel that DrawTextRaw could set for this text at `top`.
 long long Bottom(const Font& f, int top, std::string_view text) {
   const long long baseline = static_cast<long long>(top) + f.ascent;
@@ -191,11 +187,11 @@ void DrawEingabeDialog(EingabeState& s) {
   // rectangle: when the buttons are as the last paint left them, repainting those rows
   // and the box gives the picture a whole paint would. A tip may lie over anything.
   EingabeState::Painted& was = s.painted;
-  const bool buttonsBelow = now.ok.y >= now.edit.y + now.edit.h && now.esc.y >= now.edit.y + now.edit.h;
+  const bool buttonsBelow = now.ok.y >= now.edit.Bottom() && now.esc.y >= now.edit.Bottom();
   const bool rest = was.valid && !tip && buttonsBelow && was.labelAboveEdit && now.labelAboveEdit &&
                     was.width == now.width && was.height == now.height &&
-                    SameRect(was.edit, now.edit) && SameRect(was.ok, now.ok) &&
-                    SameRect(was.esc, now.esc) && was.okFocus == now.okFocus &&
+                    was.edit == now.edit && was.ok == now.ok && was.esc == now.esc &&
+                    was.okFocus == now.okFocus &&
                     was.okDown == now.okDown && was.escFocus == now.escFocus &&
                     was.escDown == now.escDown;
   if (rest) {

@@ -12,23 +12,8 @@ constexpr int kGap = 4;       // between two boxes
 constexpr Color kBoxColor = MakeColor(40, 40, 40);
 constexpr Color kFrameColor = MakeColor(150, 150, 150);
 
-Rect Clip(const Rect& r, int width, int height) {
-  const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
-  const int x1 = std::min(r.x + r.w, width), y1 = std::min(r.y + r.h, height);
-  if (x0 >= x1 || y0 >= y1) return {};
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
-bool SameRect(const Rect& p, const Rect& q) {
-  return p.x == q.x && p.y == q.y && p.w == q.w && p.h == q.h;
-}
-
-bool SameBoxes(const std::vector<Rect>& a, const std::vector<Rect>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), SameRect);
-}
-
 void CopyRect(Canvas& to, const Canvas& from, Rect r) {
-  r = Clip(r, std::min(to.width, from.width), std::min(to.height, from.height));
+  r = Intersect(r, {0, 0, std::min(to.width, from.width), std::min(to.height, from.height)});
   for (int y = r.y; y < r.y + r.h; ++y) {
     const Color* src = from.pixels.data() + static_cast<std::ptrdiff_t>(y) * from.width + r.x;
     std::copy(src, src + r.w, to.pixels.data() + static_cast<std::ptrdiff_t>(y) * to.width + r.x);
@@ -54,7 +39,7 @@ void LayOut(const Font& font, int width, int height, const std::vector<Notice>& 
     top += h + kGap;
   }
   boxes.clear();
-  for (const Rect& r : laid) boxes.push_back(Clip(r, width, height));
+  for (const Rect& r : laid) boxes.push_back(Intersect(r, {0, 0, width, height}));
 }
 
 }  // namespace
@@ -111,7 +96,7 @@ const Canvas& ComposeNotices(NoticeBoard& b, const Canvas& picture, std::vector<
   LayOut(font, picture.width, picture.height, b.notices, laid, boxes);
   // A notice changed, came or went: every box is drawn anew over the picture. Otherwise the
   // copy still shows each box except where the picture changed under it.
-  const bool relaid = b.changed || !SameBoxes(boxes, b.shown);
+  const bool relaid = b.changed || boxes != b.shown;
   const std::size_t changedUnder = rects.size();
   bool fresh = false;
   if (!b.composedCurrent || b.composed.width != picture.width ||
@@ -130,21 +115,18 @@ const Canvas& ComposeNotices(NoticeBoard& b, const Canvas& picture, std::vector<
   }
   if (relaid) {
     for (const Rect& r : b.shown) {
-      const Rect c = Clip(r, picture.width, picture.height);
+      const Rect c = Intersect(r, {0, 0, picture.width, picture.height});
       if (!c.Empty()) rects.push_back(c);
     }
     for (const Rect& r : boxes) {
       const bool again = std::any_of(b.shown.begin(), b.shown.end(),
-                                     [&](const Rect& o) { return SameRect(o, r); });
+                                     [&](const Rect& o) { return o == r; });
       if (!r.Empty() && !again) rects.push_back(r);
     }
   }
-  const auto overlaps = [](const Rect& p, const Rect& q) {
-    return p.x < q.x + q.w && q.x < p.x + p.w && p.y < q.y + q.h && q.y < p.y + p.h;
-  };
   for (std::size_t i = 0; i < b.notices.size(); ++i) {
     const bool covered = std::any_of(rects.begin(), rects.begin() + static_cast<std::ptrdiff_t>(changedUnder),
-                                     [&](const Rect& r) { return overlaps(r, laid[i]); });
+                                     [&](const Rect& r) { return Overlap(r, laid[i]); });
     if (fresh || relaid || covered) DrawNotice(b.composed, font, b.notices[i], laid[i]);
   }
   b.composed.TakeDirty();  // nobody presents the copy's own marks

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/numbers.h"
+#include "base/rect.h"
 #include "base/translate.h"
 #include "kernel/drawing/draw.h"
 #include "kernel/drawing/palette.h"
@@ -60,11 +61,6 @@ int DecimalsFor(double step) {
 
 struct PlotArea {
   int left, top, right, bottom;
-};
-
-struct Box {
-  int left, top, right, bottom;  // right and bottom excluded
-  bool Holds(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
 };
 
 // The two kinds point at their timing from either side of it, so that both show where they
@@ -187,7 +183,7 @@ void DrawPlot(Surface& s, const MeasureState& measure, const ModelConstants& con
   const bool legendFits = boxW + 16 <= a.right - a.left && boxH + 16 <= (a.bottom - a.top) / 2;
 
   double top = 0.08;
-  Box legend{0, 0, 0, 0};
+  kernel::Rect legend;
   auto screenOf = [&](double topPad) {
     const auto [ya, yb] = yRange(topPad);
     kernel::SetViewport(s, a.left, a.right, a.top, a.bottom);
@@ -195,25 +191,24 @@ void DrawPlot(Surface& s, const MeasureState& measure, const ModelConstants& con
   };
   if (legendFits) {
     screenOf(top);
-    const Box corners[] = {
-        {a.right - boxW - 8, a.top + 8, a.right - 8, a.top + 8 + boxH},
-        {a.left + 8, a.top + 8, a.left + 8 + boxW, a.top + 8 + boxH},
-        {a.right - boxW - 8, a.bottom - 8 - boxH, a.right - 8, a.bottom - 8},
-        {a.left + 8, a.bottom - 8 - boxH, a.left + 8 + boxW, a.bottom - 8}};
+    const kernel::Rect corners[] = {{a.right - boxW - 8, a.top + 8, boxW, boxH},
+                                    {a.left + 8, a.top + 8, boxW, boxH},
+                                    {a.right - boxW - 8, a.bottom - 8 - boxH, boxW, boxH},
+                                    {a.left + 8, a.bottom - 8 - boxH, boxW, boxH}};
     bool placed = false;
-    for (const Box& c : corners) {
-      const Box room{c.left - marker - 2, c.top - marker - 2, c.right + marker + 2,
-                     c.bottom + marker + 2};
+    for (const kernel::Rect& c : corners) {
+      const int clear = marker + 2;
+      const kernel::Rect room{c.x - clear, c.y - clear, c.w + 2 * clear, c.h + 2 * clear};
       bool free = true;
       for (const PlotPoint& e : ev)
-        if (room.Holds(kernel::WorldToScreenX(s, e.tObserved),
+        if (room.Contains(kernel::WorldToScreenX(s, e.tObserved),
                        kernel::WorldToScreenY(s, lateness(e)))) {
           free = false;
           break;
         }
       for (int i = 0; free && i <= samples; ++i) {
         const double t = dataX0 + (dataX1 - dataX0) * i / samples;
-        free = !room.Holds(kernel::WorldToScreenX(s, t), kernel::WorldToScreenY(s, curveAt(t)));
+        free = !room.Contains(kernel::WorldToScreenX(s, t), kernel::WorldToScreenY(s, curveAt(t)));
       }
       if (free) {
         legend = c;
@@ -225,7 +220,7 @@ void DrawPlot(Surface& s, const MeasureState& measure, const ModelConstants& con
       // Data in the lower part only: the band above it holds the legend.
       const double plotH = a.bottom - a.top, band = boxH + 16 + marker;
       top = 1.08 * band / (plotH - band) + 0.03;
-      legend = {a.right - boxW - 8, a.top + 8, a.right - 8, a.top + 8 + boxH};
+      legend = corners[0];
     }
   }
   screenOf(top);
@@ -271,17 +266,17 @@ void DrawPlot(Surface& s, const MeasureState& measure, const ModelConstants& con
   }
   if (!legendFits) return;
   kernel::SetFillColor(s, 255, pal.Black, axisColor);
-  kernel::FillBar(s, legend.left, legend.top, boxW, boxH);
+  kernel::FillBar(s, legend.x, legend.y, legend.w, legend.h);
   kernel::SetTextAlign(s, 0, 1);
   for (int i = 0; i < 3; ++i) {
-    const int cy = legend.top + 5 + lineHeight * i + lineHeight / 2;
+    const int cy = legend.y + 5 + lineHeight * i + lineHeight / 2;
     if (i < 2) {
       const int tip = i == 0 ? cy + (marker + 1) / 2 : cy - (marker + 1) / 2;
-      DrawMarker(s, legend.left + 16, tip, i == 0, marker, i == 0 ? startColor : endColor);
+      DrawMarker(s, legend.x + 16, tip, i == 0, marker, i == 0 ? startColor : endColor);
     } else {
-      kernel::DrawLine(s, legend.left + 6, cy, legend.left + 27, cy, curveColor);
+      kernel::DrawLine(s, legend.x + 6, cy, legend.x + 27, cy, curveColor);
     }
-    kernel::TextAt(s, legend.left + 32, cy, labels[i], axisColor);
+    kernel::TextAt(s, legend.x + 32, cy, labels[i], axisColor);
   }
 }
 
