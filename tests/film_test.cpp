@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -48,6 +50,7 @@ using kernel::Color;
 struct Frame {
   int delay = -1, disposal = -1, transparent = -2;
   int left = 0, top = 0, width = 0, height = 0;
+  int largestIndex = -1;  // of its pixels and its transparent index: how wide its codes must be
   std::vector<Color> picture;  // the whole picture once this frame is drawn
 };
 
@@ -116,6 +119,7 @@ DecodedFilm DecodeFilm(const fs::path& p) {
     for (int y = 0; y < f.height; ++y) {
       for (int x = 0; x < f.width; ++x) {
         const int index = im.RasterBits[static_cast<std::size_t>(y) * f.width + x];
+        f.largestIndex = std::max(f.largestIndex, index);
         if (index == f.transparent) continue;
         if (index >= g->SColorMap->ColorCount) {
           d.error = "frame " + std::to_string(i) + " has an index beyond the colour table";
@@ -708,6 +712,69 @@ TEST(FilmWriter, AFilmOfManyColoursIsNoLargerThanGifsicleMakesIt) {
   }
   film.Finish();
   ExpectNoLargerThanGifsicle(path, pictures);
+}
+
+// A frame whose colours all sit among the first four entries of the table codes at two bits.
+// Which four colours let the most frames do so is found here by trying every choice of four;
+// the writer must reach that many. These frames are such that none of the orders its search
+// starts from does, nor one swap of two entries, nor one round of swaps.
+TEST(FilmWriter, TheColourTableOrderLetsTheMostFramesCodeAtTwoBits) {
+  const std::vector<std::vector<int>> colours = {{5, 6, 2, 7}, {4, 7, 5}, {6, 1, 0, 3}, {2, 4},
+                                                 {2, 5},       {2, 1, 7}, {7, 2},       {2, 3, 6, 7},
+                                                 {3, 7, 5, 1}, {5, 4},    {6, 2, 0},    {2, 3}};
+  gif::ColorTable table{};
+  for (int i = 0; i < 8; ++i) {
+    table[static_cast<std::size_t>(3 * i)] = static_cast<std::uint8_t>(30 * i);
+    table[static_cast<std::size_t>(3 * i + 1)] = static_cast<std::uint8_t>(255 - 30 * i);
+    table[static_cast<std::size_t>(3 * i + 2)] = static_cast<std::uint8_t>(i % 2 ? 200 : 50);
+  }
+  const int w = 32, h = 32;
+  gWidth = w;
+  gIndices.assign(static_cast<std::size_t>(w) * h, 0);
+  iotest::TempDir dir;
+  const fs::path path = dir / "film.gif";
+  gif::Film film;
+  film.Begin(path.string(), w, h, table);
+  film.AddFrame(0, 0, w, h, 5, IndexRows);
+  std::vector<std::vector<Color>> pictures = {Shown(table)};
+  std::vector<unsigned> shows = {1u};  // the colours of each frame; the first is all colour 0
+  for (std::size_t k = 0; k < colours.size(); ++k) {
+    // Every pixel changes, so each frame is whole and shows exactly its colours.
+    const std::vector<int>& set = colours[k];
+    const auto n = set.size();
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        std::uint8_t& p = gIndices[static_cast<std::size_t>(y) * w + x];
+        std::size_t i = (static_cast<std::size_t>(x + 3 * y) + k) % n;
+        if (set[i] == p) i = (i + 1) % n;
+        p = static_cast<std::uint8_t>(set[i]);
+      }
+    }
+    unsigned mask = 0;
+    for (int c : set) mask |= 1u << c;
+    shows.push_back(mask);
+    film.AddFrame(0, 0, w, h, 5, IndexRows);
+    pictures.push_back(Shown(table));
+  }
+  film.Finish();
+
+  int most = 0;
+  for (unsigned four = 0; four < 256; ++four) {
+    if (std::popcount(four) != 4) continue;
+    const auto fit = std::count_if(shows.begin(), shows.end(), [&](unsigned m) { return (m & ~four) == 0; });
+    most = std::max(most, static_cast<int>(fit));
+  }
+  EXPECT_EQ(most, 5);  // {2, 4, 5, 7}
+
+  const DecodedFilm d = DecodeFilm(path);
+  ASSERT_EQ(d.error, "");
+  ASSERT_EQ(d.frames.size(), pictures.size());
+  int narrow = 0;
+  for (std::size_t i = 0; i < d.frames.size(); ++i) {
+    EXPECT_EQ(d.frames[i].picture, pictures[i]) << "frame " << i;
+    if (std::max(d.frames[i].largestIndex, d.frames[i].transparent) < 4) ++narrow;
+  }
+  EXPECT_EQ(narrow, most);
 }
 
 TEST(Recording, DelaysFollowTheFrameDelayAndFastStepsShareAFrame) {
