@@ -5,8 +5,13 @@
 // Only the adapter below knows the program's internals; a new inner structure changes the
 // adapter, never the scripts or the captured values.
 //
+// Beside the values, the pictures they hash are kept as GIF animations, so that a run that
+// differs writes its differing picture and the captured one as GIFs beside the test log
+// (build/release/Testing/Temporary/), to be looked at, not only a hash.
+//
 // To capture anew, only when behaviour changes on purpose:
 //   IO_CHARACTERISE_WRITE=1 build/release/characterisation_test
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,8 +53,9 @@ class Observer {
   virtual ~Observer() = default;
   // After every call of the step hook; threw: the call ended in an exception (passed on).
   virtual void AfterStep(const PixelView& framebuffer, bool threw) = 0;
+  // `screen`: the window as it shows after this present.
   virtual void Present(std::int64_t micros, const PixelView& canvas,
-                       const std::vector<Box>& rects) = 0;
+                       const std::vector<Box>& rects, const PixelView& screen) = 0;
   virtual void DialogShown(int x, int y, int w, int h, const std::string& caption) = 0;
   virtual void DialogPresent(std::int64_t micros, const PixelView& canvas) = 0;
   virtual void DialogHidden() = 0;
@@ -63,7 +71,7 @@ class Observer {
 //   kernel::RunApplication    the program entry with our own step hook
 //   sim::ResetSimulationState, sim::StartRun, sim::RunStep   the program's hooks
 //   sim::OpenEventLog / CloseEventLog   --log of an interactive run
-//   kernel::Kernel::surface.canvas   the framebuffer
+//   kernel::Kernel::surface.canvas   the framebuffer; HeadlessBackend::screen   the window
 // ======================================================================================
 namespace adapter {
 
@@ -77,14 +85,14 @@ class RecordingBackend : public kernel::HeadlessBackend {
 
   void PresentMain(const kernel::Canvas& canvas, kernel::Rect r) override {
     HeadlessBackend::PresentMain(canvas, r);
-    o_.Present(NowMicros(), ViewOf(canvas), {{r.x, r.y, r.w, r.h}});
+    o_.Present(NowMicros(), ViewOf(canvas), {{r.x, r.y, r.w, r.h}}, ViewOf(screen));
   }
   void PresentMainRects(const kernel::Canvas& canvas,
                         const std::vector<kernel::Rect>& rects) override {
     HeadlessBackend::PresentMainRects(canvas, rects);
     std::vector<Box> boxes;
     for (const kernel::Rect& r : rects) boxes.push_back({r.x, r.y, r.w, r.h});
-    o_.Present(NowMicros(), ViewOf(canvas), boxes);
+    o_.Present(NowMicros(), ViewOf(canvas), boxes, ViewOf(screen));
   }
   void ShowDialog(int x, int y, int w, int h, const std::string& caption) override {
     HeadlessBackend::ShowDialog(x, y, w, h, caption);
@@ -277,6 +285,234 @@ std::uint64_t HashRects(const PixelView& v, const std::vector<Box>& rects) {
   return h.Value();
 }
 
+// ---- the pictures, as GIFs ----
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;  // row-major, 0x00RRGGBB
+};
+
+Picture Copy(const PixelView& v) {
+  Picture p{v.width, v.height, {}};
+  p.pixels.assign(v.pixels, v.pixels + static_cast<std::size_t>(v.width) * v.height);
+  return p;
+}
+
+PixelView ViewOf(const Picture& p) { return {p.pixels.data(), p.width, p.height}; }
+
+// The pictures of a run are kept as two animations, the main window's and the dialog's: the
+// k-th frame of each is the picture of the k-th line that hashes one of its pictures. The main
+// window's are the framebuffer after a tick and the window after a present, which differ
+// little, in the order of their lines.
+enum class Kind { Main, Dialog };
+constexpr Kind kKinds[] = {Kind::Main, Kind::Dialog};
+
+const char* KindName(Kind k) { return k == Kind::Main ? "main" : "dialog"; }
+
+std::optional<Kind> KindOf(const std::string& line) {
+  if (line.rfind("tick ", 0) == 0 || line.rfind("present ", 0) == 0) return Kind::Main;
+  if (line.rfind("dialog t=", 0) == 0) return Kind::Dialog;
+  return std::nullopt;
+}
+
+// A frame of an animation: a rectangle of pixels, kUnchanged where the picture before shows
+// through. A picture is one frame or more; its first carries the picture's size, in a
+// comment before it.
+constexpr std::uint32_t kUnchanged = 0xFF000000u;
+struct GifFrame {
+  int x = 0, y = 0, width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+  bool startsPicture = true;
+  int pictureWidth = 0, pictureHeight = 0;
+};
+
+// Writes the frames with giflib as a GIF89a of one colour table (an unchanged pixel takes its
+// last entry); false with `error` when they show more colours than a table holds.
+bool WriteGifFrames(const fs::path& path, const std::vector<GifFrame>& frames, std::string& error) {
+  std::map<std::uint32_t, int> index;
+  int width = 1, height = 1;
+  for (const GifFrame& f : frames) {
+    width = std::max({width, f.x + f.width, f.pictureWidth});
+    height = std::max({height, f.y + f.height, f.pictureHeight});
+    for (std::uint32_t c : f.pixels)
+      if (c != kUnchanged) index.emplace(c, 0);
+  }
+  if (index.size() > 255) {
+    error = path.string() + ": " + std::to_string(index.size()) + " colours";
+    return false;
+  }
+  GifColorType colours[256] = {};
+  int next = 0;
+  for (auto& [c, i] : index) {
+    i = next++;
+    colours[i] = {static_cast<GifByteType>(c >> 16), static_cast<GifByteType>(c >> 8),
+                  static_cast<GifByteType>(c)};
+  }
+  const int unchanged = 255;
+  int err = 0;
+  GifFileType* g = EGifOpenFileName(path.c_str(), false, &err);
+  if (g == nullptr) {
+    error = path.string() + ": " + GifErrorString(err);
+    return false;
+  }
+  EGifSetGifVersion(g, true);
+  ColorMapObject* map = GifMakeMapObject(256, colours);
+  bool ok = EGifPutScreenDesc(g, width, height, 8, 0, map) == GIF_OK;
+  GifFreeMapObject(map);
+  std::vector<GifPixelType> row;
+  for (const GifFrame& f : frames) {
+    if (!ok) break;
+    const std::string size = std::to_string(f.pictureWidth) + "x" + std::to_string(f.pictureHeight);
+    GraphicsControlBlock gcb{DISPOSE_DO_NOT, false, 0, unchanged};
+    GifByteType control[4];
+    EGifGCBToExtension(&gcb, control);
+    ok = (!f.startsPicture || EGifPutComment(g, size.c_str()) == GIF_OK) &&
+         EGifPutExtension(g, GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_OK &&
+         EGifPutImageDesc(g, f.x, f.y, f.width, f.height, false, nullptr) == GIF_OK;
+    row.resize(static_cast<std::size_t>(f.width));
+    for (int y = 0; ok && y < f.height; ++y) {
+      for (int x = 0; x < f.width; ++x) {
+        const std::uint32_t c = f.pixels[static_cast<std::size_t>(y) * f.width + x];
+        row[static_cast<std::size_t>(x)] = static_cast<GifPixelType>(c == kUnchanged ? unchanged : index[c]);
+      }
+      ok = EGifPutLine(g, row.data(), f.width) == GIF_OK;
+    }
+  }
+  if (!ok) error = path.string() + ": " + GifErrorString(g->Error);
+  if (EGifCloseFile(g, &err) != GIF_OK && ok) {
+    error = path.string() + ": " + GifErrorString(err);
+    ok = false;
+  }
+  return ok;
+}
+
+bool WritePicture(const fs::path& path, const Picture& p, std::string& error) {
+  return WriteGifFrames(path, {{0, 0, p.width, p.height, p.pixels, true, p.width, p.height}}, error);
+}
+
+// The frames of an animation, each the change from the picture before.
+class Animation {
+ public:
+  void Add(const PixelView& v) {
+    const bool resized = v.width != last_.width || v.height != last_.height;
+    const auto changed = [&](int x, int y) {
+      const std::size_t i = static_cast<std::size_t>(y) * v.width + x;
+      return resized || v.pixels[i] != last_.pixels[i];
+    };
+    // The changes as rectangles: bands of rows with changes, split where many unchanged
+    // columns lie between; a picture far apart in few places costs little.
+    std::vector<Box> boxes;
+    for (int y = 0; y < v.height;) {
+      int top = y;
+      while (top < v.height && !RowChanged(v, top, changed)) ++top;
+      if (top == v.height) break;
+      int bottom = top + 1, quiet = 0;
+      for (; bottom < v.height && quiet < kGap; ++bottom) quiet = RowChanged(v, bottom, changed) ? 0 : quiet + 1;
+      bottom -= quiet;
+      for (int x = 0; x < v.width;) {
+        int left = x;
+        while (left < v.width && !ColumnChanged(left, top, bottom, changed)) ++left;
+        if (left == v.width) break;
+        int right = left + 1;
+        quiet = 0;
+        for (; right < v.width && quiet < kGap; ++right) quiet = ColumnChanged(right, top, bottom, changed) ? 0 : quiet + 1;
+        right -= quiet;
+        boxes.push_back({left, top, right - left, bottom - top});
+        x = right;
+      }
+      y = bottom;
+    }
+    if (boxes.empty()) boxes.push_back({0, 0, 1, 1});  // an unchanged picture still has a frame
+    for (std::size_t b = 0; b < boxes.size(); ++b) {
+      const Box& r = boxes[b];
+      GifFrame f{r.x, r.y, r.w, r.h, {}, b == 0, v.width, v.height};
+      for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x)
+          f.pixels.push_back(x < v.width && y < v.height && changed(x, y)
+                                 ? v.pixels[static_cast<std::size_t>(y) * v.width + x]
+                                 : kUnchanged);
+      frames_.push_back(std::move(f));
+    }
+    last_ = Copy(v);
+  }
+  const std::vector<GifFrame>& frames() const { return frames_; }
+
+ private:
+  static constexpr int kGap = 32;  // unchanged rows or columns that split a rectangle
+  template <typename Changed>
+  static bool RowChanged(const PixelView& v, int y, Changed& changed) {
+    for (int x = 0; x < v.width; ++x)
+      if (changed(x, y)) return true;
+    return false;
+  }
+  template <typename Changed>
+  static bool ColumnChanged(int x, int top, int bottom, Changed& changed) {
+    for (int y = top; y < bottom; ++y)
+      if (changed(x, y)) return true;
+    return false;
+  }
+
+  Picture last_;
+  std::vector<GifFrame> frames_;
+};
+
+// The pictures of an animation written by WriteGifFrames, in turn: its frames drawn one over
+// the other, each cut to its picture's size. `see` returns false to stop.
+template <typename See>
+bool ReadAnimation(const fs::path& path, std::string& error, See see) {
+  int err = 0;
+  GifFileType* g = DGifOpenFileName(path.c_str(), &err);
+  if (g == nullptr) {
+    error = path.string() + ": " + GifErrorString(err);
+    return false;
+  }
+  if (DGifSlurp(g) != GIF_OK || g->SColorMap == nullptr) {
+    error = path.string() + ": " + GifErrorString(g->Error);
+    DGifCloseFile(g, &err);
+    return false;
+  }
+  const int width = g->SWidth, height = g->SHeight;
+  std::vector<std::uint32_t> canvas(static_cast<std::size_t>(width) * height, 0);
+  Picture p;
+  std::size_t pictures = 0;
+  // Hands on the picture the frames so far make; false: stop.
+  const auto done = [&] {
+    p.width = std::clamp(p.width, 0, width);
+    p.height = std::clamp(p.height, 0, height);
+    p.pixels.clear();
+    for (int y = 0; y < p.height; ++y)
+      p.pixels.insert(p.pixels.end(), canvas.begin() + static_cast<std::ptrdiff_t>(y) * width,
+                      canvas.begin() + static_cast<std::ptrdiff_t>(y) * width + p.width);
+    return see(pictures++, static_cast<const Picture&>(p));
+  };
+  bool going = true;
+  for (int i = 0; going && i < g->ImageCount; ++i) {
+    const SavedImage& im = g->SavedImages[i];
+    for (int e = 0; e < im.ExtensionBlockCount; ++e) {
+      const ExtensionBlock& b = im.ExtensionBlocks[e];
+      if (b.Function != COMMENT_EXT_FUNC_CODE) continue;
+      if (i > 0 && !done()) going = false;
+      std::sscanf(std::string(reinterpret_cast<const char*>(b.Bytes), b.ByteCount).c_str(), "%dx%d",
+                  &p.width, &p.height);
+    }
+    GraphicsControlBlock gcb;
+    const int transparent = DGifSavedExtensionToGCB(g, i, &gcb) == GIF_OK ? gcb.TransparentColor : -1;
+    const GifImageDesc& d = im.ImageDesc;
+    for (int y = 0; going && y < d.Height && d.Top + y < height; ++y) {
+      for (int x = 0; x < d.Width && d.Left + x < width; ++x) {
+        const int c = im.RasterBits[static_cast<std::size_t>(y) * d.Width + x];
+        if (c == transparent || c >= g->SColorMap->ColorCount) continue;
+        const GifColorType rgb = g->SColorMap->Colors[c];
+        canvas[static_cast<std::size_t>(d.Top + y) * width + d.Left + x] =
+            static_cast<std::uint32_t>(rgb.Red) << 16 | static_cast<std::uint32_t>(rgb.Green) << 8 | rgb.Blue;
+      }
+    }
+  }
+  if (going && g->ImageCount > 0) done();
+  DGifCloseFile(g, &err);
+  return true;
+}
+
 // ---- the record of a run: one line per item ----
 
 // Bytes outside printable ASCII as \xNN, so the file stays plain text.
@@ -294,9 +530,30 @@ std::string Quoted(const std::string& s) {
   return out + "\"";
 }
 
+fs::path GoldenFile(const std::string& run);
+fs::path PicturesFile(const std::string& run, Kind kind);
+bool Writing();
+std::vector<std::string> SplitLines(const std::string& text);
+
+// Where a run that differs puts its pictures: beside ctest's log.
+fs::path DifferenceFile(const std::string& run, std::size_t line, const char* which) {
+  return fs::path(IO_BINARY_DIR) / "Testing" / "Temporary" /
+         ("characterisation-" + run + "-line" + std::to_string(line) + "-" + which + ".gif");
+}
+
 // Ticks whose framebuffer hash repeats are kept as one line "tick first-last fb=…".
 class Record : public Observer {
  public:
+  // While capturing, the pictures of the run's lines are kept for its GIFs; otherwise the
+  // lines are compared with the captured ones as they come, and the picture of the first
+  // that differs is written out.
+  explicit Record(std::string run) : run_(std::move(run)) {
+    if (!Writing() && fs::exists(GoldenFile(run_))) {
+      expected_ = SplitLines(iotest::ReadFile(GoldenFile(run_)));
+      if (!expected_.empty()) expected_.erase(expected_.begin());  // "run NAME"
+    }
+  }
+
   // Texts naming the run's temporary folder name it "<tmp>".
   void SetTempRoot(const std::string& root) { tempRoot_ = root; }
 
@@ -312,6 +569,7 @@ class Record : public Observer {
     if (tickRun_ == 0) {
       tickFirst_ = ticks_;
       tickHash_ = h;
+      tickPicture_ = Copy(fb);  // its line comes when the hash changes
     }
     ++tickRun_;
     ++ticks_;
@@ -320,8 +578,8 @@ class Record : public Observer {
       Line("tick-threw");
     }
   }
-  void Present(std::int64_t micros, const PixelView& canvas,
-               const std::vector<Box>& rects) override {
+  void Present(std::int64_t micros, const PixelView& canvas, const std::vector<Box>& rects,
+               const PixelView& screen) override {
     FlushTicks();
     ++presents_;
     std::string s = "present t=" + std::to_string(micros) + " ";
@@ -332,7 +590,7 @@ class Record : public Observer {
     }
     s += " h=";
     s += Hex(HashRects(canvas, rects));
-    Line(s);
+    Line(s, &screen);
   }
   void DialogShown(int x, int y, int w, int h, const std::string& caption) override {
     FlushTicks();
@@ -343,7 +601,8 @@ class Record : public Observer {
     FlushTicks();
     ++dialogPresents_;
     Line("dialog t=" + std::to_string(micros) + " " + std::to_string(canvas.width) + "x" +
-         std::to_string(canvas.height) + " h=" + Hex(HashView(canvas)));
+         std::to_string(canvas.height) + " h=" + Hex(HashView(canvas)),
+         &canvas);
   }
   void DialogHidden() override {
     FlushTicks();
@@ -362,7 +621,22 @@ class Record : public Observer {
     Line("file-written " + Quoted(Clean(path)));
   }
 
-  void Line(const std::string& s) { lines_.push_back(s); }
+  // `picture`: what the line hashes.
+  void Line(const std::string& s, const PixelView* picture = nullptr) {
+    const std::size_t at = lines_.size();
+    lines_.push_back(s);
+    const std::optional<Kind> kind = KindOf(s);
+    if (Writing() && picture && kind) animations_[static_cast<int>(*kind)].Add(*picture);
+    if (Writing() || differs_ || (at < expected_.size() && expected_[at] == s)) return;
+    differs_ = true;
+    differsAt_ = at;
+    if (!picture || !kind) return;
+    const fs::path file = DifferenceFile(run_, at + 2, "actual");
+    std::string error;
+    fs::create_directories(file.parent_path());
+    pictures_ += WritePicture(file, Copy(*picture), error) ? "\n  " + file.string() + " (this run)"
+                                                           : "\n  not written: " + error;
+  }
   void End(int status, bool scriptPlayedOut) {
     FlushTicks();
     Line("end status=" + std::to_string(status) + " script=" +
@@ -390,15 +664,55 @@ class Record : public Observer {
   }
   const std::vector<std::string>& lines() const { return lines_; }
 
+  // Writes the run's animations beside its values; a kind without pictures has none.
+  void WritePictures() {
+    for (Kind k : kKinds) {
+      const fs::path file = PicturesFile(run_, k);
+      const std::vector<GifFrame>& frames = animations_[static_cast<int>(k)].frames();
+      std::string error;
+      if (frames.empty()) fs::remove(file);
+      else if (!WriteGifFrames(file, frames, error)) ADD_FAILURE() << error;
+    }
+  }
+
+  // Where the run first differed from the captured values, and the pictures written for it:
+  // this run's, and the captured one from the run's animation.
+  std::string DifferingPictures() {
+    if (!differs_ || differsAt_ >= expected_.size()) return pictures_;
+    const std::optional<Kind> kind = KindOf(expected_[differsAt_]);
+    if (!kind) return pictures_;
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < differsAt_; ++i) k += KindOf(expected_[i]) == kind;
+    std::string error;
+    const fs::path file = DifferenceFile(run_, differsAt_ + 2, "captured");
+    fs::create_directories(file.parent_path());
+    bool found = false;
+    ReadAnimation(PicturesFile(run_, *kind), error, [&](std::size_t i, const Picture& p) {
+      if (i < k) return true;
+      found = WritePicture(file, p, error);
+      return false;
+    });
+    return pictures_ + (found ? "\n  " + file.string() + " (captured)"
+                              : "\n  captured picture not written: " + error);
+  }
+
  private:
   void FlushTicks() {
     if (tickRun_ == 0) return;
     std::string range = std::to_string(tickFirst_);
     if (tickRun_ > 1) range += "-" + std::to_string(tickFirst_ + tickRun_ - 1);
-    Line("tick " + range + " fb=" + Hex(tickHash_));
+    const PixelView picture = ViewOf(tickPicture_);
+    Line("tick " + range + " fb=" + Hex(tickHash_), &picture);
     tickRun_ = 0;
   }
 
+  std::string run_;
+  std::vector<std::string> expected_;  // the captured lines after "run NAME"
+  bool differs_ = false;
+  std::size_t differsAt_ = 0;
+  std::string pictures_;  // the files written for the first difference
+  Animation animations_[2];
+  Picture tickPicture_;
   std::string tempRoot_;
   std::vector<std::string> lines_;
   int width_ = -1, height_ = -1;
@@ -411,6 +725,10 @@ class Record : public Observer {
 
 fs::path GoldenFile(const std::string& run) {
   return fs::path(IO_SOURCE_DIR) / "tests" / "characterisation" / (run + ".txt");
+}
+
+fs::path PicturesFile(const std::string& run, Kind kind) {
+  return fs::path(IO_SOURCE_DIR) / "tests" / "characterisation" / (run + "." + KindName(kind) + ".gif");
 }
 
 bool Writing() {
@@ -427,7 +745,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 // Compares with the captured file, or writes it; a difference names the run and its first
 // differing line.
-void ExpectCaptured(const std::string& run, const std::vector<std::string>& recorded) {
+void ExpectCaptured(const std::string& run, Record& rec) {
+  const std::vector<std::string>& recorded = rec.lines();
   std::vector<std::string> actual{"run " + run};
   actual.insert(actual.end(), recorded.begin(), recorded.end());
   const fs::path file = GoldenFile(run);
@@ -436,6 +755,7 @@ void ExpectCaptured(const std::string& run, const std::vector<std::string>& reco
     for (const std::string& l : actual) text += l + "\n";
     fs::create_directories(file.parent_path());
     iotest::WriteFile(file, text);
+    rec.WritePictures();
     std::printf("captured %zu lines into %s\n", actual.size(), file.c_str());
     return;
   }
@@ -446,14 +766,52 @@ void ExpectCaptured(const std::string& run, const std::vector<std::string>& reco
   for (std::size_t i = 0; i < n; ++i) {
     if (expected[i] != actual[i]) {
       ADD_FAILURE() << "run " << run << " differs first at line " << i + 1 << " of " << file
-                    << "\n  expected: " << expected[i] << "\n  actual:   " << actual[i];
+                    << "\n  expected: " << expected[i] << "\n  actual:   " << actual[i]
+                    << rec.DifferingPictures();
       return;
     }
   }
   if (expected.size() != actual.size()) {
     ADD_FAILURE() << "run " << run << ": " << actual.size() << " lines recorded, "
                   << expected.size() << " captured; first extra line " << n + 1 << ": "
-                  << (actual.size() > n ? actual[n] : expected[n]);
+                  << (actual.size() > n ? actual[n] : expected[n]) << rec.DifferingPictures();
+  }
+}
+
+// The captured pictures hash to the captured values: every line that hashes a picture of the
+// run's animations, in turn.
+void ExpectPicturesAgree(const std::string& run) {
+  const std::vector<std::string> lines = SplitLines(iotest::ReadFile(GoldenFile(run)));
+  for (Kind kind : kKinds) {
+    std::vector<std::string> hashed;
+    for (const std::string& l : lines)
+      if (KindOf(l) == kind) hashed.push_back(l);
+    if (hashed.empty()) {
+      EXPECT_FALSE(fs::exists(PicturesFile(run, kind))) << PicturesFile(run, kind);
+      continue;
+    }
+    std::size_t seen = 0;
+    std::string error;
+    const bool read = ReadAnimation(PicturesFile(run, kind), error, [&](std::size_t k, const Picture& p) {
+      ++seen;
+      if (k >= hashed.size()) return false;
+      const std::string& l = hashed[k];
+      std::uint64_t h = 0;
+      if (l.rfind("present ", 0) == 0) {
+        std::vector<Box> rects;
+        Box r;
+        for (std::size_t at = l.find('['); at != std::string::npos; at = l.find('[', at + 1))
+          if (std::sscanf(l.c_str() + at, "[%d,%d,%d,%d]", &r.x, &r.y, &r.w, &r.h) == 4) rects.push_back(r);
+        h = HashRects(ViewOf(p), rects);
+      } else {
+        h = HashView(ViewOf(p));
+      }
+      const std::string want = l.substr(l.rfind('=') + 1);
+      EXPECT_EQ(Hex(h), want) << PicturesFile(run, kind) << " picture " << k << " for: " << l;
+      return Hex(h) == want;
+    });
+    EXPECT_TRUE(read) << error;
+    EXPECT_EQ(seen, hashed.size()) << PicturesFile(run, kind);
   }
 }
 
@@ -472,14 +830,15 @@ const char kCoRotatingParams[] =
 template <typename Script>
 void Characterise(const std::string& name, const std::vector<std::string>& args,
                   const std::string& logFile, Script script) {
-  Record rec;
+  Record rec(name);
   Session session(rec, kScreenWidth, kScreenHeight);
   rec.SetTempRoot(session.Root().string());
   script(session);
   const int status = session.Run(args, logFile);
   rec.End(status, session.ScriptPlayedOut());
   rec.Files(session.WorkDir(), "work");
-  ExpectCaptured(name, rec.lines());
+  ExpectCaptured(name, rec);
+  if (!Writing()) ExpectPicturesAgree(name);
 }
 
 TEST(Characterisation, InertialViewFromTheDialogWithSpeedStepAndDirectionKeys) {
@@ -614,14 +973,14 @@ TEST(Characterisation, BatchRunOfTheExecutableWithLogPlotAndFilm) {
       {"--batch", "--days", "8", "--size", "320x256", "--log", "ereignisse.csv", "--plot",
        "messung.gif", "--record", "film.gif", "charakter.par"},
       dir.path());
-  Record rec;
+  Record rec("batch");
   rec.SetTempRoot(dir.path().string());
   rec.Line("status " + std::to_string(r.status));
   rec.Line("stdout " + Quoted(rec.Clean(r.out)));
   rec.Line("stderr " + Quoted(rec.Clean(r.err)));
   fs::remove(dir / "charakter.par");
   rec.Files(dir.path(), "cwd");
-  ExpectCaptured("batch", rec.lines());
+  ExpectCaptured("batch", rec);
 }
 
 }  // namespace
