@@ -48,9 +48,6 @@ class Film {
   void Discard() noexcept;
 
   bool IsOpen() const;
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  int FrameCount() const { return frames_; }
 
  private:
   // A picture of colour indices; a large one taken straight from the system, so that its

@@ -476,22 +476,6 @@ void OutScreenHeader(Coder& s, const char (&signature)[7], int width, int height
   Out(s, colors.data(), static_cast<std::size_t>(3) << tableBits);
 }
 
-void CopyFile(Coder& to, Coder& from) {
-  FlushOut(from);
-  FlushOut(to);
-  for (off_t at = 0;;) {
-    const ssize_t n = ::pread(from.fd, to.out.get(), kOutBufferSize, at);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail(from, errno);
-    }
-    if (n == 0) break;
-    at += n;
-    to.outCount = static_cast<std::size_t>(n);
-    FlushOut(to);
-  }
-}
-
 std::size_t ReadFile(Coder& from, std::uint64_t at, std::uint8_t* p, std::size_t n) {
   FlushOut(from);
   for (;;) {

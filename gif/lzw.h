@@ -48,8 +48,6 @@ void OutScreenHeader(Coder& s, const char (&signature)[7], int width, int height
 // The same with a table of the first 1 << tableBits entries of `colors` (tableBits 1 .. 8).
 void OutScreenHeader(Coder& s, const char (&signature)[7], int width, int height, const ColorTable& colors,
                      int tableBits);
-// Appends everything `from` has written to its file so far to the output of `to`.
-void CopyFile(Coder& to, Coder& from);
 // Reads up to n bytes of what `from` has written to its file, from offset `at`; 0 at the end.
 std::size_t ReadFile(Coder& from, std::uint64_t at, std::uint8_t* p, std::size_t n);
 

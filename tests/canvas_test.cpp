@@ -26,9 +26,6 @@ TEST(Canvas, ClipsAndTracksTheChangedRectangle) {
   EXPECT_EQ(d.h, 5);
   EXPECT_EQ(c.GetPixel(2, 3), 7u);
   EXPECT_EQ(c.GetPixel(3, 3), MakeColor(1, 2, 3));
-  c.HorizontalSpan(1, INT_MAX, 7, 4);  // must not overflow
-  EXPECT_EQ(c.GetPixel(9, 1), 4u);
-  EXPECT_EQ(c.GetPixel(6, 1), MakeColor(1, 2, 3));
 
   // A row filled unmarked: clipped on every side, and nothing to present until marked.
   c.TakeDirty();

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel/drawing/draw.h"
+#include "kernel/drawing/glyphs.h"
 #include "kernel/window/fenstergraf.h"
 #include "kernel/drawing/palette.h"
 
@@ -79,8 +80,8 @@ TEST_F(TextTest, CourierTenHasA13PixelEmAndEqualAdvances) {
   EXPECT_GT(surface.CharWidth, 5);
   EXPECT_GT(surface.LineHeight, 12);
   EXPECT_LT(surface.LineHeight, 20);
-  EXPECT_GT(TextAscent(courier), 0);
-  EXPECT_LT(TextAscent(courier), TextHeight(courier));
+  EXPECT_GT(courier.ascent, 0);
+  EXPECT_LT(courier.ascent, TextHeight(courier));
   for (int c = 32; c < 127; ++c) {
     EXPECT_EQ(TextWidth(courier, std::string(1, static_cast<char>(c))), surface.CharWidth) << c;
   }

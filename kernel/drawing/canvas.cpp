@@ -109,14 +109,6 @@ void Canvas::FillRect(int x0, int y0, int x1, int y1, Color c) noexcept {
   MarkDirty(x0, y0, x1, y1);
 }
 
-void Canvas::HorizontalSpan(int y, int x0, int x1, Color c) noexcept {
-  if (y < 0 || y >= height) return;
-  if (x0 > x1) std::swap(x0, x1);
-  // Widen before adding one so a span ending at INT_MAX cannot overflow.
-  const long long end = static_cast<long long>(x1) + 1;
-  FillRect(x0, y, static_cast<int>(std::min<long long>(end, width)), y + 1, c);
-}
-
 void Canvas::FillRowUnmarked(long long y, long long x0, long long x1, Color c) noexcept {
   if (y < 0 || y >= height) return;
   x0 = std::max<long long>(x0, 0);

@@ -72,8 +72,6 @@ struct Canvas {
   void FillRect(int x0, int y0, int x1, int y1, Color c) noexcept;
   // The whole of `src` with its top-left corner at (x, y), clipped.
   void CopyFrom(const Canvas& src, int x, int y);
-  // One row from x0 to x1 inclusive (either order), clipped.
-  void HorizontalSpan(int y, int x0, int x1, Color c) noexcept;
   // Row y from x0 to x1 inclusive, clipped, and not marked: for a shape that marks the box
   // of all its rows once.
   void FillRowUnmarked(long long y, long long x0, long long x1, Color c) noexcept;

@@ -68,7 +68,6 @@ int TextWidth(const Font& font, std::string_view cp1252) {
 }
 
 int TextHeight(const Font& font) { return font.ascent + font.descent; }
-int TextAscent(const Font& font) { return font.ascent; }
 
 void DrawTextRaw(Canvas& canvas, const Font& font, int left, int top, std::string_view cp1252,
                  Color foreground, const Color* background) {

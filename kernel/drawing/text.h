@@ -21,7 +21,6 @@ int PointsToPixels(int points);
 
 int TextWidth(const Font& font, std::string_view cp1252);   // sum of the glyph advances
 int TextHeight(const Font& font);                           // the cell: ascent + descent
-int TextAscent(const Font& font);
 // Draws with the cell's top-left corner at (left, top); background fills the whole cell
 // when given.
 void DrawTextRaw(Canvas& canvas, const Font& font, int left, int top, std::string_view cp1252,
