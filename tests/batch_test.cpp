@@ -140,13 +140,8 @@ TEST(Batch, ThePlotFitsEverySizeAndShowsBothKindsAndTheLine) {
       {"320x256", "2.5", "cSim = c/2.50 (eingestellt: c/2.50)"},
       {"640x480", "0.001", "cSim = c/0.00100 (eingestellt: c/0.00100)"},
   };
-  kernel::Surface surface;
-  kernel::InitPalette(surface);
-  const auto& pal = surface.palette;
-  auto colour = [&](int index) {  // as the GIF writer takes it from the palette
-    const auto& q = pal.PaletteRGB[static_cast<std::size_t>(index)];
-    return kernel::MakeColor(q[2], q[1], q[0]);
-  };
+  const kernel::PaletteState& pal = iotest::StartPalette();
+  const auto colour = iotest::GifColour;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.size) + " factor " + c.factor);
     iotest::TempDir dir;

@@ -1,7 +1,9 @@
-// The measurement screen and the eclipse series in whole program runs on the headless backend.
+// The measurement screen and the eclipse series in whole program runs on the headless backend,
+// and the screen as the batch run saves it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -23,6 +25,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using iotest::Program;
 using kernel::Color;
 
@@ -194,6 +197,69 @@ TEST(MeasurementScreen, ResultLineAfterARunAndANewSeriesAfterEsc) {
   for (const sim::PlotPoint& e : q.sim.measure.points) {
     EXPECT_GE(e.tObserved, 0);
     EXPECT_LT(e.tObserved, q.sim.model.SimTime);
+  }
+}
+
+// The legend hides nothing: it goes into a corner with room for a marker between it and the
+// nearest point or curve sample, or into a band made above the data. So no marker and no curve
+// pixel touches its frame. The runs are ones whose data come close to a corner (a smaller
+// room lets them touch it) or fill all four (without the band the legend lies on them).
+TEST(MeasurementScreen, TheLegendTouchesNoPointAndNoCurve) {
+  struct Case {
+    const char* days;
+    const char* size;
+    const char* factor;
+  };
+  const Case cases[] = {{"165", "320x256", "0.5"},
+                        {"345", "640x480", "2.5"},
+                        {"465", "480x360", "0.5"},
+                        {"800", "400x700", "2.5"},
+                        {"1600", "1280x1024", "2.5"}};
+  const kernel::PaletteState& pal = iotest::StartPalette();
+  const auto colour = iotest::GifColour;
+  const Color frame = colour(pal.LightGray), inside = colour(pal.Black);
+  const std::set<Color> data = {colour(pal.LightCyan), colour(pal.Yellow), colour(pal.LightRed)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.days) + " days, " + c.size + ", factor " + c.factor);
+    iotest::TempDir dir;
+    iotest::WriteFile(dir / "p.par", std::string("Beispiel\nzweite Zeile\n") + c.factor + "\nn\nj\nj\nj\n20\n");
+    const iotest::ExeResult r = iotest::RunExecutable(
+        fs::path(IO_BINARY_DIR) / "Io", {"--batch", "--days", c.days, "--size", c.size, "--plot", "m.gif", "p.par"},
+        dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const iotest::DecodedGif gif = iotest::DecodeGif(dir / "m.gif");
+    ASSERT_TRUE(gif.ok) << gif.error;
+    const int w = gif.width, h = gif.height;
+    auto at = [&](int x, int y) { return gif.pixels[static_cast<std::size_t>(y) * w + x]; };
+    // The legend's frame: the one light grey rectangle with black inside it (the axes meet in
+    // a corner that opens upwards).
+    int left = -1, top = -1, right = -1, bottom = -1;
+    for (int y = 0; y + 20 < h && left < 0; ++y) {
+      for (int x = 0; x + 40 < w; ++x) {
+        if (at(x, y) != frame || at(x + 1, y + 1) != inside) continue;
+        bool edges = true;
+        for (int i = 0; edges && i < 40; ++i) edges = at(x + i, y) == frame;
+        for (int i = 0; edges && i < 20; ++i) edges = at(x, y + i) == frame;
+        if (!edges) continue;
+        left = x;
+        top = y;
+        for (right = x; right + 1 < w && at(right + 1, y) == frame; ++right) {
+        }
+        for (bottom = y; bottom + 1 < h && at(x, bottom + 1) == frame; ++bottom) {
+        }
+        break;
+      }
+    }
+    ASSERT_GE(left, 1) << "no legend";
+    ASSERT_GE(top, 1);
+    ASSERT_LT(right + 1, w);
+    ASSERT_LT(bottom + 1, h);
+    for (int y = top - 1; y <= bottom + 1; ++y) {
+      for (int x = left - 1; x <= right + 1; ++x) {
+        if (x >= left && x <= right && y >= top && y <= bottom) continue;
+        EXPECT_EQ(data.count(at(x, y)), 0u) << "beside the legend at " << x << "," << y;
+      }
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "kernel/drawing/palette.h"
 #include "kernel/window/eingabe.h"
 #include "kernel/window/fenstergraf.h"
 #include "simulation/physics/model.h"
@@ -173,6 +174,20 @@ std::vector<const StepRecord*> Program::Steps() const {
   for (const StepRecord& r : log)
     if (r.simTimeAfter != r.simTimeBefore) steps.push_back(&r);
   return steps;
+}
+
+const kernel::PaletteState& StartPalette() {
+  static const kernel::PaletteState palette = [] {
+    kernel::Surface s;
+    kernel::InitPalette(s);
+    return s.palette;
+  }();
+  return palette;
+}
+
+kernel::Color GifColour(int index) {
+  const auto& q = StartPalette().PaletteRGB[static_cast<std::size_t>(index)];
+  return kernel::MakeColor(q[2], q[1], q[0]);  // as the GIF writer takes it from the palette
 }
 
 DecodedGif DecodeGif(const fs::path& p) {

@@ -9,6 +9,7 @@
 
 #include "kernel/backend/headless_backend.h"
 #include "kernel/drawing/canvas.h"
+#include "kernel/drawing/surface.h"
 #include "kernel/window/fenstergraf.h"
 #include "simulation/run/simulation.h"
 
@@ -123,6 +124,10 @@ struct DecodedGif {
   std::vector<kernel::Color> pixels;
 };
 DecodedGif DecodeGif(const std::filesystem::path& p);
+// The program's palette as a run starts with it, and the colour a GIF of its screen shows for
+// entry `index` of it.
+const kernel::PaletteState& StartPalette();
+kernel::Color GifColour(int index);
 
 // The running kernel's screen (framebuffer) as it is now.
 std::vector<kernel::Color> ScreenPixels();
