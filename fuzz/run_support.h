@@ -17,6 +17,7 @@
 #include "kernel/backend/headless_backend.h"
 #include "kernel/window/fenstergraf.h"
 #include "simulation/physics/model.h"
+#include "simulation/run/simulation.h"
 
 namespace fuzzrun {
 
