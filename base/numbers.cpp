@@ -390,6 +390,41 @@ void ParseReal(const std::string& text, double& value, std::int32_t& errorPos) {
   fail(exponentStart != std::string::npos ? exponentStart : mantissa);
 }
 
+namespace {
+
+// Blanks, a sign, digits with at most one point, an optional exponent: a number's shape,
+// whatever its size.
+bool HasNumberShape(const std::string& t) {
+  std::size_t i = 0;
+  const std::size_t n = t.size();
+  while (i < n && t[i] == ' ') ++i;
+  if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < n && IsDigit(t[i])) ++i, ++digits;
+  if (i < n && t[i] == '.') {
+    ++i;
+    while (i < n && IsDigit(t[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+    if (i == n || !IsDigit(t[i])) return false;
+    while (i < n && IsDigit(t[i])) ++i;
+  }
+  return i == n;
+}
+
+}  // namespace
+
+void ParseRealOrInfinity(const std::string& text, double& value, std::int32_t& errorPos) {
+  ParseReal(text, value, errorPos);
+  if (errorPos == 0 || !HasNumberShape(text)) return;
+  const std::size_t sign = text.find_first_not_of(' ');
+  value = text[sign] == '-' ? -HUGE_VAL : HUGE_VAL;
+  errorPos = 0;
+}
+
 bool FileExists(const std::string& name) {
   if (name.empty()) return false;
   // Non-blocking, so that a pipe without a writer cannot stall the caller.

@@ -23,6 +23,9 @@ std::string FormatGeneral(double value, int significant);
 // The shortest text that reads back as v, fixed or scientific, whichever is shorter.
 std::string ShortestReal(double v);
 void ParseReal(const std::string& text, double& value, std::int32_t& errorPos);
+// The same, but a number too large for a double reads as an infinity of its sign (errorPos 0),
+// so that the caller refuses it by its own bounds rather than as no number at all.
+void ParseRealOrInfinity(const std::string& text, double& value, std::int32_t& errorPos);
 bool FileExists(const std::string& name);
 
 // Nearest integer, halves to even.

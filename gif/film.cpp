@@ -713,7 +713,7 @@ void Film::Begin(const std::string& path, int width, int height, const ColorTabl
                                           {kernel::FileNameText(path)}));
   }
   try {
-    lzw::OpenTemp(*coder_, path);
+    lzw::OpenScratch(*coder_, path);
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     shown_.Allocate(pixels);
     next_.Allocate(pixels);

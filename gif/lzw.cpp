@@ -12,11 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <utility>
 
 #include "base/ioerror.h"
+#include "base/outputfile.h"
 
 namespace gif {
 
@@ -107,8 +109,10 @@ struct Coder {
 
   // The file being written, gathered here and handed to write(2) in large pieces.
   int fd = -1;
-  std::string path;      // the finished file's name, for messages and the rename
+  std::string path;      // the finished file's name, for messages
+  std::string target;    // the file the rename replaces: path with its links followed
   std::string tempName;  // the temporary file's name while it exists
+  bool direct = false;   // fd is a device or a pipe, written as it is
   std::unique_ptr<std::uint8_t[]> out;
   std::size_t outCount = 0;
   std::vector<std::uint8_t> spilled;  // without a file: what no longer fits `out`
@@ -489,17 +493,24 @@ bool IsOpen(const Coder& s) { return s.fd >= 0; }
 
 const std::string& Path(const Coder& s) { return s.path; }
 
-void OpenTemp(Coder& s, const std::string& path) {
+namespace {
+
+// Where `path` goes, or the failure, named by path.
+kernel::OutputTarget Target(Coder& s, const std::string& path) {
   Discard(s);
   s.path = path;
   s.outCount = 0;
-  static constexpr char kSuffix[] = ".XXXXXX";
   if (path.empty()) Fail(s, ENOENT);
-  if (path.size() + sizeof kSuffix > PATH_MAX + 8) Fail(s, ENAMETOOLONG);
-  // The rename at the end would replace a write-protected file; writing to it in place
-  // would not.
-  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) Fail(s, EACCES);
-  std::string name = path + kSuffix;
+  const kernel::OutputTarget t = kernel::ResolveOutput(path);
+  if (t.error != 0) Fail(s, t.error);
+  return t;
+}
+
+// A temporary file named `base` and a suffix.
+void CreateTemp(Coder& s, const std::string& base) {
+  static constexpr char kSuffix[] = ".XXXXXX";
+  if (base.size() + sizeof kSuffix > PATH_MAX + 8) Fail(s, ENAMETOOLONG);
+  std::string name = base + kSuffix;
   const int fd = ::mkstemp(name.data());
   if (fd < 0) Fail(s, errno);
   s.fd = fd;
@@ -510,20 +521,62 @@ void OpenTemp(Coder& s, const std::string& path) {
   if (::fchmod(fd, 0666 & ~mask) != 0) Fail(s, errno);
 }
 
+// The rename at the end would replace a write-protected file; writing to it in place would not.
+void CheckReplaceable(Coder& s, const std::string& target) {
+  if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) Fail(s, EACCES);
+}
+
+}  // namespace
+
+void OpenTemp(Coder& s, const std::string& path) {
+  const kernel::OutputTarget t = Target(s, path);
+  if (t.direct) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) Fail(s, errno);
+    s.fd = fd;
+    s.direct = true;
+    return;
+  }
+  CheckReplaceable(s, t.path);
+  CreateTemp(s, t.path);
+  s.target = t.path;
+}
+
+void OpenScratch(Coder& s, const std::string& path) {
+  const kernel::OutputTarget t = Target(s, path);
+  if (t.direct) {
+    // Nothing may be made beside a device: the frames wait in the temporary folder.
+    if (::access(path.c_str(), W_OK) != 0) Fail(s, errno);
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    CreateTemp(s, (ec ? std::filesystem::path("/tmp") : folder) / "IoFilm");
+    return;
+  }
+  CheckReplaceable(s, t.path);
+  CreateTemp(s, t.path);
+}
+
 void Commit(Coder& s) {
   FlushOut(s);
-  // Only a complete file on disk may replace the old one.
-  if (::fsync(s.fd) != 0) Fail(s, errno);
   const int fd = s.fd;
+  if (s.direct) {
+    s.fd = -1;
+    s.direct = false;
+    if (::close(fd) != 0) Fail(s, errno);
+    return;
+  }
+  // Only a complete file on disk may replace the old one.
+  if (::fsync(fd) != 0) Fail(s, errno);
   s.fd = -1;
   if (::close(fd) != 0) Fail(s, errno);
-  if (::rename(s.tempName.c_str(), s.path.c_str()) != 0) Fail(s, errno);
+  if (::rename(s.tempName.c_str(), s.target.c_str()) != 0) Fail(s, errno);
   s.tempName.clear();
 }
 
 void Discard(Coder& s) noexcept {
   if (s.fd >= 0) ::close(s.fd);
   s.fd = -1;
+  s.direct = false;
   if (!s.tempName.empty()) ::unlink(s.tempName.c_str());
   s.tempName.clear();
   s.outCount = 0;

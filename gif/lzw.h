@@ -26,10 +26,15 @@ namespace lzw {
 
 // ---- the output file ----
 
-// Creates a temporary file beside `path` (the name the finished file will get); the coder
-// writes to it from now on. Throws kernel::IoError naming `path`; then nothing is left.
+// Creates a temporary file beside the file `path` names (links followed; the name the finished
+// file will get); the coder writes to it from now on. A device or a pipe is opened instead and
+// written as it is. Throws kernel::IoError naming `path`; then nothing is left.
 void OpenTemp(Coder& s, const std::string& path);
-// Hands the buffered bytes to the file, fsyncs it and renames it to its final name.
+// A temporary file to gather what is written to `path` later, read back with ReadFile: beside
+// the file path names, or in the temporary folder for a device or a pipe. Never committed.
+void OpenScratch(Coder& s, const std::string& path);
+// Hands the buffered bytes to the file, fsyncs it and renames it over the file the name stood
+// for; a device or a pipe is closed.
 void Commit(Coder& s);
 // Closes and removes the temporary file, if any. Never throws.
 void Discard(Coder& s) noexcept;

@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -22,12 +24,14 @@
 #include <string>
 #include <vector>
 
+#include "base/numbers.h"
 #include "kernel/drawing/canvas.h"
 #include "kernel/drawing/palette.h"
 #include "kernel/drawing/surface.h"
 #include "kernel/window/fenstergraf.h"
 #include "simulation/app/batch.h"
 #include "simulation/app/cli.h"
+#include "simulation/run/eventlog.h"
 #include "tests/support/program_support.h"
 
 namespace {
@@ -215,15 +219,16 @@ TEST(Batch, LogThatCannotBeCreatedStopsBeforeTheRun) {
 TEST(Batch, OutputThatCannotBeWrittenFailsTheRunAndLosesNothingElse) {
   iotest::TempDir dir;
   iotest::WriteFile(dir / "p.par", kSampleParams);
-  // A log that fills its file size limit part-way through the run.
+  // A log that fills its file size limit part-way through the run: the run stops there, with
+  // the error and no result, as it would on a full disk.
   Result r = iotest::RunExecutable(
       "/bin/sh",
       {"-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\" --batch --days 200 --log l.csv p.par",
        kExe.string()},
       dir.path());
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("E/A-Fehler 27: l.csv"), std::string::npos) << r.err;
-  EXPECT_NE(r.out.find("Gemessen aus "), std::string::npos) << "the measurement went on";
+  EXPECT_EQ(r.err, "Io: E/A-Fehler 27: l.csv\n");
+  EXPECT_EQ(r.out, "") << "the run stopped at the error";
   const std::string log = ReadFile(dir / "l.csv");
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log.back(), '\n') << "no half row";
@@ -243,6 +248,78 @@ TEST(Batch, OutputThatCannotBeWrittenFailsTheRunAndLosesNothingElse) {
   r = RunIo({"--batch", "--days", "1", "--log", "voll.csv", "p.par"}, dir.path());
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(fs::is_symlink(dir / "voll.csv"));
+}
+
+// An output that is no plain file is never replaced: a link is followed and the file it names
+// replaced whole, the link kept; a device or a pipe is written as it is and stays what it was.
+TEST(Batch, OutputsFollowLinksAndWriteDevicesAndPipesAsTheyAre) {
+  struct Output {
+    const char* option;
+    bool gif;
+  };
+  for (const Output& out : {Output{"--plot", true}, Output{"--record", true}, Output{"--log", false}}) {
+    SCOPED_TRACE(out.option);
+    iotest::TempDir dir, scratch;
+    iotest::WriteFile(dir / "p.par", kSampleParams);
+    const auto run = [&](const std::string& name) {
+      return RunIo({"--batch", "--days", "2", "--size", "64x48", out.option, name, "p.par"}, dir.path());
+    };
+    // What the output holds when it is whole: a GIF giflib reads, or the log with its rows.
+    const auto expectWhole = [&](const std::string& bytes) {
+      if (out.gif) {
+        iotest::WriteFile(scratch / "check.gif", bytes);
+        const iotest::DecodedGif g = iotest::DecodeGif(scratch / "check.gif");
+        EXPECT_TRUE(g.ok) << g.error;
+        EXPECT_EQ(g.width, 64);
+        EXPECT_EQ(g.height, 48);
+      } else {
+        EXPECT_EQ(bytes.rfind(std::string(sim::kEventLogHeader) + "\n", 0), 0u) << bytes;
+        EXPECT_GT(std::count(bytes.begin(), bytes.end(), '\n'), 3) << bytes;
+        EXPECT_EQ(bytes.back(), '\n');
+      }
+    };
+    if (!iotest::MakeDevice(dir / "null", "null")) GTEST_SKIP() << "making device nodes needs root";
+    Result r = run("null");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_character_file(dir / "null"));
+
+    // A device that takes no byte: said, and the run fails (the log's before the run starts).
+    ASSERT_TRUE(iotest::MakeDevice(dir / "full", "full"));
+    r = run("full");
+    EXPECT_EQ(r.status, out.gif ? 1 : 2);
+    EXPECT_NE(r.err.find("Kein Speicherplatz mehr auf dem Datentr\u00E4ger: full"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_character_file(dir / "full"));
+
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0666), 0);
+    {
+      iotest::PipeReader reader(dir / "pipe");
+      r = run("pipe");
+      EXPECT_EQ(r.status, 0) << r.err;
+      expectWhole(reader.Finish());
+    }
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+
+    // A link to a file, and one to a file not there yet, relative to the link's folder.
+    iotest::WriteFile(dir / "alt.gif", "alt");
+    fs::create_symlink("alt.gif", dir / "link");
+    fs::create_directory(dir / "sub");
+    fs::create_symlink("sub/neu", dir / "dangling");
+    for (const char* link : {"link", "dangling"}) {
+      r = run(link);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+    }
+    EXPECT_EQ(fs::read_symlink(dir / "link"), "alt.gif");
+    expectWhole(ReadFile(dir / "alt.gif"));
+    expectWhole(ReadFile(dir / "sub" / "neu"));
+
+    // Nothing else made, no temporary file left.
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+      names.insert(e.path().lexically_relative(dir.path()).string());
+    EXPECT_EQ(names, (std::set<std::string>{"p.par", "null", "full", "pipe", "alt.gif", "link", "sub",
+                                            "sub/neu", "dangling"}));
+  }
 }
 
 // ---- long runs: computed, not drawn ----
@@ -279,6 +356,48 @@ TEST(Batch, ComputedAndDrawnRunsGiveTheSameLogAndResult) {
   }
   EXPECT_TRUE(ReadFile(dir / "computed.csv") == drawn);
   EXPECT_TRUE(ReadFile(dir / "other.csv") == drawn);
+}
+
+// A log that cannot take a row stops the run in the step that met the row, not at its end.
+TEST(Batch, ALogThatFillsUpStopsTheRunAtOnce) {
+  iotest::TempDir exeDir, workDir;
+  iotest::WriteFile(exeDir / "p.par", kSampleParams);
+  iotest::WorkingDir cwd(workDir.path());
+  const auto parsed = sim::ParseCommandLine({"--batch", "--days", "5000", "--log", "l.csv", "p.par"});
+  ASSERT_EQ(parsed.action, sim::ParsedCommandLine::Action::Run) << parsed.error;
+  sim::Simulation batch;
+  kernel::Kernel batchKernel;
+  std::string error;
+  ASSERT_TRUE(sim::OpenEventLog(batch.log, "l.csv", error)) << error;
+  // The file may grow to 8 KiB, as if the disk were full then (a write past it fails).
+  rlimit was{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+  rlimit small = was;
+  small.rlim_cur = 8192;
+  const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int status = sim::RunBatch(batch, batchKernel, parsed.options, (exeDir / "Io").string());
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  ::setrlimit(RLIMIT_FSIZE, &was);
+  std::signal(SIGXFSZ, oldSignal);
+  sim::CloseEventLog(batch.log);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "Io: E/A-Fehler 27: l.csv\n");
+  const std::vector<std::string> rows = Lines(ReadFile(workDir / "l.csv"));
+  ASSERT_GT(rows.size(), 10u);
+  // The last whole row, and the row lost after it a step or so later (events come every day).
+  const std::string& last = rows.back();
+  const std::size_t from = last.find(',', last.find(',') + 1) + 1;
+  double lastSeen = 0;
+  std::int32_t errorPos = 0;
+  kernel::ParseReal(last.substr(from, last.find(',', from) - from), lastSeen, errorPos);
+  ASSERT_EQ(errorPos, 0) << last;
+  EXPECT_GT(batch.model.SimTime, lastSeen);
+  EXPECT_LT(batch.model.SimTime, lastSeen + 2) << "the run went on after the lost row";
 }
 
 // The steps of a run without a film leave the picture alone: a long run's window shows what a

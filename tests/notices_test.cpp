@@ -2,10 +2,13 @@
 // surface; the run shows a recording, a saved snapshot and (key "i") an information line.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -252,6 +255,53 @@ TEST(RunNotices, ASavedSnapshotIsNamedForTwoSecondsAndAFailedOneIsNot) {
     EXPECT_EQ(p.backend.errors.size(), 1u);
     EXPECT_TRUE(DiffBox(m[0].screen, m[0].picture).Empty()) << "nothing was saved";
   }
+}
+
+// Numbers start afresh with each program run: a snapshot that replaces a file of an earlier one
+// says so. What is no plain file is never replaced: a link's file is, the link stays; a device
+// and a pipe are written as they are.
+TEST(RunNotices, ASnapshotSaysWhenItReplacesAnEarlierFileAndKeepsLinksDevicesAndPipes) {
+  iotest::Program p;
+  const fs::path dir = p.workDir.path();
+  iotest::WriteFile(dir / "Io01.gif", "letzte Stunde");
+  iotest::WriteFile(dir / "alt.gif", "letzte Stunde");
+  fs::create_symlink("alt.gif", dir / "Io02.gif");
+  if (!iotest::MakeDevice(dir / "Io03.gif", "null")) GTEST_SKIP() << "making device nodes needs root";
+  ASSERT_EQ(::mkfifo((dir / "Io04.gif").c_str(), 0666), 0);
+  iotest::PipeReader reader(dir / "Io04.gif");
+  std::vector<std::pair<char, std::int64_t>> keys;
+  std::vector<std::int64_t> at;
+  for (int i = 0; i < 5; ++i) {
+    keys.push_back({'s', kT0 + 3 * i * kSecond});
+    at.push_back(kT0 + 3 * i * kSecond + kSecond / 2);
+  }
+  const auto m = RunWithKeys(p, keys, at);
+  ASSERT_EQ(m.size(), 5u);
+  const char* const notices[] = {"Io01.gif ersetzt", "Io02.gif ersetzt", "Io03.gif gespeichert",
+                                 "Io04.gif gespeichert", "Io05.gif gespeichert"};
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    EXPECT_TRUE(ShowsText(m[i].screen, notices[i], kWhite, TopRight(m[i].screen))) << notices[i];
+    const std::string other = i < 2 ? "gespeichert" : "ersetzt";
+    const std::string name = std::string(notices[i]).substr(0, 8);
+    EXPECT_FALSE(ShowsText(m[i].screen, name + " " + other, kWhite, TopRight(m[i].screen))) << name;
+  }
+  EXPECT_TRUE(p.backend.errors.empty()) << p.backend.errors.front();
+  // Each whole, and the same picture wherever it went.
+  EXPECT_TRUE(iotest::DecodeGif(dir / "Io01.gif").ok);
+  EXPECT_TRUE(fs::is_symlink(dir / "Io02.gif"));
+  EXPECT_EQ(fs::read_symlink(dir / "Io02.gif"), "alt.gif");
+  EXPECT_TRUE(iotest::DecodeGif(dir / "alt.gif").ok);
+  EXPECT_TRUE(fs::is_character_file(dir / "Io03.gif"));
+  EXPECT_TRUE(fs::is_fifo(dir / "Io04.gif"));
+  const std::string piped = reader.Finish();
+  iotest::WriteFile(dir / "piped.gif", piped);
+  EXPECT_TRUE(iotest::DecodeGif(dir / "piped.gif").ok);
+  EXPECT_GT(piped.size(), 1000u);
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"Io01.gif", "Io02.gif", "Io03.gif", "Io04.gif", "Io05.gif",
+                                          "alt.gif", "piped.gif"}))
+      << "no temporary file left";
 }
 
 // The same run twice, once with the information line on and off again where the other

@@ -66,10 +66,12 @@ struct Expected {
 };
 
 // Reads `content` as the parameter file into s; returns the error message if there was one.
-std::optional<std::string> Read(sim::Simulation& s, const std::string& content) {
+std::optional<std::string> Read(sim::Simulation& s, const std::string& content,
+                                const std::string& skyDate = "") {
   iotest::TempDir dir;
   iotest::WriteFile(dir / "p.par", content);
   sim::ResetSimulationState(s, {"p.par"});
+  s.options.skyDate = skyDate;
   s.setup.ProgramFolder = dir.path().string() + "/";
   try {
     sim::ReadParameterFile(s);
@@ -98,6 +100,9 @@ TEST(ParameterFormat, NumbersAndAnswersAsTheyAreRead) {
       {"a small positive factor too", "x\ny\n0.25\nn\nj\nj\nj\n20\n", {"0.25", 691.2, 0.05, "njjj"}},
       {"UTF-8 comments", "Größe ä\nÜbung\n1000 ß\nn\nj\nj\nj\n20\n", {"1000", 0.1728, 0.05, "njjj"}},
       {"more than eight lines", "x\ny\n3\nn\nj\nj\nj\n5\nmehr\nnoch mehr\n", {"3", 57.6, 0.2, "njjj"}},
+      {"y answers yes as j does", "x\ny\n3\ny\nY\nn\ny\n5\n", {"3", 57.6, 0.2, "jJnj"}},
+      {"the least factor", "x\ny\n0.001\nn\nj\nj\nj\n20\n", {"0.001", 172800, 0.05, "njjj"}},
+      {"the largest factor", "x\ny\n100000\nn\nj\nj\nj\n20\n", {"100000", 0.001728, 0.05, "njjj"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,7 +116,7 @@ TEST(ParameterFormat, NumbersAndAnswersAsTheyAreRead) {
     const std::string answers{s.setup.AnswerTelescopeOnly, s.setup.AnswerShowTrue,
                               s.setup.AnswerShowPerceived, s.setup.AnswerInertial};
     EXPECT_EQ(answers, c.want.answers);
-    auto yes = [](char a) { return a == 'j' || a == 'J'; };
+    auto yes = [](char a) { return a == 'j' || a == 'J'; };  // y and Y read as j and J
     EXPECT_EQ(s.model.TelescopeOnly, yes(answers[0]));
     EXPECT_EQ(s.model.ShowTrue, yes(answers[1]));
     EXPECT_EQ(s.model.ShowPerceived, yes(answers[2]));
@@ -125,19 +130,34 @@ TEST(ParameterFormat, ErrorsNameTheLineAndTheFileAndKeepWhatWasRead) {
     std::string content;
     const char* message;
     const char* factorTextAfter;  // values read before the error stay
+    std::string says = "";          // what stands there and what was expected
   };
   const std::vector<Case> cases = {
-      {"decimal comma", "x\ny\n2,5\nn\nj\nj\nj\n20\n", "Ung\xFCltige Zahl in Zeile 3", "1"},
-      {"blank lines move the number", "x\ny\n\n\nabc\n", "Ung\xFCltige Zahl in Zeile 5", "1"},
-      {"factor zero", "x\ny\n0\nn\nj\nj\nj\n20\n", "Zeile 3", "1"},
-      {"negative factor", "x\ny\n-2.5\nn\nj\nj\nj\n20\n", "Zeile 3", "1"},
-      {"negative factor that rounds to zero", "x\ny\n-0.4\nn\nj\nj\nj\n20\n", "Zeile 3", "1"},
-      {"factor too small for a finite speed", "x\ny\n1e-320\nn\nj\nj\nj\n20\n", "Zeile 3", "1"},
-      {"factor beyond a double", "x\ny\n1e400\nn\nj\nj\nj\n20\n", "Zeile 3", "1"},
-      {"zero steps per day", "x\ny\n2.5\nn\nj\nj\nj\n0\n", "Zeile 8", "3"},
-      {"negative steps per day", "x\ny\n2.5\nn\nj\nj\nj\n-20\n", "Zeile 8", "3"},
-      {"steps per day giving a too long step", "x\ny\n2.5\nn\nj\nj\nj\n1e-7\n", "Zeile 8", "3"},
-      {"steps per day giving a too short step", "x\ny\n2.5\nn\nj\nj\nj\n1e10\n", "Zeile 8", "3"},
+      {"decimal comma", "x\ny\n2,5\nn\nj\nj\nj\n20\n",
+       "Ung\xFCltige Zahl in Zeile 3 von ", "1", ": \x84" "2,5\x93. Bitte einen Dezimalpunkt verwenden: 2.5"},
+      {"blank lines move the number", "x\ny\n\n\nabc\n", "Ung\xFCltige Zahl in Zeile 5 von ", "1",
+       ": \x84" "abc\x93. Erwartet wird eine Zahl wie 1000 oder 2.5"},
+      {"a comma that does not make a number", "x\ny\n2,5,1\n", "Ung\xFCltige Zahl in Zeile 3 von ", "1",
+       ": \x84" "2,5,1\x93. Erwartet wird eine Zahl wie 1000 oder 2.5"},
+      {"a long line of text is named by its start", "x\ny\n" + std::string(100, 'x') + "\n",
+       "Ung\xFCltige Zahl in Zeile 3 von ", "1", ": \x84" + std::string(40, 'x') + "\x85\x93. Erwartet"},
+      {"factor zero", "x\ny\n0\nn\nj\nj\nj\n20\n", "Unbrauchbarer Verkleinerungsfaktor in Zeile 3 von ", "1",
+       ": \x84" "0\x93. Der Faktor muss gr\xF6\xDF" "er als 0 sein"},
+      {"negative factor", "x\ny\n-2.5\nn\nj\nj\nj\n20\n", "Zeile 3", "1", "\x84-2.5\x93. Der Faktor muss gr\xF6\xDF" "er als 0"},
+      {"negative factor that rounds to zero", "x\ny\n-0.4\nn\nj\nj\nj\n20\n", "Zeile 3", "1", "muss gr\xF6\xDF" "er als 0"},
+      {"factor below the least", "x\ny\n0.00099\nn\nj\nj\nj\n20\n", "Zeile 3", "1",
+       "\x84" "0.00099\x93. Der Faktor muss mindestens 0.001 sein"},
+      {"factor too small for a finite speed", "x\ny\n1e-320\nn\nj\nj\nj\n20\n", "Zeile 3", "1", "mindestens 0.001"},
+      {"factor above the largest", "x\ny\n100001\nn\nj\nj\nj\n20\n", "Zeile 3", "1",
+       "\x84" "100001\x93. Der Faktor darf h\xF6" "chstens 100000 sein"},
+      {"factor beyond a double", "x\ny\n1e400\nn\nj\nj\nj\n20\n", "Zeile 3", "1",
+       "\x84" "1e400\x93. Der Faktor darf h\xF6" "chstens 100000 sein"},
+      {"negative factor beyond a double", "x\ny\n-1e400\nn\nj\nj\nj\n20\n", "Zeile 3", "1", "gr\xF6\xDF" "er als 0"},
+      {"zero steps per day", "x\ny\n2.5\nn\nj\nj\nj\n0\n", "Unbrauchbare Zahl der Schritte pro Tag in Zeile 8 von ", "3",
+       ": \x84" "0\x93. Erlaubt sind 1/1048576 bis 1073741824 Schritte pro Tag"},
+      {"negative steps per day", "x\ny\n2.5\nn\nj\nj\nj\n-20\n", "Zeile 8", "3", "\x84-20\x93. Erlaubt"},
+      {"steps per day giving a too long step", "x\ny\n2.5\nn\nj\nj\nj\n1e-7\n", "Zeile 8", "3", "\x84" "1e-7\x93"},
+      {"steps per day giving a too short step", "x\ny\n2.5\nn\nj\nj\nj\n1e10\n", "Zeile 8", "3", "\x84" "1e10\x93"},
       {"ends before the answers", "x\ny\n2.5\nn\n", "Datei endet", "3"},
       {"ends before the last number", "x\ny\n2.5\nn\nj\nj\nj\n\n  \n", "Datei endet", "3"},
       {"empty file", "", "Datei endet", "1"},
@@ -150,11 +170,25 @@ TEST(ParameterFormat, ErrorsNameTheLineAndTheFileAndKeepWhatWasRead) {
     ASSERT_TRUE(error);
     EXPECT_NE(error->find(c.message), std::string::npos) << *error;
     EXPECT_NE(error->find("p.par"), std::string::npos) << *error;
+    EXPECT_NE(error->find(c.says), std::string::npos) << *error;
     EXPECT_FALSE(s.setup.ParamsFromFile);
     EXPECT_EQ(s.setup.FactorText, c.factorTextAfter);
     EXPECT_TRUE(sim::TimeStepInBounds(s.model.TimeStep));
     EXPECT_TRUE(std::isfinite(s.model.LightSpeed) && s.model.LightSpeed != 0);
   }
+}
+
+// In the real sky the factor stops at 1000, so the Earth never outruns the light.
+TEST(ParameterFormat, TheRealSkyTakesFactorsUpTo1000) {
+  sim::Simulation s;
+  EXPECT_FALSE(Read(s, "x\ny\n1000\nn\nj\nj\nj\n20\n", "2016-01-01"));
+  const auto error = Read(s, "x\ny\n1000.5\nn\nj\nj\nj\n20\n", "2016-01-01");
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->find("in Zeile 3 von "), std::string::npos) << *error;
+  EXPECT_NE(error->find("\x84" "1000.5\x93. Am wirklichen Himmel darf der Faktor h\xF6" "chstens 1000 sein"),
+            std::string::npos)
+      << *error;
+  EXPECT_FALSE(Read(s, "x\ny\n1000.5\nn\nj\nj\nj\n20\n")) << "the circles take it";
 }
 
 }  // namespace

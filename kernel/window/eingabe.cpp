@@ -221,6 +221,7 @@ struct QuestionGuard {
   explicit QuestionGuard(EingabeState& state) : s(state) { s.asking = true; }
   ~QuestionGuard() {
     s.asking = false;
+    s.refusal.clear();
     s.pressed = EingabeState::Pressed::None;
     s.dragging = false;
     s.hoverEsc = false;
@@ -344,11 +345,16 @@ void AskString(EingabeState& s, const std::string& prompt, std::string& text) {
   s.prompt = prompt;
   const DialogStyle& style = *s.style;
   const int promptWidth = TextWidth(GetDialogFont(style.label), prompt);
+  const int refusalWidth = TextWidth(GetDialogFont(style.form), s.refusal);
   const auto chars = static_cast<int>(std::min<std::size_t>(text.size(), kLayoutLimit));
   int screenW = 0, screenH = 0;
   backend->ScreenSize(screenW, screenH);
+  // The dialog is as wide as the question or the refusal under it needs.
+  DialogLayout layout = ComputeDialogLayout(std::max(promptWidth, refusalWidth), chars, s.editWidth, style);
+  layout.labelWidth = promptWidth;
+  layout.labelLeft = (layout.dialogWidth - promptWidth) / 2;
   // A dialog wider than the screen could not be shown; keep it on the screen instead.
-  s.layout = FitDialogLayout(ComputeDialogLayout(promptWidth, chars, s.editWidth, style), screenW, style);
+  s.layout = FitDialogLayout(layout, screenW, style);
   s.editText = text;
   s.caption = s.DialogLanguage == 1 ? Tr("Eingabe") : "Input";
 
@@ -390,11 +396,12 @@ void AskReal(EingabeState& s, const std::string& prompt, std::string& text, doub
     std::replace(t.begin(), t.end(), ',', '.');
     double v = 0;
     std::int32_t errorPos = 0;
-    ParseReal(t, v, errorPos);
+    ParseRealOrInfinity(t, v, errorPos);
     if (errorPos == 0) {
       value = v;
       return;
     }
+    s.refusal = Tr("Das ist keine Zahl");
     s.host->RejectedNumber();
   }
 }

@@ -48,6 +48,7 @@ struct DialogStyle {
   int titleHeight = 19;
   // Rows and sizes of the controls in the client area.
   int labelTop = 24;
+  int refusalTop = 45;  // the line that says why the last answer was refused
   int editTop = 65, editHeight = 21;
   int buttonTop = 108, buttonHeight = 29;
   int okWidth = 81, escWidth = 89;
@@ -116,6 +117,9 @@ struct EingabeState {
   DialogLayout layout;
   std::string caption;
   std::string prompt;
+  // Why the last answer was refused, shown under the question while it is asked again; empty
+  // for none. Each question clears it when it ends.
+  std::string refusal;
   std::string editText;         // Windows-1252
   int caret = 0;                // caret position in editText
   int selStart = 0, selEnd = 0; // selection [selStart, selEnd)
@@ -143,6 +147,7 @@ struct EingabeState {
     bool valid = false;
     int width = 0, height = 0;
     std::string prompt;
+    std::string refusal;
     int labelLeft = 0;
     bool labelAboveEdit = false;  // no pixel of the label reaches the edit's rows
     Rect edit, ok, esc;
@@ -156,6 +161,9 @@ void CreateEingabeDialog(EingabeState& s, DialogHost& host);
 
 void AskString(EingabeState& s, const std::string& prompt, std::string& text);
 void AskChar(EingabeState& s, const std::string& prompt, char& ch);
+// Asks until the text is a number (a decimal comma is taken for the point), saying under the
+// question why a text was refused. A number too large for a double comes back as an infinity
+// of its sign, for the caller to refuse by its own bounds.
 void AskReal(EingabeState& s, const std::string& prompt, std::string& text, double& value);
 
 // Handlers

@@ -143,6 +143,16 @@ void DrawEdit(EingabeState& s, Canvas& c) {
   c.CopyFrom(box, in.x, in.y);
 }
 
+// The question, and under it why the last answer was refused.
+void DrawLabel(const EingabeState& s, Canvas& c, const EingabeState::Painted& now) {
+  const DialogStyle& style = *s.style;
+  DrawTextRaw(c, GetDialogFont(style.label), now.labelLeft, style.labelTop, now.prompt, style.ink, nullptr);
+  if (now.refusal.empty()) return;
+  const Font& f = GetDialogFont(style.form);
+  const int left = std::max(0, (c.width - TextWidth(f, now.refusal)) / 2);
+  DrawTextRaw(c, f, left, style.refusalTop, now.refusal, style.stopRed, nullptr);
+}
+
 void DrawTip(EingabeState& s, Canvas& c, std::string_view tip) {
   const DialogStyle& style = *s.style;
   const Font& f = GetDialogFont(style.tip);
@@ -170,9 +180,11 @@ void DrawEingabeDialog(EingabeState& s) {
   now.width = c.width;
   now.height = c.height;
   now.prompt = s.prompt;
+  now.refusal = s.refusal;
   now.labelLeft = s.layout.labelLeft;
   now.edit = EditRect(s);
-  now.labelAboveEdit = Bottom(labelFont, style.labelTop, s.prompt) <= now.edit.y;
+  now.labelAboveEdit = Bottom(labelFont, style.labelTop, s.prompt) <= now.edit.y &&
+                       Bottom(GetDialogFont(style.form), style.refusalTop, s.refusal) <= now.edit.y;
   now.ok = OkRect(s);
   now.esc = EscRect(s);
   now.okFocus = s.focus == F::OK;
@@ -195,10 +207,11 @@ void DrawEingabeDialog(EingabeState& s) {
                     was.okDown == now.okDown && was.escFocus == now.escFocus &&
                     was.escDown == now.escDown;
   if (rest) {
-    if (was.prompt != now.prompt || was.labelLeft != now.labelLeft) {
+    if (was.prompt != now.prompt || was.labelLeft != now.labelLeft || was.refusal != now.refusal) {
       c.FillRect(0, 0, c.width, now.edit.y, style.paper);
-      DrawTextRaw(c, labelFont, now.labelLeft, style.labelTop, now.prompt, style.ink, nullptr);
+      DrawLabel(s, c, now);
       was.prompt = std::move(now.prompt);
+      was.refusal = std::move(now.refusal);
       was.labelLeft = now.labelLeft;
     }
     DrawEdit(s, c);
@@ -206,7 +219,7 @@ void DrawEingabeDialog(EingabeState& s) {
   }
 
   c.FillRect(0, 0, c.width, c.height, style.paper);
-  DrawTextRaw(c, labelFont, now.labelLeft, style.labelTop, now.prompt, style.ink, nullptr);
+  DrawLabel(s, c, now);
   DrawEdit(s, c);
   DrawButton(c, style, now.ok, Tr(kOkCaption), true, now.okFocus, now.okDown, true);
   DrawButton(c, style, now.esc, Tr(kEscCaption), false, now.escFocus, now.escDown, false);

@@ -147,6 +147,12 @@ void BatchStep(Simulation& s, kernel::Kernel& k, Progress& progress) {
     else
       ComputeStep(s, k);
     if (!k.Started) return;
+    // The log lost a row (the error is on stderr already): hours more would give a result
+    // without its data.
+    if (EventLogFailed(s.log)) {
+      progress.End();
+      kernel::TerminateProgram();
+    }
     // Half a step of slack: the sum of many steps may fall a rounding error short.
     if (std::fabs(s.model.SimTime) >= s.options.days - 0.5 * std::fabs(s.model.TimeStep)) {
       progress.Finish();
@@ -246,9 +252,9 @@ int RunBatch(Simulation& s, kernel::Kernel& k, const Options& batchOptions,
   if (status == kExitOk && !options.recordFile.empty() &&
       k.recorder.finished != options.recordFile)
     return kExitFailure;
+  // The log lost rows: the run stopped there and is no success.
+  if (status == kExitOk && EventLogFailed(s.log)) return kExitFailure;
   if (status == kExitOk) status = ReportMeasurement(s, k, batchOptions.plotFile);
-  // The log lost rows: the run is no success (the error is on stderr already).
-  if (status == kExitOk && EventLogFailed(s.log)) status = kExitFailure;
   return status;
 }
 

@@ -15,6 +15,7 @@
 #include "base/cp1252.h"
 #include "base/ioerror.h"
 #include "base/numbers.h"
+#include "base/outputfile.h"
 #include "base/translate.h"
 #include "simulation/physics/sky.h"
 #include "simulation/presentation/key_table.h"
@@ -91,12 +92,18 @@ bool SameFile(const std::string& a, const std::string& b) {
   return normal(a) == normal(b);
 }
 
-// As the GIF writer will go about it: a write-protected file is not replaced, and a temporary
-// file beside the target must be possible. The probe is removed at once. Windows-1252.
+// As the GIF writer will go about it: a device or a pipe is written as it is and must let the
+// program write; else a write-protected file is not replaced, and a temporary file beside the
+// file the name stands for (links followed) must be possible. The probe is removed at once.
+// Windows-1252.
 std::string GifWriteError(const std::string& path) {
-  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
+  const kernel::OutputTarget target = kernel::ResolveOutput(path);
+  if (target.error != 0) return kernel::IoErrorMessage(target.error, path);
+  if (target.direct) return ::access(path.c_str(), W_OK) == 0 ? std::string() : kernel::IoErrorMessage(errno, path);
+  const std::string& file = target.path;
+  if (::access(file.c_str(), F_OK) == 0 && ::access(file.c_str(), W_OK) != 0)
     return kernel::IoErrorMessage(EACCES, path);
-  std::string probe = path + ".XXXXXX";
+  std::string probe = file + ".XXXXXX";
   const int fd = ::mkstemp(probe.data());
   if (fd < 0) return kernel::IoErrorMessage(errno, path);
   ::close(fd);

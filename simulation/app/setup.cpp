@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -24,6 +25,14 @@ namespace {
 
 bool IsYes(char c) { return c == 'j' || c == 'J'; }
 
+// A parameter file answers yes with j or y in every language, so a file written for one
+// language's questions means the same in all.
+char FileAnswer(char c) {
+  if (c == 'y') return 'j';
+  if (c == 'Y') return 'J';
+  return c;
+}
+
 // The letter that answers yes in the user's language: the dialog's questions say (y/n) in English
 // and take y as well as j. Parameter files keep j whatever the language.
 char YesLetter() {
@@ -44,20 +53,28 @@ void AskYesNo(kernel::Kernel& k, const char* german, char& answer) {
   kernel::AskChar(k.dialog, kernel::Tr(german), answer);
 }
 
-// A reduced light speed the model can divide by and that gives a finite delay; a factor below
-// 0 would make light arrive before it leaves.
-bool LightSpeedFor(double factor, double& lightSpeed) {
-  if (!std::isfinite(factor) || !(factor > 0)) return false;
-  lightSpeed = kLightSpeedC / factor;
-  return std::isfinite(lightSpeed);  // a tiny factor overflows it
+// A bound of the factor as the texts give it: 0.001, 1000, 100000.
+std::string BoundText(double v) { return kernel::FormatGeneral(v, 12); }
+
+// Why a factor cannot be used (a sentence to show), or empty: a factor of 0 or below would make
+// light arrive before it leaves; the bounds keep the screen's figures meaningful, and in the
+// real sky the Earth must never outrun the light.
+std::string FactorRefusal(const Simulation& s, double factor) {
+  if (!(factor > 0)) return kernel::Tr("Der Faktor muss gr\xF6\xDF" "er als 0 sein");
+  if (factor < kMinFactor) return kernel::TrArgs("Der Faktor muss mindestens %1 sein", {BoundText(kMinFactor)});
+  const bool sky = !s.options.skyDate.empty();
+  const double most = sky ? sky::kMaxSkyFactor : kMaxFactor;
+  if (factor > most)
+    return sky ? kernel::TrArgs("Am wirklichen Himmel darf der Faktor h\xF6" "chstens %1 sein", {BoundText(most)})
+               : kernel::TrArgs("Der Faktor darf h\xF6" "chstens %1 sein", {BoundText(most)});
+  return {};
 }
 
-// The same in the real sky, from the real light speed; the Earth must never outrun the light.
+// The reduced light speed of a factor the run accepts; the model's or the real sky's.
 bool LightSpeedFor(const Simulation& s, double factor, double& lightSpeed) {
-  if (s.options.skyDate.empty()) return LightSpeedFor(factor, lightSpeed);
-  if (!std::isfinite(factor) || !(factor > 0)) return false;
-  lightSpeed = sky::kLightSpeed / factor;
-  return std::isfinite(lightSpeed) && lightSpeed >= sky::kMinLightSpeed;
+  if (!FactorRefusal(s, factor).empty()) return false;
+  lightSpeed = (s.options.skyDate.empty() ? kLightSpeedC : sky::kLightSpeed) / factor;
+  return true;
 }
 
 // Where an installed program keeps its data: <prefix>/share/io/ beside <prefix>/bin/.
@@ -114,12 +131,23 @@ class ParameterReader {
     const std::string& s = lines_[line_];
     std::size_t end = pos_;
     while (end < s.size() && !IsSeparator(s[end])) ++end;
-    const std::string token = s.substr(pos_, end - pos_);
+    token_ = s.substr(pos_, end - pos_);
     numberLine_ = line_ + 1;
     double value = 0;
     std::int32_t errorPos = 0;
-    kernel::ParseReal(token, value, errorPos);
-    if (errorPos != 0 || !std::isfinite(value)) Fail(kernel::TrLater("Ung\xFCltige Zahl in Zeile %1: %2"));
+    // Too large a number reads as infinite: its bounds say what is wrong with it.
+    kernel::ParseRealOrInfinity(token_, value, errorPos);
+    if (errorPos != 0) {
+      // The questions take a decimal comma, the file does not: say so.
+      std::string pointed = token_;
+      std::replace(pointed.begin(), pointed.end(), ',', '.');
+      double v = 0;
+      kernel::ParseReal(pointed, v, errorPos);
+      Fail(kernel::TrLater("Ung\xFCltige Zahl in Zeile %1 von %2: \x84%3\x93. %4"),
+           pointed != token_ && errorPos == 0
+               ? kernel::TrArgs("Bitte einen Dezimalpunkt verwenden: %1", {pointed})
+               : std::string(kernel::Tr("Erwartet wird eine Zahl wie 1000 oder 2.5")));
+    }
     NextLine();
     return value;
   }
@@ -139,9 +167,13 @@ class ParameterReader {
     if (line_ < lines_.size()) NextLine();
   }
 
-  // An error about the number read last: %1 its line, %2 the file.
-  [[noreturn]] void Fail(const char* german) const {
-    throw kernel::IoError(kernel::TrArgs(german, {std::to_string(numberLine_), file_}));
+  // An error about the number read last: %1 its line, %2 the file, %3 what stands there, %4
+  // what was expected.
+  [[noreturn]] void Fail(const char* german, const std::string& expected) const {
+    // A line of garbage is named by its start.
+    constexpr std::size_t kShown = 40;
+    const std::string shown = token_.size() > kShown ? token_.substr(0, kShown) + "\x85" : token_;
+    throw kernel::IoError(kernel::TrArgs(german, {std::to_string(numberLine_), file_, shown, expected}));
   }
 
  private:
@@ -158,6 +190,7 @@ class ParameterReader {
   std::string file_;
   std::size_t line_ = 0, pos_ = 0;
   std::size_t numberLine_ = 0;  // 1-based line of the number read last
+  std::string token_;           // and its text
 };
 
 }  // namespace
@@ -191,21 +224,25 @@ void ReadParameterFile(Simulation& s) {
   in.SkipLine();
   const double factor = in.Number();
   double lightSpeed = 0;
-  if (!LightSpeedFor(s, factor, lightSpeed)) in.Fail(kernel::TrLater("Unbrauchbarer Verkleinerungsfaktor in Zeile %1: %2"));
+  if (!LightSpeedFor(s, factor, lightSpeed))
+    in.Fail(kernel::TrLater("Unbrauchbarer Verkleinerungsfaktor in Zeile %1 von %2: \x84%3\x93. %4"),
+            FactorRefusal(s, factor));
   setup.FactorText = FactorTextOf(factor);
   model.LightSpeed = lightSpeed;
-  setup.AnswerTelescopeOnly = in.Answer();
+  setup.AnswerTelescopeOnly = FileAnswer(in.Answer());
   model.TelescopeOnly = IsYes(setup.AnswerTelescopeOnly);
-  setup.AnswerShowTrue = in.Answer();
+  setup.AnswerShowTrue = FileAnswer(in.Answer());
   model.ShowTrue = IsYes(setup.AnswerShowTrue);
-  setup.AnswerShowPerceived = in.Answer();
+  setup.AnswerShowPerceived = FileAnswer(in.Answer());
   model.ShowPerceived = IsYes(setup.AnswerShowPerceived);
-  setup.AnswerInertial = in.Answer();
+  setup.AnswerInertial = FileAnswer(in.Answer());
   model.CoRotating = IsYes(setup.AnswerInertial);  // in the file, yes means co-rotating
   const double stepsPerDay = in.Number();
   // Fewer than none would run time backwards.
   if (!(stepsPerDay > 0) || !TimeStepInBounds(1 / stepsPerDay))
-    in.Fail(kernel::TrLater("Unbrauchbare Zahl der Schritte pro Tag in Zeile %1: %2"));
+    in.Fail(kernel::TrLater("Unbrauchbare Zahl der Schritte pro Tag in Zeile %1 von %2: \x84%3\x93. %4"),
+            kernel::TrArgs("Erlaubt sind %1 bis %2 Schritte pro Tag",
+                           {"1/" + BoundText(kMaxTimeStep), BoundText(1 / kMinTimeStep)}));
   model.TimeStep = 1 / stepsPerDay;
   setup.ParamsFromFile = true;
 }
@@ -314,6 +351,7 @@ void StartRun(Simulation& s, kernel::Kernel& k) {
       kernel::AskReal(k.dialog, kernel::Tr(" Verkleinerung der Lichtgeschwindigkeit um den Faktor "),
                       setup.FactorText, factor);
       if (LightSpeedFor(s, factor, lightSpeed)) break;
+      k.dialog.refusal = FactorRefusal(s, factor);
       // the dialog's sign for a rejected number
       kernel::WriteText(k.surface, std::string(1, '\x07'));
     }

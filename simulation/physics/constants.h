@@ -13,6 +13,14 @@ inline constexpr double kJupiterOrbit = 5.2;
 // AU per day: light crosses one AU in 500 s (86400 s / 500 s); the unreduced speed of light.
 inline constexpr double kLightSpeedC = 172.8;
 
+// The reduction factor of the speed of light that a run accepts, whatever asks for it (the
+// dialog, a parameter file, a link). Below the least, the screen's figures would need powers
+// of ten (c/0.001 is light a thousand times faster than real); above the most, vRel/cSim
+// (at most 9.12e-5 times the factor on these circles) would outgrow its field of seven
+// characters, -9.1178 at 100000.
+inline constexpr double kMinFactor = 0.001;
+inline constexpr double kMaxFactor = 100000;
+
 // Radians per day, the mean motions of the circles.
 // 2 pi / 365.25 d, the Julian year.
 inline constexpr double kOmegaEarth = 0.017202423838958484;

@@ -100,7 +100,8 @@ std::vector<IoEvent> FindSkyEvents(double c, double tFrom, double tTo, double ep
 bool SkySearchesSpan(double c, double tFrom, double tTo);
 constexpr double kMaxSkySpan = 400;
 // The Earth never outruns the light: below this the light time has no single solution.
-constexpr double kMinLightSpeed = kLightSpeed / 1000;
+constexpr double kMaxSkyFactor = 1000;
+constexpr double kMinLightSpeed = kLightSpeed / kMaxSkyFactor;
 
 // The measurement in the sky. Jupiter's uneven motion and Io's periodic term move the
 // eclipses by as many minutes as the light time does, so T0 + n P + D k is biased. What the

@@ -1,6 +1,7 @@
 // The run loop: pacing, keys, snapshots, films, restarts and the simulation step.
 #include "simulation/run/runcontrol.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,8 +116,14 @@ void TakeSnapshot(Simulation& s, kernel::Kernel& k) {
   // The number is used up even when the file cannot be written.
   ++s.run.SnapshotCount;
   const std::string name = SnapshotFileName(s.setup.ProgramBaseName, s.run.SnapshotCount);
+  // Numbers start afresh with each program run: a file of an earlier one is replaced, and the
+  // notice says so.
+  struct stat before {};
+  const bool replaces = ::stat(name.c_str(), &before) == 0 && S_ISREG(before.st_mode);
   kernel::SaveScreenGif(k, name, 0, 0, k.surface.MaxX(), k.surface.MaxY());
-  kernel::ShowNotice(k, kSnapshotNotice, kernel::TrArgs("%1 gespeichert", {name}), kSnapshotNoticeMicros);
+  kernel::ShowNotice(k, kSnapshotNotice,
+                     replaces ? kernel::TrArgs("%1 ersetzt", {name}) : kernel::TrArgs("%1 gespeichert", {name}),
+                     kSnapshotNoticeMicros);
 }
 
 std::string InformationLine(const Simulation& s, const kernel::Kernel& k) {

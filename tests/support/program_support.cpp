@@ -2,14 +2,18 @@
 
 #include <fcntl.h>
 #include <gif_lib.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <csignal>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "kernel/drawing/palette.h"
 #include "kernel/window/eingabe.h"
@@ -229,5 +233,42 @@ DecodedGif DecodeGif(const fs::path& p) {
 }
 
 std::vector<kernel::Color> ScreenPixels() { return kernel::Screen().canvas.pixels; }
+
+bool MakeDevice(const fs::path& p, const std::string& kind) {
+  const unsigned minor = kind == "full" ? 7 : 3;
+  return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0;
+}
+
+PipeReader::PipeReader(fs::path fifo) : fifo_(std::move(fifo)) {
+  // Both ends open before anyone else's: a writer's open does not wait, and the reading ends
+  // when the writer and our own end are closed, even if the pipe was replaced by a file.
+  const int in = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  keeper_ = in >= 0 ? ::open(fifo_.c_str(), O_WRONLY | O_CLOEXEC) : -1;
+  if (keeper_ < 0) {
+    if (in >= 0) ::close(in);
+    done_ = true;
+    return;
+  }
+  ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
+  thread_ = std::thread([this, in] {
+    char buf[65536];
+    for (;;) {
+      const ssize_t n = ::read(in, buf, sizeof buf);
+      if (n > 0) data_.append(buf, static_cast<std::size_t>(n));
+      else if (n == 0 || errno != EINTR) break;
+    }
+    ::close(in);
+    done_ = true;
+  });
+}
+
+PipeReader::~PipeReader() { Finish(); }
+
+std::string PipeReader::Finish() {
+  if (keeper_ >= 0) ::close(keeper_);
+  keeper_ = -1;
+  if (thread_.joinable()) thread_.join();
+  return data_;
+}
 
 }  // namespace iotest

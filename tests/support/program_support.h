@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,29 @@ class RunningExecutable {
  private:
   TempDir io_;
   int pid_ = -1;
+};
+
+// A device node made in a test's folder: "null" (1, 3) takes everything, "full" (1, 7) no
+// byte. False where the test may not make one (not root).
+bool MakeDevice(const std::filesystem::path& p, const std::string& kind);
+
+// Reads a named pipe in the background, from before anything opens it for writing to the end
+// of what is written: a reader, as `cat fifo > file` is one.
+class PipeReader {
+ public:
+  explicit PipeReader(std::filesystem::path fifo);
+  ~PipeReader();
+  PipeReader(const PipeReader&) = delete;
+  PipeReader& operator=(const PipeReader&) = delete;
+  // What came through; a pipe nobody wrote to gives "".
+  std::string Finish();
+
+ private:
+  std::filesystem::path fifo_;
+  std::string data_;
+  int keeper_ = -1;  // our own write end
+  std::atomic<bool> done_{false};
+  std::thread thread_;
 };
 
 // The working folder for the lifetime of the object; the previous one comes back after.
