@@ -125,6 +125,48 @@ TEST_F(English, ThePreviousYesIsOfferedAsYAndAGermanJStillMeansYes) {
   EXPECT_EQ(p.sim.setup.AnswerShowTrue, 'y') << "the offered yes is the English letter";
 }
 
+// A parameter file answers yes with y as with j; what it cannot use, and a refused answer in
+// the dialog, are said in English; a snapshot that replaces an earlier run's file says so.
+TEST_F(English, FilesTakeYRefusalsSayWhyAndAReplacedSnapshotSaysSo) {
+  {
+    Program p;
+    iotest::WriteFile(p.exeDir / "p.par", "x\ny\n3\ny\nY\nn\ny\n5\n");
+    p.backend.quitDelayMicros = kSecond;
+    ASSERT_EQ(p.Run({"p.par"}), 0);
+    EXPECT_TRUE(p.backend.errors.empty());
+    EXPECT_TRUE(p.sim.model.TelescopeOnly);
+    EXPECT_TRUE(p.sim.model.ShowTrue);
+    EXPECT_FALSE(p.sim.model.ShowPerceived);
+    EXPECT_TRUE(p.sim.model.CoRotating) << "y on line 7 is the co-rotating view";
+  }
+  {
+    Program p;
+    iotest::WriteFile(p.exeDir / "p.par", "x\ny\n2,5\nn\nj\nj\nj\n20\n");
+    p.Answer("abc");  // and the dialog left open with the reason under the question
+    ASSERT_EQ(p.Run({"p.par"}), 0);
+    ASSERT_EQ(p.backend.errors.size(), 1u);
+    const std::string& error = p.backend.errors[0];
+    EXPECT_NE(error.find("Invalid number in line 3 of "), std::string::npos) << error;
+    EXPECT_NE(error.find("p.par: \x93" "2,5\x94. Please use a decimal point: 2.5"), std::string::npos) << error;
+    const Canvas& dialog = p.backend.lastDialogFrame;
+    const kernel::Font& form = kernel::GetFont("MS Sans Serif", 11, true);
+    EXPECT_EQ(PlacesOfText(dialog, form, "That is not a number", kernel::MakeColor(208, 0, 0), Whole(dialog)), 1);
+  }
+  {
+    Program p;
+    iotest::WriteFile(p.workDir / "Io01.gif", "last lesson");
+    for (int i = 0; i < 3; ++i) p.Answer();
+    p.backend.PushPause(kSecond);
+    p.Char('s');
+    ASSERT_EQ(p.Run(), 0);
+    const Canvas& screen = p.backend.screen;
+    const kernel::Surface& s = p.kernel.surface;
+    const Color white = s.palette.Palette[static_cast<std::size_t>(s.palette.White)];
+    EXPECT_EQ(PlacesOfText(screen, kernel::DrawingFont(s), "Io01.gif replaced", white,
+                           {screen.width / 2, 0, screen.width / 2, 100}), 1);
+  }
+}
+
 TEST_F(English, TheMeasurementScreenIsEnglish) {
   Program p;
   // Factor 2.5, co-rotating, both rows, 20 steps per day: eclipses come quickly.

@@ -9,6 +9,11 @@
 #include "base/ioerror.h"
 #include "simulation/physics/model.h"
 #include "simulation/run/runcontrol.h"
+#include "kernel/backend/headless_backend.h"
+#include "kernel/drawing/text.h"
+#include "kernel/window/eingabe.h"
+#include "kernel/window/keycodes.h"
+#include "simulation/app/cli.h"
 #include "simulation/app/setup.h"
 #include "tests/support/program_support.h"
 
@@ -189,6 +194,89 @@ TEST(ParameterFormat, TheRealSkyTakesFactorsUpTo1000) {
             std::string::npos)
       << *error;
   EXPECT_FALSE(Read(s, "x\ny\n1000.5\nn\nj\nj\nj\n20\n")) << "the circles take it";
+}
+
+// ---- the questions ----
+
+// What each question showed under itself when it was put up, and its first frame.
+class RefusalWatcher : public kernel::HeadlessBackend {
+ public:
+  explicit RefusalWatcher(const kernel::Kernel& k) : k_(k) {}
+  void ShowDialog(int x, int y, int w, int h, const std::string& caption) override {
+    HeadlessBackend::ShowDialog(x, y, w, h, caption);
+    refusals.push_back(k_.dialog.refusal);
+    framed = false;
+  }
+  void PresentDialog(const kernel::Canvas& canvas) override {
+    HeadlessBackend::PresentDialog(canvas);
+    if (!framed) frames.push_back(canvas);
+    framed = true;
+  }
+  std::vector<std::string> refusals;
+  std::vector<kernel::Canvas> frames;
+
+ private:
+  const kernel::Kernel& k_;
+  bool framed = true;
+};
+
+// Whether the frame shows exactly `line` under the question, centred in the dialog's red: the
+// rows between the question and the edit hold its glyphs and no other red pixel.
+bool ShowsRefusal(const kernel::Canvas& frame, const std::string& line) {
+  const kernel::DialogStyle style;
+  const kernel::Font& font = kernel::GetDialogFont(style.form);
+  kernel::Canvas want;
+  want.Resize(frame.width, style.editTop, style.paper);
+  kernel::DrawTextRaw(want, font, std::max(0, (frame.width - kernel::TextWidth(font, line)) / 2),
+                      style.refusalTop, line, style.stopRed, nullptr);
+  for (int y = 0; y < style.editTop; ++y)
+    for (int x = 0; x < frame.width; ++x)
+      if ((frame.GetPixel(x, y) == style.stopRed) != (want.GetPixel(x, y) == style.stopRed)) return false;
+  return true;
+}
+
+// A refused factor is asked again with the reason under the question, whatever is wrong
+// with it, in the circles and in the real sky; a question answered clears it.
+TEST(Questions, ARefusedFactorIsAskedAgainWithTheReasonUnderIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> typed;    // each answered with Enter
+    std::vector<std::string> refusals;  // what each question put up shows under it
+  };
+  const std::string noNumber = "Das ist keine Zahl";
+  const Case cases[] = {
+      {"circles",
+       {},
+       {"abc", "-5", "nan", "1e400", "0,0001", "100001", "2,5", "", ""},
+       {"", noNumber, "Der Faktor muss gr\xF6\xDF" "er als 0 sein", noNumber,
+        "Der Faktor darf h\xF6" "chstens 100000 sein", "Der Faktor muss mindestens 0.001 sein",
+        "Der Faktor darf h\xF6" "chstens 100000 sein", "", ""}},
+      {"real sky",
+       {"--sky", "2016-01-01"},
+       {"5000", "1000", "", ""},
+       {"", "Am wirklichen Himmel darf der Faktor h\xF6" "chstens 1000 sein", "", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    iotest::TempDir dir;
+    iotest::WorkingDir cwd(dir.path());
+    sim::Simulation s;
+    kernel::Kernel k;
+    RefusalWatcher be(k);
+    for (const std::string& t : c.typed) {
+      be.PushText(t, kernel::WindowId::Dialog);
+      be.PushKey(kernel::kVkReturn, 0, kernel::WindowId::Dialog);
+    }
+    const auto call = sim::ParseCommandLine(c.args);
+    ASSERT_EQ(call.action, sim::ParsedCommandLine::Action::Run) << call.error;
+    EXPECT_EQ(sim::RunProgramWithOptions(s, k, be, call.options), 0);
+    EXPECT_EQ(be.refusals, c.refusals);
+    ASSERT_EQ(be.frames.size(), c.refusals.size());
+    for (std::size_t i = 0; i < be.frames.size(); ++i)
+      EXPECT_TRUE(ShowsRefusal(be.frames[i], c.refusals[i])) << i << ": " << c.refusals[i];
+    EXPECT_TRUE(k.Started) << "the run began";
+  }
 }
 
 }  // namespace
