@@ -10,6 +10,7 @@
 #include "simulation/presentation/measure.h"
 #include "simulation/presentation/scene.h"
 #include "simulation/run/eventlog.h"
+#include "simulation/run/observations.h"
 
 namespace sim {
 
@@ -78,6 +79,7 @@ struct Simulation {
   SceneState scene;
   RunState run;
   MeasureState measure;
+  ObservationState observations;
   SetupState setup;
   Options options;
   EventLog log;  // opened before the program starts, kept across restarts
