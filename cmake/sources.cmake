@@ -17,7 +17,8 @@ set(io_presentation_sources simulation/presentation/scene.cpp simulation/present
     simulation/presentation/marks_page.cpp)
 set(io_run_sources simulation/run/runcontrol.cpp simulation/run/eventlog.cpp
     simulation/run/observations.cpp)
-set(io_app_sources simulation/app/batch.cpp simulation/app/cli.cpp simulation/app/setup.cpp)
+set(io_app_sources simulation/app/batch.cpp simulation/app/cli.cpp simulation/app/setup.cpp
+    simulation/app/marks_batch.cpp)
 
 # The platforms. Each gives the drawing its glyphs and bitmap loader, and the program its table of
 # backends (kernel/backend/platform.h) and its main().

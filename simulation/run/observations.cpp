@@ -3,6 +3,9 @@
 
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
+
 #include "base/ioerror.h"
 #include "base/numbers.h"
 #include "base/textfile.h"
@@ -37,6 +40,19 @@ std::optional<IoEvent> Match(const Simulation& s, const Mark& mark) {
 }
 
 }  // namespace
+
+std::string SimulatedClockText(const Simulation& s) {
+  const double t = s.model.SimTime;
+  if (s.model.Sky)
+    return kernel::TrArgs("%1 UT", {sky::MinuteText(sky::CivilFromJulianDay(sky::UTFromTT(s.model.SkyEpoch + t)))});
+  if (!std::isfinite(t) || std::fabs(t) > 1e12) return {};
+  double minutes = std::round((t - std::floor(t)) * 1440);
+  if (minutes >= 1440) minutes = 0;
+  const int m = static_cast<int>(minutes);
+  char clock[8];
+  std::snprintf(clock, sizeof clock, "%02d:%02d", m / 60, m % 60);
+  return kernel::TrArgs("%1 Uhr", {clock});
+}
 
 void ResetObservations(ObservationState& o) { o = {}; }
 

@@ -35,6 +35,10 @@ void ResetObservations(ObservationState& o);
 // (direction > 0) or back.
 void TrackPerceivedRow(ObservationState& o, double t, bool ioVisible, int direction);
 
+// The simulated time of day, "10:48 Uhr" (the day is the information line's own); in the real
+// sky the date and time in UT (Windows-1252).
+std::string SimulatedClockText(const Simulation& s);
+
 // Key "b": a mark at the step on screen, matched and confirmed by a notice.
 void MarkObservation(Simulation& s, kernel::Kernel& k);
 // Backspace: the last mark goes.

@@ -132,6 +132,8 @@ std::string InformationLine(const Simulation& s, const kernel::Kernel& k) {
   line += m.Direction < 0 ? kernel::Tr("r\xFC" "ckw\xE4" "rts") : kernel::Tr("vorw\xE4" "rts");
   line += "   ";
   line += kernel::Recording(k) ? k.recorder.caption : std::string(kernel::Tr("keine Aufnahme"));
+  const std::string clock = SimulatedClockText(s);
+  if (!clock.empty()) line += "   " + clock;
   return line;
 }
 

@@ -27,6 +27,7 @@ struct Options {
   std::string skyDate;              // --sky DATE: the real sky from that date on; empty: none
   double skyStart = 0;              // its Julian day (UT)
   int scale = 1;                    // --scale N: the window shows each pixel N x N
+  std::string marksFile;            // --marks FILE.csv: a protocol checked after a batch run
 };
 
 // What a run starts with until the user changes it: its pace and time step, and the answers
