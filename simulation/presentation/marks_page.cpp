@@ -40,8 +40,23 @@ void DrawOwnPlot(Surface& s, const std::vector<MatchedMark>& marks, const MarksF
                  const MeasureState& measure, const ModelConstants& constants, int left, int top,
                  int right, int bottom, int lh, int cw) {
   const auto& pal = s.palette;
+  const kernel::Font& font = kernel::DrawingFont(s);
+  const char* title = kernel::Tr("Ihre Versp\xE4tung der Verfinsterungen (Tage)");
   kernel::SetTextAlign(s, 0, 2);
-  kernel::TextAt(s, left, top, kernel::Tr("Ihre Versp\xE4tung der Verfinsterungen (Tage)"), pal.LightGray);
+  kernel::TextAt(s, left, top, title, pal.LightGray);
+  // What the marks and the line are, in their colours, at the title's right, or under it.
+  const std::pair<const char*, int> keys[] = {{kernel::Tr("x verschwindet"), pal.LightCyan},
+                                              {kernel::Tr("x taucht auf"), pal.Yellow},
+                                              {kernel::Tr("Ihre Kurve k\xB7" "D(t)"), pal.LightRed}};
+  int keysWidth = 0;
+  for (const auto& key : keys) keysWidth += kernel::TextWidth(font, key.first) + 2 * cw;
+  if (kernel::TextWidth(font, title) + 2 * cw + keysWidth > right - left) top += lh;
+  kernel::SetTextAlign(s, 2, 2);
+  int keyRight = right;
+  for (int i = 2; i >= 0; --i) {
+    kernel::TextAt(s, keyRight, top, keys[i].first, keys[i].second);
+    keyRight -= kernel::TextWidth(font, keys[i].first) + 2 * cw;
+  }
   top += lh + lh / 2;
   bottom -= 2 * lh + 10;
   left += 10 * cw;
