@@ -178,4 +178,15 @@ TEST(Observations, AStudentsMarksMeetTheirEclipsesAndMeasureTheFactor) {
   }
 }
 
+// A run's protocol takes the first free name: an earlier run's file is never overwritten.
+TEST(Observations, EachRunsProtocolTakesAFreeName) {
+  iotest::TempDir dir;
+  const std::string prefix = dir.path().string() + "/";
+  EXPECT_EQ(sim::NextProtocolName(prefix), prefix + "Io-Beobachtungen.csv");
+  iotest::WriteFile(dir / "Io-Beobachtungen.csv", "x");
+  EXPECT_EQ(sim::NextProtocolName(prefix), prefix + "Io-Beobachtungen-2.csv");
+  iotest::WriteFile(dir / "Io-Beobachtungen-2.csv", "x");
+  EXPECT_EQ(sim::NextProtocolName(prefix), prefix + "Io-Beobachtungen-3.csv");
+}
+
 }  // namespace
