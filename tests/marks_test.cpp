@@ -10,6 +10,7 @@
 #include "simulation/physics/events.h"
 #include "simulation/physics/marks.h"
 #include "simulation/physics/model.h"
+#include "simulation/physics/sky.h"
 
 namespace {
 
@@ -90,6 +91,28 @@ TEST(Marks, TheFitGivesTheFactorBackAndSaysHowManyMoreMarksItNeeds) {
     EXPECT_FALSE(fit.valid);
     EXPECT_EQ(fit.needed, c.needed);
   }
+}
+
+// In the real sky: the same matching on the sky's eclipses, the fit of the light's share.
+TEST(Marks, InTheRealSkyMarksMeetTheirEclipsesAndGiveTheFactor) {
+  const double epoch = 2460676.5;  // 2025-01-01, TT
+  const double c = sim::sky::kLightSpeed / 10;
+  std::vector<sim::MatchedMark> marks;
+  for (double from = 0; from < 360; from += 40)
+    for (const sim::IoEvent& e : sim::sky::FindSkyEvents(c, epoch + from, epoch + from + 40, epoch)) {
+      if (!sim::IsEclipse(e.kind) || e.moon != sim::kIo) continue;
+      const sim::Mark mark{e.kind, e.tObserved + 0.02};
+      const std::optional<sim::IoEvent> met = sim::MatchSkyMark(c, epoch, mark);
+      ASSERT_TRUE(met.has_value()) << e.tObserved;
+      EXPECT_EQ(met->n, e.n);
+      EXPECT_EQ(met->kind, e.kind);
+      marks.push_back({mark, met});
+    }
+  ASSERT_GT(marks.size(), 100u);
+  EXPECT_FALSE(sim::MatchSkyMark(c, epoch, {marks[5].mark.kind, marks[5].event->tObserved + 0.2}).has_value());
+  const sim::MarksFit fit = sim::FitMarks(marks, true, sim::sky::kLightSpeed);
+  ASSERT_TRUE(fit.valid);
+  EXPECT_NEAR(fit.factor, 10, 0.1);
 }
 
 }  // namespace
