@@ -63,3 +63,43 @@ std::vector<std::string> ReadTextLines(const std::string& path) {
 }
 
 }  // namespace kernel
+
+namespace kernel {
+
+void WriteFileAtomically(const std::string& path, const std::string& bytes) {
+  if (path.empty()) throw IoError(IoErrorMessage(ENOENT, path));
+  if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
+    throw IoError(IoErrorMessage(EACCES, path));
+  std::string temp = path + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) throw IoError(IoErrorMessage(errno, path));
+  auto fail = [&](int err) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw IoError(IoErrorMessage(err, path));
+  };
+  // mkstemp creates 0600; the file gets the permissions of any newly created file.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd, 0666 & ~mask) != 0) fail(errno);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t r = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) fail(r < 0 ? errno : EIO);
+    done += static_cast<std::size_t>(r);
+  }
+  if (::fsync(fd) != 0) fail(errno);
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    throw IoError(IoErrorMessage(err, path));
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    throw IoError(IoErrorMessage(err, path));
+  }
+}
+
+}  // namespace kernel

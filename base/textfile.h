@@ -12,3 +12,13 @@ namespace kernel {
 std::vector<std::string> ReadTextLines(const std::string& path);
 
 }  // namespace kernel
+
+namespace kernel {
+
+// Writes `bytes` to a temporary file beside `path` and renames it to `path` once it is whole on
+// disk, as the snapshots are written: the file is either the old one or the new one, never half
+// of it. A write-protected file is not replaced. Throws IoError naming `path`; then nothing is
+// left behind.
+void WriteFileAtomically(const std::string& path, const std::string& bytes);
+
+}  // namespace kernel

@@ -11,10 +11,14 @@ set(io_backend_sources kernel/backend/headless_backend.cpp)
 set(io_window_sources kernel/window/eingabe.cpp kernel/window/eingabe_draw.cpp
     kernel/window/fenstergraf.cpp kernel/window/notices.cpp kernel/window/screen.cpp)
 set(io_physics_sources simulation/physics/geometry.cpp simulation/physics/model.cpp
-    simulation/physics/events.cpp simulation/physics/sky.cpp)
-set(io_presentation_sources simulation/presentation/scene.cpp simulation/presentation/measure.cpp)
-set(io_run_sources simulation/run/runcontrol.cpp simulation/run/eventlog.cpp)
-set(io_app_sources simulation/app/batch.cpp simulation/app/cli.cpp simulation/app/setup.cpp)
+    simulation/physics/events.cpp simulation/physics/sky.cpp
+    simulation/physics/marks.cpp)
+set(io_presentation_sources simulation/presentation/scene.cpp simulation/presentation/measure.cpp
+    simulation/presentation/marks_page.cpp)
+set(io_run_sources simulation/run/runcontrol.cpp simulation/run/eventlog.cpp
+    simulation/run/observations.cpp)
+set(io_app_sources simulation/app/batch.cpp simulation/app/cli.cpp simulation/app/setup.cpp
+    simulation/app/marks_batch.cpp)
 
 # The platforms. Each gives the drawing its glyphs and bitmap loader, and the program its table of
 # backends (kernel/backend/platform.h) and its main().

@@ -11,7 +11,7 @@ namespace {
 
 using Batch = sim::OptionSpec::Batch;
 
-// --help's option lines, as they have always read, in both languages.
+// --help's option lines in both languages.
 TEST(OptionTable, HelpLinesInBothLanguages) {
   const std::string german =
       "Optionen:\n"
@@ -26,6 +26,9 @@ TEST(OptionTable, HelpLinesInBothLanguages) {
       "  --size BxH          Bildgr\u00F6\u00DFe des Stapellaufs, Breite x H\u00F6he in Pixeln\n"
       "                      (Vorgabe 1280x1024)\n"
       "  --plot DATEI.gif    im Stapellauf am Ende das Messbild als GIF speichern\n"
+      "  --marks DATEI.csv   im Stapellauf die Beobachtungen in DATEI (Spalten kind,\n"
+      "                      t_marked) auswerten: ihre Lichtgeschwindigkeit nach dem Ergebnis;\n"
+      "                      mit --plot zeigt das Messbild ihre Seite\n"
       "  --record DATEI.gif  im Stapellauf jeden Schritt als animiertes GIF aufnehmen\n"
       "                      (alle Ausgabedateien werden vor dem Lauf gepr\u00FCft)\n"
       "  --sky DATUM         der wirkliche Himmel ab DATUM (JJJJ-MM-TT oder JJJJ-MM-TTTHH:MM,\n"
@@ -50,6 +53,9 @@ TEST(OptionTable, HelpLinesInBothLanguages) {
       "  --size WxH          picture size of the batch run, width x height in pixels\n"
       "                      (default 1280x1024)\n"
       "  --plot FILE.gif     save the measurement screen as a GIF at the end of the batch run\n"
+      "  --marks FILE.csv    in a batch run, evaluate the observations in FILE (columns kind,\n"
+      "                      t_marked): their speed of light after the result; with --plot\n"
+      "                      the measurement screen shows their page\n"
       "  --record FILE.gif   record every step of the batch run as an animated GIF\n"
       "                      (all output files are checked before the run)\n"
       "  --sky DATE          the real sky from DATE (YYYY-MM-DD or YYYY-MM-DDTHH:MM,\n"

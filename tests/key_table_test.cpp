@@ -67,7 +67,7 @@ TEST(KeyTable, EachKeyActionAndSwitchOnceAndTheButtonsInPlacesOneToN) {
   EXPECT_EQ(sim::FindRunKey('E'), nullptr);  // the run's letters are lower case only
 }
 
-// --help's key paragraph, as it has always read, in both languages.
+// --help's key paragraph in both languages.
 TEST(KeyTable, HelpParagraphInBothLanguages) {
   const std::string german =
       "Tasten w\u00E4hrend des Laufs:\n"
@@ -81,6 +81,11 @@ TEST(KeyTable, HelpParagraphInBothLanguages) {
       "  a                   Aufnahme als animiertes GIF beginnen / beenden\n"
       "  i                   Informationszeile ein/aus (Tag, Bildpause, Zeitschritt,\n"
       "                      Richtung, Aufnahme)\n"
+      "  b / R\u00FCcktaste       beobachtet: Io verschwindet oder taucht auf / letzte\n"
+      "                      Beobachtung zur\u00FCcknehmen\n"
+      "  w                   Ihre Messung aus Ihren Beobachtungen; im Messbild: die andere\n"
+      "                      Seite\n"
+      "  o                   Beobachtungsprotokoll Io-Beobachtungen.csv speichern\n"
       "  Esc                 neuer Lauf mit neuen Fragen\n"
       "  Strg+C              Programm beenden\n"
       "\n";
@@ -96,6 +101,11 @@ TEST(KeyTable, HelpParagraphInBothLanguages) {
       "  a                   start / stop recording an animated GIF\n"
       "  i                   information line on/off (day, frame delay, time step,\n"
       "                      direction, recording)\n"
+      "  b / Backspace       observed: Io disappears or reappears / take back the last\n"
+      "                      observation\n"
+      "  w                   your measurement from your observations; on the measurement\n"
+      "                      screen: the other page\n"
+      "  o                   save the observation protocol Io-Beobachtungen.csv\n"
       "  Esc                 new run with new questions\n"
       "  Ctrl+C              end the program\n"
       "\n";
@@ -110,7 +120,8 @@ TEST(KeyTable, ReadmeKeysTable) {
   const std::map<std::string, int> codeOf = {
       {"\u2190", kernel::kKeyLeft}, {"\u2192", kernel::kKeyRight}, {"\u2191", kernel::kKeyUp},
       {"\u2193", kernel::kKeyDown}, {"+", '+'}, {"-", '-'}, {"e", 'e'}, {"p", 'p'}, {"s", 's'},
-      {"a", 'a'}, {"i", 'i'}, {"m", 'm'}, {"Esc", kernel::kKeyEscape}, {"Ctrl+C", 0}};
+      {"a", 'a'}, {"i", 'i'}, {"m", 'm'}, {"b", 'b'}, {"Backspace", kernel::kKeyBackspace},
+      {"w", 'w'}, {"o", 'o'}, {"Esc", kernel::kKeyEscape}, {"Ctrl+C", 0}};
   const std::vector<const KeyLine*> help = HelpLines();
   const std::vector<std::string> rows =
       iotest::MarkdownTable(iotest::SourceLines("README.md"), "## Keys during a run", "| Key |");

@@ -382,14 +382,17 @@ TEST(RunNotices, TheInformationLineNamesDayFrameDelayTimeStepDirectionAndRecordi
   };
   const Case cases[] = {
       {12.25, 0.05, 1, 32, false,
-       "Tag 12.25   Bildpause 32 ms   Zeitschritt 0.05 Tage   vorw\xE4" "rts   keine Aufnahme"},
+       "Tag 12.25   Bildpause 32 ms   Zeitschritt 0.05 Tage   vorw\xE4" "rts   keine Aufnahme   06:00 Uhr"},
       {-3, 1, -1, 65536, false,
-       "Tag -3   Bildpause 65536 ms   Zeitschritt 1 Tag   r\xFC" "ckw\xE4" "rts   keine Aufnahme"},
+       "Tag -3   Bildpause 65536 ms   Zeitschritt 1 Tag   r\xFC" "ckw\xE4" "rts   keine Aufnahme   00:00 Uhr"},
       {2.0, 0.125, 1, 1, true,
-       "Tag 2.000   Bildpause 1 ms   Zeitschritt 0.125 Tage   vorw\xE4" "rts   Aufnahme: f.gif"},
+       "Tag 2.000   Bildpause 1 ms   Zeitschritt 0.125 Tage   vorw\xE4" "rts   Aufnahme: f.gif   00:00 Uhr"},
       {1000000, 1.0 / (1 << 30), -1, 4, false,
        "Tag 1000000.000000000   Bildpause 4 ms   Zeitschritt 9.31e-10 Tage   r\xFC" "ckw\xE4"
-       "rts   keine Aufnahme"},
+       "rts   keine Aufnahme   00:00 Uhr"},
+      // Before the start: a quarter day before midnight.
+      {-0.25, 0.25, -1, 32, false,
+       "Tag -0.25   Bildpause 32 ms   Zeitschritt 0.25 Tage   r\xFC" "ckw\xE4" "rts   keine Aufnahme   18:00 Uhr"},
   };
   for (const Case& c : cases) {
     iotest::TempDir dir;

@@ -91,5 +91,30 @@ TEST_F(TextFileTest, UnreadableFilesRaiseAnIoErrorNamingThem) {
   }
 }
 
+// A file written atomically is the new one, whole, or (on a failure) the old one untouched, and
+// no temporary file is left beside it.
+TEST_F(TextFileTest, AFileWrittenAtomicallyIsWholeOrUntouched) {
+  const std::string path = Write("old");
+  WriteFileAtomically(path, "kind,t_marked\n");
+  EXPECT_EQ(ReadTextLines(path), Lines({"kind,t_marked"}));
+  // A folder in the way, a folder that is not there: an error naming the file, nothing left.
+  const std::filesystem::path folder = dir_ / "ordner";
+  std::filesystem::create_directories(folder);
+  for (const std::string& target : {folder.string(), (dir_ / "fehlt" / "x.csv").string()}) {
+    SCOPED_TRACE(target);
+    try {
+      WriteFileAtomically(target, "neu");
+      ADD_FAILURE() << "no error";
+    } catch (const IoError& e) {
+      EXPECT_NE(std::string(e.what()).find(std::filesystem::path(target).filename().string()), std::string::npos)
+          << e.what();
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1u);
+}
+
 }  // namespace
 }  // namespace kernel

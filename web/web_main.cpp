@@ -234,6 +234,8 @@ int main() {
 // the program waits.
 extern "C" EMSCRIPTEN_KEEPALIVE double io_sim_time() { return simulation.model.SimTime; }
 extern "C" EMSCRIPTEN_KEEPALIVE double io_time_step() { return simulation.model.TimeStep; }
+// Whether the perceived telescope row shows Io now (what a student watches for).
+extern "C" EMSCRIPTEN_KEEPALIVE int io_io_seen() { return simulation.scene.PrevVisiblePerceived ? 1 : 0; }
 
 // The query of a link that sets up a run like the one in progress; the page reads it from
 // IoWeb.linkQuery (its copy-link button).

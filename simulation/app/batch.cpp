@@ -20,6 +20,7 @@
 #include "kernel/backend/headless_backend.h"
 #include "kernel/drawing/snapshot.h"
 #include "kernel/window/fenstergraf.h"
+#include "simulation/app/marks_batch.h"
 #include "simulation/app/setup.h"
 #include "simulation/presentation/measure.h"
 #include "simulation/run/eventlog.h"
@@ -200,9 +201,10 @@ std::string ProgressLine(double done, double total, double seconds, int columns)
   return text;
 }
 
-int ReportMeasurement(const Simulation& s, const kernel::Kernel& k, const std::string& plotFile) {
+int ReportMeasurement(const Simulation& s, const kernel::Kernel& k, const std::string& plotFile,
+                      bool resultLine) {
   const std::string line = kernel::Cp1252ToUtf8(ResultLine(s.measure, s.model.LightSpeed)) + "\n";
-  std::fputs(line.c_str(), stdout);
+  if (resultLine) std::fputs(line.c_str(), stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "Io: %s\n", kernel::Tr("Das Ergebnis kann nicht ausgegeben werden"));
     return 1;
@@ -220,6 +222,15 @@ int ReportMeasurement(const Simulation& s, const kernel::Kernel& k, const std::s
 
 int RunBatch(Simulation& s, kernel::Kernel& k, const Options& batchOptions,
              const std::string& exePath) {
+  // The marks are read first: a file that is no protocol costs no run.
+  std::vector<FileMark> marks;
+  if (!batchOptions.marksFile.empty()) {
+    std::string error;
+    if (!ReadMarksFile(batchOptions.marksFile, marks, error)) {
+      std::fprintf(stderr, "Io: %s\n", kernel::Cp1252ToUtf8(error).c_str());
+      return kExitFailure;
+    }
+  }
   BatchBackend backend(batchOptions.width, batchOptions.height);
   backend.exePath = exePath;
   backend.quitWhenScriptDone = false;
@@ -254,7 +265,18 @@ int RunBatch(Simulation& s, kernel::Kernel& k, const Options& batchOptions,
     return kExitFailure;
   // The log lost rows: the run stopped there and is no success.
   if (status == kExitOk && EventLogFailed(s.log)) return kExitFailure;
-  if (status == kExitOk) status = ReportMeasurement(s, k, batchOptions.plotFile);
+  if (status == kExitOk && !options.marksFile.empty()) {
+    // Their line after the run's own, their page in the plot.
+    const std::string plotFile = options.plotFile;
+    status = ReportMeasurement(s, k, "");
+    if (status == kExitOk && !ReportMarks(s, marks)) {
+      std::fprintf(stderr, "Io: %s\n", kernel::Tr("Das Ergebnis kann nicht ausgegeben werden"));
+      status = kExitFailure;
+    }
+    if (status == kExitOk && !plotFile.empty()) status = ReportMeasurement(s, k, plotFile, false);
+  } else if (status == kExitOk) {
+    status = ReportMeasurement(s, k, batchOptions.plotFile);
+  }
   return status;
 }
 

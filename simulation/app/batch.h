@@ -18,8 +18,9 @@ int RunBatch(Simulation& s, kernel::Kernel& k, const Options& batchOptions,
 
 // The end of a batch run: the result line (or why there is none) on stdout, the measurement
 // screen saved to plotFile when one is named. Returns the exit status (1: the plot could not be
-// written, with a German line on stderr).
-int ReportMeasurement(const Simulation& s, const kernel::Kernel& k, const std::string& plotFile);
+// written, with a German line on stderr). Without `resultLine` only the plot.
+int ReportMeasurement(const Simulation& s, const kernel::Kernel& k, const std::string& plotFile,
+                      bool resultLine = true);
 
 // The progress line a batch run shows on a terminal: `done` of `total` days after `seconds`,
 // fitted into `columns` characters (UTF-8, without line end). A bar when there is room, the

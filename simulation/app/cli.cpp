@@ -180,6 +180,12 @@ constexpr OptionSpec kOptions[] = {
      [](const std::string& value, ParsedCommandLine& call) { return Stored(&Options::plotFile, value, call); },
      {&Options::plotFile, kernel::TrLater("Das Messbild %1 ist die Parameterdatei"),
       kernel::TrLater("Messbild kann nicht gespeichert werden: %1"), true}},
+    {"--marks", "", kernel::TrLater("DATEI.csv"),
+     kernel::TrLater("im Stapellauf die Beobachtungen in DATEI (Spalten kind,\n"
+                     "t_marked) auswerten: ihre Lichtgeschwindigkeit nach dem Ergebnis;\n"
+                     "mit --plot zeigt das Messbild ihre Seite"),
+     Batch::Only, nullptr,
+     [](const std::string& value, ParsedCommandLine& call) { return Stored(&Options::marksFile, value, call); }},
     {"--record", "", kernel::TrLater("DATEI.gif"),
      kernel::TrLater("im Stapellauf jeden Schritt als animiertes GIF aufnehmen\n"
                      "(alle Ausgabedateien werden vor dem Lauf gepr\u00FCft)"),

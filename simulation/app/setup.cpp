@@ -388,6 +388,7 @@ void ResetSimulationState(Simulation& s, const std::vector<std::string>& args) {
   s.scene = {};
   s.run = {};
   s.measure = {};
+  s.observations = {};
   s.setup = {};
   s.options = {};
   s.setup.args = args;
@@ -397,8 +398,11 @@ void ResetSimulationState(Simulation& s, const std::vector<std::string>& args) {
 int RunProgram(Simulation& s, kernel::Kernel& k, kernel::Backend& backend,
                const std::vector<std::string>& args) {
   ResetSimulationState(s, args);
-  return kernel::RunApplication(k, backend, [&s, &k] { StartRun(s, k); },
-                                [&s, &k] { RunStep(s, k); });
+  const int status = kernel::RunApplication(k, backend, [&s, &k] { StartRun(s, k); },
+                                            [&s, &k] { RunStep(s, k); });
+  // The program's end is the last run's end.
+  SaveProtocolAtEnd(s, k);
+  return status;
 }
 
 int RunProgramWithOptions(Simulation& s, kernel::Kernel& k, kernel::Backend& backend,
@@ -407,8 +411,10 @@ int RunProgramWithOptions(Simulation& s, kernel::Kernel& k, kernel::Backend& bac
   if (!programOptions.parameterFile.empty()) args.push_back(programOptions.parameterFile);
   ResetSimulationState(s, args);
   s.options = programOptions;
-  return kernel::RunApplication(k, backend, [&s, &k] { StartRun(s, k); },
-                                [&s, &k] { RunStep(s, k); });
+  const int status = kernel::RunApplication(k, backend, [&s, &k] { StartRun(s, k); },
+                                            [&s, &k] { RunStep(s, k); });
+  SaveProtocolAtEnd(s, k);
+  return status;
 }
 
 int RunProgram(kernel::Backend& backend, const std::vector<std::string>& args) {

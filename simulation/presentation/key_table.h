@@ -21,6 +21,10 @@ enum class KeyAction {
   Slower, Faster, Finer, Coarser, Forwards, Backwards, SingleStep,
   Step,  // any key makes the next single step: this one does nothing else
   Pause, Snapshot, Measure, Record, NewRun,
+  Mark,          // the student saw Io vanish or reappear
+  TakeBackMark,  // the last mark goes
+  OwnMeasure,    // the measurement screen's page of the student's marks; there, the other page
+  SaveMarks,     // the marks' protocol file
   Switch,  // shows or hides the part of the picture the key names (RunKey::flips)
   EndProgram,  // the kernel ends the program before the key reaches the run
 };
@@ -108,6 +112,26 @@ inline constexpr KeyLine kKeyLines[] = {
      kernel::TrLater("Informationszeile ein/aus (Tag, Bildpause, Zeitschritt,\n"
                      "Richtung, Aufnahme)"),
      {}},
+    {{{{'b', KeyAction::Mark, "b", kernel::TrLater("Jetzt!"),
+        kernel::TrLater("Jetzt: Io verschwindet oder taucht auf"), 15},
+       {kernel::kKeyBackspace, KeyAction::TakeBackMark, "Backspace",
+        kernel::TrLater("\u232B zur\u00FCcknehmen"), kernel::TrLater("letzte Beobachtung zur\u00FCcknehmen"),
+        16}}},
+     2, kernel::TrLater("b / R\u00FCcktaste"),
+     kernel::TrLater("beobachtet: Io verschwindet oder taucht auf / letzte\n"
+                     "Beobachtung zur\u00FCcknehmen"),
+     {}},
+    {{{{'w', KeyAction::OwnMeasure, "w", kernel::TrLater("w Ihre Messung"),
+        kernel::TrLater("Ihre Messung zeigen"), 17},
+       kNoKey}},
+     1, "w",
+     kernel::TrLater("Ihre Messung aus Ihren Beobachtungen; im Messbild: die andere\n"
+                     "Seite"),
+     {}},
+    {{{{'o', KeyAction::SaveMarks, "o", kernel::TrLater("o Protokoll"),
+        kernel::TrLater("Beobachtungsprotokoll speichern"), 18},
+       kNoKey}},
+     1, "o", kernel::TrLater("Beobachtungsprotokoll Io-Beobachtungen.csv speichern"), {}},
     {{{{kernel::kKeyEscape, KeyAction::NewRun, "Escape", kernel::TrLater("Esc neuer Lauf"),
         kernel::TrLater("neuer Lauf mit neuen Fragen"), 14},
        kNoKey}},

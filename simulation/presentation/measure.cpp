@@ -20,22 +20,6 @@ namespace {
 
 using kernel::Surface;
 
-// At least two decimals and three significant digits: 2.50, 1000.00, 0.00100.
-std::string FactorText(double v) {
-  if (!std::isfinite(v)) return kernel::FormatReal(v, 0.2);
-  const double mag = std::fabs(v);
-  int decimals = mag > 0 ? std::max(2, 2 - static_cast<int>(std::floor(std::log10(mag)))) : 2;
-  // 0.0009997 rounds up to 0.00100, not 0.001000.
-  if (decimals > 2 && decimals <= 9) {
-    double rounded = 0;
-    std::int32_t errorPos = 0;
-    kernel::ParseReal(kernel::FormatFixed(v, decimals), rounded, errorPos);
-    if (std::fabs(rounded) >= std::pow(10.0, 3 - decimals)) --decimals;
-  }
-  if (decimals <= 9) return kernel::FormatFixed(v, decimals);
-  return kernel::FormatScientific(v, 2);
-}
-
 const char* KindName(EventKind kind) {
   switch (kind) {
     case EventKind::EclipseStart: return kernel::Tr("Verfinsterung Anfang");
@@ -281,6 +265,21 @@ void DrawPlot(Surface& s, const MeasureState& measure, const ModelConstants& con
 }
 
 }  // namespace
+
+std::string FactorText(double v) {
+  if (!std::isfinite(v)) return kernel::FormatReal(v, 0.2);
+  const double mag = std::fabs(v);
+  int decimals = mag > 0 ? std::max(2, 2 - static_cast<int>(std::floor(std::log10(mag)))) : 2;
+  // 0.0009997 rounds up to 0.00100, not 0.001000.
+  if (decimals > 2 && decimals <= 9) {
+    double rounded = 0;
+    std::int32_t errorPos = 0;
+    kernel::ParseReal(kernel::FormatFixed(v, decimals), rounded, errorPos);
+    if (std::fabs(rounded) >= std::pow(10.0, 3 - decimals)) --decimals;
+  }
+  if (decimals <= 9) return kernel::FormatFixed(v, decimals);
+  return kernel::FormatScientific(v, 2);
+}
 
 std::string ReasonText(NoMeasurement reason) {
   switch (reason) {

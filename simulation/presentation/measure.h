@@ -41,6 +41,9 @@ constexpr std::size_t kRecentEvents = 8;
 constexpr std::size_t kMaxPlotPoints = 2048;
 
 Measurement CurrentMeasurement(const MeasureState& measure);
+// A factor as the results show it: at least two decimals and three significant digits (2.50,
+// 1000.00, 0.00100).
+std::string FactorText(double v);
 // Why there is no measurement, in the user's language.
 std::string ReasonText(NoMeasurement reason);
 // "Gemessen aus N Verfinsterungen: cSim = c/F (eingestellt: c/G)", or why there is no result;

@@ -17,7 +17,9 @@
 #include "simulation/physics/sky.h"
 #include "simulation/presentation/key_table.h"
 #include "simulation/presentation/measure.h"
+#include "simulation/presentation/marks_page.h"
 #include "simulation/run/eventlog.h"
+#include "simulation/run/observations.h"
 #include "base/translate.h"
 
 namespace sim {
@@ -137,6 +139,8 @@ std::string InformationLine(const Simulation& s, const kernel::Kernel& k) {
   line += m.Direction < 0 ? kernel::Tr("r\xFC" "ckw\xE4" "rts") : kernel::Tr("vorw\xE4" "rts");
   line += "   ";
   line += kernel::Recording(k) ? k.recorder.caption : std::string(kernel::Tr("keine Aufnahme"));
+  const std::string clock = SimulatedClockText(s);
+  if (!clock.empty()) line += "   " + clock;
   return line;
 }
 
@@ -169,7 +173,11 @@ void FinishRecording(kernel::Kernel& k) {
 kernel::Surface MeasurementPicture(const Simulation& s, const kernel::Kernel& k, bool prompt) {
   // The main window's size, palette and fonts; its drawing settings stay its own.
   kernel::Surface picture = k.surface;
-  DrawMeasurementScreen(picture, s.measure, s.model, s.model.LightSpeed, prompt);
+  if (s.observations.ownPage)
+    DrawMarksPage(picture, s.observations.marks, FitObservations(s), s.measure, s.model,
+                  s.model.LightSpeed, prompt);
+  else
+    DrawMeasurementScreen(picture, s.measure, s.model, s.model.LightSpeed, prompt);
   return picture;
 }
 
@@ -214,6 +222,7 @@ bool ApplyKey(Simulation& s, kernel::Kernel& k, int key) {
       break;
     case KeyAction::NewRun:
       FinishRecording(k);
+      SaveProtocolAtEnd(s, k);
       run.Aborted = true;
       k.StatusText = kernel::Tr("Abbruch");
       CallStartProc(s, k);
@@ -241,10 +250,21 @@ bool ApplyKey(Simulation& s, kernel::Kernel& k, int key) {
       s.scene.Shown.*runKey->flips = !(s.scene.Shown.*runKey->flips);
       break;
     case KeyAction::Measure:
+    case KeyAction::OwnMeasure:
       // The run stands still behind the screen until a key closes it.
+      s.observations.ownPage = runKey->action == KeyAction::OwnMeasure;
       ShowMeasurementScreen(s, k);
       run.CurrentKey = 0;
       return false;
+    case KeyAction::Mark:
+      MarkObservation(s, k);
+      break;
+    case KeyAction::TakeBackMark:
+      TakeBackMark(s, k);
+      break;
+    case KeyAction::SaveMarks:
+      SaveProtocol(s, k);
+      break;
     case KeyAction::Step:
     case KeyAction::EndProgram:
       break;
@@ -268,6 +288,7 @@ void BeginRun(Simulation& s, kernel::Kernel& k) {
         s.scene.SkyOrbits[body].push_back(ToScreen(k.surface, p.x, p.y));
       }
   }
+  ResetObservations(s.observations);
   s.run.SingleStep = false;
   m.FirstStep = true;
   m.Direction = 1;
@@ -312,6 +333,7 @@ void SimulationStep(Simulation& s, kernel::Kernel& k) {
     scene.PrevVisiblePerceived = seenIo.Visible;
     scene.PrevDiscScalePerceived = seen.DiscScale;
   }
+  TrackPerceivedRow(s.observations, m.SimTime, seenIo.Visible, m.Direction);
 
   AdvanceTime(s);
 }
@@ -325,8 +347,13 @@ void RunTick(Simulation& s, kernel::Kernel& k) {
   if (!RunIsLive(s, k)) return;
   if (s.measure.screenShown) {
     if (kernel::KeyWaiting(k)) {
-      kernel::TakeKey(k);
+      const RunKey* key = FindRunKey(kernel::TakeKey(k));
       CloseMeasurementScreen(s, k);
+      // Its page key turns to the other page; any other key returns to the run.
+      if (key && key->action == KeyAction::OwnMeasure) {
+        s.observations.ownPage = !s.observations.ownPage;
+        ShowMeasurementScreen(s, k);
+      }
     }
     return;
   }

@@ -10,6 +10,7 @@
 #include "simulation/presentation/measure.h"
 #include "simulation/presentation/scene.h"
 #include "simulation/run/eventlog.h"
+#include "simulation/run/observations.h"
 
 namespace sim {
 
@@ -26,6 +27,7 @@ struct Options {
   std::string skyDate;              // --sky DATE: the real sky from that date on; empty: none
   double skyStart = 0;              // its Julian day (UT)
   int scale = 1;                    // --scale N: the window shows each pixel N x N
+  std::string marksFile;            // --marks FILE.csv: a protocol checked after a batch run
 };
 
 // What a run starts with until the user changes it: its pace and time step, and the answers
@@ -78,6 +80,7 @@ struct Simulation {
   SceneState scene;
   RunState run;
   MeasureState measure;
+  ObservationState observations;
   SetupState setup;
   Options options;
   EventLog log;  // opened before the program starts, kept across restarts

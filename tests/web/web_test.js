@@ -92,6 +92,16 @@ async function deterministicRun(page, questions, typed = [], how = {}) {
   return ev;
 }
 
+// Waits up to 10 s for the download `name` in `folder`; its path once complete, else null.
+async function awaitDownload(folder, name) {
+  const file = path.join(folder, name);
+  const end = Date.now() + 10000;
+  while (!fs.existsSync(file) && Date.now() < end) await c.sleep(50);
+  if (!fs.existsSync(file)) return null;
+  await c.sleep(200);  // the download is renamed into place when complete
+  return file;
+}
+
 // Io.html alone in a new folder, as a teacher hands it out, opened from disk: its URL.
 function loneSingleFile(query = '') {
   const folder = c.tempDir('io-single-');
@@ -112,7 +122,8 @@ function parameterFile(name, lines) {
 const messages = (page) => page.$$eval('.io-error', (l) => l.map((e) => e.textContent));
 
 // The buttons a run's keys have: KeyboardEvent.key of each.
-const kKeyButtons = ['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', '+', '-', 'e', 'p', 's', 'a', 'm', 'Escape'];
+const kKeyButtons = ['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', '+', '-', 'e', 'p', 's', 'a', 'm', 'b',
+                     'Backspace', 'w', 'o', 'Escape'];
 
 // Taps the dialog's canvas at (x, y) of its own pixels, however large the page shows it.
 async function tapDialog(page, x, y) {
@@ -386,7 +397,7 @@ const cases = [
         if (!text.includes(want)) errors.push(`${f} does not carry "${want}"`);
     }
     const size = fs.statSync(path.join(web, 'Io.html')).size;
-    if (size > 1300000) errors.push(`Io.html has ${size} bytes`);
+    if (size > 1350000) errors.push(`Io.html has ${size} bytes`);
     const events = await deterministicRun(page, 3, ['40']);
     const shown = await c.canvasPixels(page);
     const diff = compare('Io.html from disk', shown, nativeFrame(shown.width, shown.height, [], events));
@@ -440,13 +451,10 @@ const cases = [
 
     // "s": the snapshot arrives as a download under its usual name and shows the canvas.
     await page.keyboard.press('s');
-    const gif = path.join(downloads, 'Io01.gif');
-    const end = Date.now() + 10000;
-    while (!fs.existsSync(gif) && Date.now() < end) await c.sleep(50);
-    if (!fs.existsSync(gif)) {
+    const gif = await awaitDownload(downloads, 'Io01.gif');
+    if (!gif) {
       errors.push('no download Io01.gif; downloads: ' + fs.readdirSync(downloads).join(', '));
     } else {
-      await c.sleep(200);  // the download is renamed into place when complete
       const decoded = path.join(work, 'snapshot.rgba');
       execFileSync(reference, ['gif', gif, decoded]);
       const d = compare('the snapshot', readRaw(decoded), shown);
@@ -464,13 +472,10 @@ const cases = [
     }
     const filmed = await c.canvasPixels(page);
     await page.keyboard.press('a');
-    const film = path.join(downloads, 'IoFilm01.gif');
-    const filmEnd = Date.now() + 10000;
-    while (!fs.existsSync(film) && Date.now() < filmEnd) await c.sleep(50);
-    if (!fs.existsSync(film)) {
+    const film = await awaitDownload(downloads, 'IoFilm01.gif');
+    if (!film) {
       errors.push('no download IoFilm01.gif; downloads: ' + fs.readdirSync(downloads).join(', '));
     } else {
-      await c.sleep(200);
       const frames = execFileSync('identify', ['-format', '%s\n', film]).toString().trim().split('\n');
       if (frames.length !== 3) errors.push(`the film has ${frames.length} frames, not 3`);
       const last = execFileSync('convert', [film, '-coalesce', '-delete', '0--2', '-depth', '8', 'rgba:-'],
@@ -491,6 +496,64 @@ const cases = [
     const notice = await page.$eval('#io-ended', (e) => e.textContent);
     if (!/beendet/.test(notice) || !/neu laden/.test(notice)) errors.push('end notice says: ' + notice);
     if (problems.length) errors.push('problems while loading and running:\n  ' + problems.join('\n  '));
+    await page.close();
+    return errors;
+  }],
+
+  ['a student at the page: eclipses marked by taps on "Jetzt!", a slip taken back, the protocol downloaded', async (browser, url) => {
+    const errors = [];
+    const {page, problems} = await c.openPage(browser, {width: 1024, height: 768, hasTouch: true, isMobile: true});
+    const downloads = path.join(work, 'marks-downloads');
+    fs.mkdirSync(downloads);
+    const cdp = await page.createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+    await page.goto(url, {waitUntil: 'load'});
+    await c.answerDefaults(page, 3, []);
+    await c.waitFor(page, 'the first steps', () => window.Module && Module.calledRun && Module._io_sim_time() > 0);
+    const tap = async (key) => {
+      await page.tap(`#io-keys button[data-key="${key}"]`);
+      await c.sleep(100);
+    };
+    const state = () => page.evaluate(() => ({t: Module._io_sim_time(), seen: Module._io_io_seen()}));
+    await tap('e');  // single steps: each tap makes one
+    let last = await state();
+    const marked = [];
+    for (let steps = 0; marked.length < 3 && steps < 200; ++steps) {
+      await tap(' ');
+      const now = await state();
+      // Io vanished or came back in the perceived row: "Jetzt!" (which makes the next step).
+      if (now.seen !== last.seen) {
+        await tap('b');
+        marked.push({kind: now.seen ? 'eclipse_end' : 'eclipse_start', t: now.t});
+        if (marked.length === 2) {
+          await tap('b');  // a slip
+          await tap('Backspace');
+        }
+        last = await state();
+      } else {
+        last = now;
+      }
+    }
+    if (marked.length !== 3) errors.push(`the row changed ${marked.length} times in 200 steps`);
+    await tap('o');
+    const file = await awaitDownload(downloads, 'Io-Beobachtungen.csv');
+    if (!file) {
+      errors.push('no download Io-Beobachtungen.csv; downloads: ' + fs.readdirSync(downloads).join(', '));
+    } else {
+      const rows = fs.readFileSync(file, 'utf8').trim().split('\n');
+      if (rows[0] !== 'kind,t_marked,t_event,error_minutes') errors.push('the protocol\'s header: ' + rows[0]);
+      if (rows.length !== marked.length + 1) errors.push(`the protocol has ${rows.length - 1} marks, not ${marked.length}`);
+      const step = await page.evaluate(() => Module._io_time_step());
+      marked.forEach((m, i) => {
+        const [kind, tMarked, tEvent, error] = (rows[i + 1] || '').split(',');
+        // The mark is the step on screen when the tap came: the first step that showed the change.
+        const late = Number(tMarked) - Number(tEvent);
+        if (kind !== m.kind || Math.abs(Number(tMarked) - (m.t - step)) > 1e-6 || !(late >= 0 && late <= step + 1e-9) ||
+            Math.abs(Number(error) - late * 1440) > 0.01)
+          errors.push(`mark ${i + 1}: ${rows[i + 1]}, seen as ${m.kind} at ${m.t - step}`);
+      });
+    }
+    if (problems.length) errors.push('problems:\n  ' + problems.join('\n  '));
     await page.close();
     return errors;
   }],
