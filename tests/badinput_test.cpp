@@ -75,7 +75,9 @@ TEST(BadFactor, RejectedAnswersAreAskedAgainWithTheBellWrittenAndAcceptedOnesRun
       {"-1", 1, "2", 86.4},         // light would arrive before it leaves
       {"-5", 1, "2", 86.4},
       {"-0", 1, "2", 86.4},
-      {"1e300", 0, "1e300", 172.8e-300},  // delays far beyond any angle still give a picture
+      {"1e300", 1, "2", 86.4},      // beyond the largest factor
+      {"0.0001", 1, "2", 86.4},     // below the least
+      {"100000", 0, "100000", 0.001728},  // delays of thousands of days still give a picture
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");

@@ -194,11 +194,11 @@ TEST(Executable, ParameterFileLookupOrder) {
 
   std::filesystem::remove(io.bin / "p.par");
   Result r = io.Batch("p.par");
-  EXPECT_NE(r.err.find("in Zeile 3: p.par\n"), std::string::npos) << "then the current folder: "
+  EXPECT_NE(r.err.find("in Zeile 3 von p.par: \u201Ekaputt\u201C. Erwartet wird eine Zahl wie 1000 oder 2.5\n"), std::string::npos) << "then the current folder: "
                                                                   << r.err;
   std::filesystem::remove(io.cwd / "p.par");
   r = io.Batch("p.par");
-  EXPECT_NE(r.err.find("in Zeile 3: " + (io.bin / "../share/io/p.par").string() + "\n"),
+  EXPECT_NE(r.err.find("in Zeile 3 von " + (io.bin / "../share/io/p.par").string() + ": \u201Ekaputt\u201C. Erwartet wird eine Zahl wie 1000 oder 2.5\n"),
             std::string::npos)
       << "then the installed data folder: " << r.err;
 
@@ -236,9 +236,9 @@ TEST(Executable, ANameWithAFolderPartIsTakenAsGiven) {
     std::string firstLine;  // of stderr
   };
   const std::vector<Case> cases = {
-      {"./p.par", "Io: Ung\u00FCltige Zahl in Zeile 3: ./p.par"},
-      {"sub/p.par", "Io: Ung\u00FCltige Zahl in Zeile 3: sub/p.par"},
-      {absolute, "Io: Ung\u00FCltige Zahl in Zeile 3: " + absolute},
+      {"./p.par", "Io: Ung\u00FCltige Zahl in Zeile 3 von ./p.par: \u201Ekaputt\u201C. Erwartet wird eine Zahl wie 1000 oder 2.5"},
+      {"sub/p.par", "Io: Ung\u00FCltige Zahl in Zeile 3 von sub/p.par: \u201Ekaputt\u201C. Erwartet wird eine Zahl wie 1000 oder 2.5"},
+      {absolute, "Io: Ung\u00FCltige Zahl in Zeile 3 von " + absolute + ": \u201Ekaputt\u201C. Erwartet wird eine Zahl wie 1000 oder 2.5"},
       {"./q.par", "Io: Parameterdatei nicht gefunden: ./q.par"},
       {"sub/../r.par", "Io: Parameterdatei nicht gefunden: sub/../r.par"},
   };
@@ -285,7 +285,7 @@ TEST(Executable, TheFilesOfACallAreCheckedBeforeTheRunAndNothingIsLeft) {
       {{"--record", "./l.csv", "p.par"}, "Io: --log und --record nennen dieselbe Datei: ./l.csv\n"},
       // Refused by the run itself: still no log.
       {{"fehlt.par"}, "Io: Parameterdatei nicht gefunden: fehlt.par\n"},
-      {{"broken.par"}, "Io: Ung\u00FCltige Zahl in Zeile 3: broken.par\n"},
+      {{"broken.par"}, "Io: Ung\u00FCltige Zahl in Zeile 3 von broken.par: \u201Ekaputt\u201C. Erwartet wird eine Zahl wie 1000 oder 2.5\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--batch", "--days", "1", "--size", "64x64", "--log", "l.csv"};
