@@ -340,6 +340,12 @@ TEST(RunNotices, TheInformationLineNamesDayFrameDelayTimeStepDirectionAndRecordi
       {1000000, 1.0 / (1 << 30), -1, 4, false,
        "Tag 1000000.000000000   Bildpause 4 ms   Zeitschritt 9.31e-10 Tage   r\xFC" "ckw\xE4"
        "rts   keine Aufnahme"},
+      // Far out a double holds fewer decimals than a fine step would show: 7 at 87 million
+      // days (its spacing there is 1.5e-8), none at 1e17.
+      {87241526.549999833, 1.0 / (1 << 23), 1, 32, false,
+       "Tag 87241526.5499998   Bildpause 32 ms   Zeitschritt 1.19e-07 Tage   vorw\xE4" "rts   keine Aufnahme"},
+      {1e17, 0.05, 1, 32, false,
+       "Tag 100000000000000000   Bildpause 32 ms   Zeitschritt 0.05 Tage   vorw\xE4" "rts   keine Aufnahme"},
   };
   for (const Case& c : cases) {
     iotest::TempDir dir;
@@ -348,7 +354,7 @@ TEST(RunNotices, TheInformationLineNamesDayFrameDelayTimeStepDirectionAndRecordi
     kernel::InitModules(k, "/opt/io/Io");
     kernel::CreateMainWindow(k, backend);
     sim::Simulation s;
-    s.model.SimTime = c.day;
+    s.run.ShownDay = c.day;
     s.model.TimeStep = c.step;
     s.model.Direction = c.direction;
     s.run.FrameDelay = c.delay;
