@@ -560,3 +560,41 @@ TEST(Batch, AComputedRunStopsWhenInterrupted) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every call of the program that README shows runs as shown, from a folder that holds none of
+// its files: the parameter files it names come with the program. A call without --batch (a
+// window) is run as a one-day batch run, which takes the same options and files.
+TEST(ReadmeExamples, EveryCallShownRuns) {
+  const std::string readme = iotest::ReadFile(fs::path(IO_SOURCE_DIR) / "README.md");
+  // "Io", its options, its words up to the parameter file, across a line break too.
+  const std::regex call(
+      R"([`\s$](?:build/release/)?Io((?:\s+--?[a-z][^\s`]*(?:\s+(?!Io\b)[^\s`\[]+?){0,16}?)?\s+[^\s`]+\.par)(?=[`\s]|$))");
+  std::vector<std::vector<std::string>> calls;
+  for (std::sregex_iterator it(readme.begin(), readme.end(), call), end; it != end; ++it) {
+    std::istringstream words((*it)[1].str());
+    std::vector<std::string> args;
+    for (std::string word; words >> word;) args.push_back(word);
+    if (std::find(args.begin(), args.end(), "--batch") == args.end())
+      args.insert(args.begin(), {"--batch", "--days", "1"});
+    calls.push_back(args);
+  }
+  std::set<std::string> files;
+  for (const auto& args : calls) files.insert(args.back());
+  EXPECT_GE(calls.size(), 9u);
+  EXPECT_TRUE(files.count("roemer.par") && files.count("himmel.par") && files.count("beispiel.par"));
+  for (const auto& args : calls) {
+    std::string shown;
+    for (const std::string& a : args) shown += " " + a;
+    SCOPED_TRACE("Io" + shown);
+    iotest::TempDir dir;
+    const iotest::ExeResult r = iotest::RunExecutable(kExe, args, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (std::size_t i = 0; i + 1 < args.size(); ++i)
+      if (args[i] == "--plot" || args[i] == "--record" || args[i] == "--log")
+        EXPECT_TRUE(fs::exists(dir / args[i + 1]) && fs::file_size(dir / args[i + 1]) > 0) << args[i + 1];
+  }
+}
+
+}  // namespace

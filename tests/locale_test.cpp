@@ -79,7 +79,7 @@ TEST_F(GermanLocale, TheInformationLineKeepsThePoint) {
   kernel::Kernel k;
   for (const Case& c : cases) {
     sim::Simulation s;
-    s.model.SimTime = c.day;
+    s.run.ShownDay = c.day;
     s.model.TimeStep = c.step;
     const std::string line = sim::InformationLine(s, k);
     EXPECT_EQ(line.substr(0, line.find("   vorw")), c.line);

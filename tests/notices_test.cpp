@@ -393,6 +393,12 @@ TEST(RunNotices, TheInformationLineNamesDayFrameDelayTimeStepDirectionAndRecordi
       // Before the start: a quarter day before midnight.
       {-0.25, 0.25, -1, 32, false,
        "Tag -0.25   Bildpause 32 ms   Zeitschritt 0.25 Tage   r\xFC" "ckw\xE4" "rts   keine Aufnahme   18:00 Uhr"},
+      // Far out a double holds fewer decimals than a fine step would show: 7 at 87 million
+      // days (its spacing there is 1.5e-8), none at 1e17, where no time of day is told either.
+      {87241526.549999833, 1.0 / (1 << 23), 1, 32, false,
+       "Tag 87241526.5499998   Bildpause 32 ms   Zeitschritt 1.19e-07 Tage   vorw\xE4" "rts   keine Aufnahme   13:12 Uhr"},
+      {1e17, 0.05, 1, 32, false,
+       "Tag 100000000000000000   Bildpause 32 ms   Zeitschritt 0.05 Tage   vorw\xE4" "rts   keine Aufnahme"},
   };
   for (const Case& c : cases) {
     iotest::TempDir dir;
@@ -401,7 +407,7 @@ TEST(RunNotices, TheInformationLineNamesDayFrameDelayTimeStepDirectionAndRecordi
     kernel::InitModules(k, "/opt/io/Io");
     kernel::CreateMainWindow(k, backend);
     sim::Simulation s;
-    s.model.SimTime = c.day;
+    s.run.ShownDay = c.day;
     s.model.TimeStep = c.step;
     s.model.Direction = c.direction;
     s.run.FrameDelay = c.delay;

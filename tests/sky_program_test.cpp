@@ -2,6 +2,7 @@
 // the real dates reach the run, and the picture shows the step's date and time.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -10,6 +11,8 @@
 #include "kernel/window/fenstergraf.h"
 #include "simulation/app/setup.h"
 #include "simulation/physics/sky.h"
+#include "simulation/presentation/scene.h"
+#include "simulation/run/runcontrol.h"
 #include "simulation/run/simulation.h"
 #include "tests/support/program_support.h"
 
@@ -68,6 +71,24 @@ TEST(SkyProgram, AnInteractiveRunMeetsTheRealEclipseAndShowsTheDate) {
     }
   EXPECT_TRUE(seen);
   EXPECT_GT(run.LitPixelsUnderTheLegend(), 100);
+}
+
+// The information line's day is the day of the picture: drawing the date of that day again
+// changes no pixel. 96 steps a day: a step is 15 minutes of the date.
+TEST(SkyProgram, ThePicturesDateIsTheInformationLinesDay) {
+  SkyRun run;
+  run.Run("1676-11-09T16:00");
+  const sim::ModelState& m = run.s.model;
+  ASSERT_GT(m.SimTime, 0.1) << "the run made too few steps";
+  const std::string line = sim::InformationLine(run.s, run.k);
+  ASSERT_EQ(line.rfind("Tag ", 0), 0u) << line;
+  // The line gives the day to four decimals; the steps lie on whole quarter hours.
+  const double day = std::round(std::stod(line.substr(4)) * 96) / 96;
+  const std::string date =
+      sim::sky::MinuteText(sim::sky::CivilFromJulianDay(sim::sky::UTFromTT(m.SkyEpoch + day))) + " UT";
+  kernel::Surface again = run.k.surface;
+  sim::ShowSkyTime(again, run.s.scene, date);
+  EXPECT_TRUE(again.canvas.pixels == run.k.surface.canvas.pixels) << date << " is not the date shown";
 }
 
 TEST(SkyProgram, TheIdealisedRunShowsNoDate) {

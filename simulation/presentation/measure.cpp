@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "base/numbers.h"
 #include "base/rect.h"
@@ -45,6 +46,16 @@ int DecimalsFor(double step) {
 
 struct PlotArea {
   int left, top, right, bottom;
+};
+
+// The rows a pixel column's data cover.
+struct Span {
+  int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
+  void Add(int y) {
+    top = std::min(top, y);
+    bottom = std::max(bottom, y);
+  }
+  bool Empty() const { return top > bottom; }
 };
 
 // The two kinds point at their timing from either side of it, so that both show where they
@@ -131,8 +142,12 @@ void DrawPlot(Surface& s, const MeasureState& measure, const ModelConstants& con
                               : EarthJupiterDistance(constants, t));
   };
   const int samples = std::max(2, (a.right - a.left) / 2);
-  for (int i = 0; i <= samples; ++i) {
-    const double c = curveAt(x0 + (x1 - x0) * i / samples);
+  // More eclipses than the plot has columns: each column shows the range of each kind and of
+  // the prediction there, which single markers and a curve through samples would alias.
+  const bool ranges = ev.size() > static_cast<std::size_t>(std::max(0, a.right - a.left));
+  const int curveSamples = ranges ? 8 * std::max(1, a.right - a.left) : samples;
+  for (int i = 0; i <= curveSamples; ++i) {
+    const double c = curveAt(x0 + (x1 - x0) * i / curveSamples);
     y0 = std::min(y0, c);
     y1 = std::max(y1, c);
   }
@@ -190,8 +205,8 @@ void DrawPlot(Surface& s, const MeasureState& measure, const ModelConstants& con
           free = false;
           break;
         }
-      for (int i = 0; free && i <= samples; ++i) {
-        const double t = dataX0 + (dataX1 - dataX0) * i / samples;
+      for (int i = 0; free && i <= curveSamples; ++i) {
+        const double t = dataX0 + (dataX1 - dataX0) * i / curveSamples;
         free = !room.Contains(kernel::WorldToScreenX(s, t), kernel::WorldToScreenY(s, curveAt(t)));
       }
       if (free) {
@@ -238,15 +253,56 @@ void DrawPlot(Surface& s, const MeasureState& measure, const ModelConstants& con
   kernel::TextAt(s, (a.left + a.right) / 2, a.bottom + 9 + lineHeight,
                  kernel::Tr("Beobachtungszeit t (Tage)"), axisColor);
 
-  for (const PlotPoint& e : ev)
-    DrawMarker(s, sx(e.tObserved), sy(lateness(e)), e.start, marker,
-               e.start ? startColor : endColor);
-
-  // The curve over the points, so that it shows where they lie close together.
-  for (int i = 1; i <= samples; ++i) {
-    const double ta = dataX0 + (dataX1 - dataX0) * (i - 1) / samples;
-    const double tb = dataX0 + (dataX1 - dataX0) * i / samples;
-    kernel::DrawLine(s, sx(ta), sy(curveAt(ta)), sx(tb), sy(curveAt(tb)), curveColor);
+  if (ranges) {
+    const int columns = a.right - a.left + 1;
+    std::vector<Span> starts(static_cast<std::size_t>(columns)), ends(starts), curve(starts);
+    for (const PlotPoint& e : ev) {
+      const int c = sx(e.tObserved) - a.left;
+      if (c >= 0 && c < columns) (e.start ? starts : ends)[static_cast<std::size_t>(c)].Add(sy(lateness(e)));
+    }
+    // The prediction over each column's stretch of the data's time, its edges shared with the
+    // neighbours', so that the columns join.
+    auto edge = [&s](int px) {
+      return (kernel::ScreenToWorldX(s, px - 1) + kernel::ScreenToWorldX(s, px)) / 2;
+    };
+    constexpr int kPerColumn = 8;
+    for (int c = 0; c < columns; ++c) {
+      const double from = std::max(dataX0, edge(a.left + c)), to = std::min(dataX1, edge(a.left + c + 1));
+      for (int i = 0; from <= to && i <= kPerColumn; ++i)
+        curve[static_cast<std::size_t>(c)].Add(sy(curveAt(from + (to - from) * i / kPerColumn)));
+    }
+    // Rows top to bottom, both included (a line leaves out its last pixel).
+    auto bar = [&](int c, int top, int bottom, int color) {
+      if (top <= bottom) kernel::DrawLine(s, a.left + c, top, a.left + c, bottom + 1, color);
+    };
+    // Each kind's column as its markers' middles would cover it (their tips, next to the
+    // point, stay empty), starts above, ends below; where they overlap, every other column
+    // shows the other. Over them the prediction's, and over that the outermost pixel of each
+    // kind, so that every column shows how far its data reach.
+    for (int c = 0; c < columns; ++c) {
+      const std::size_t i = static_cast<std::size_t>(c);
+      const Span &start = starts[i], &end = ends[i];
+      for (int pass = 0; pass < 2; ++pass) {
+        if ((pass == 0) == (c % 2 == 0)) {
+          if (!start.Empty()) bar(c, start.top - marker, start.bottom - 2, startColor);
+        } else if (!end.Empty()) {
+          bar(c, end.top + 2, end.bottom + marker, endColor);
+        }
+      }
+      if (!curve[i].Empty()) bar(c, curve[i].top, curve[i].bottom, curveColor);
+      if (!start.Empty()) bar(c, start.top - marker, start.top - marker, startColor);
+      if (!end.Empty()) bar(c, end.bottom + marker, end.bottom + marker, endColor);
+    }
+  } else {
+    for (const PlotPoint& e : ev)
+      DrawMarker(s, sx(e.tObserved), sy(lateness(e)), e.start, marker,
+                 e.start ? startColor : endColor);
+    // The curve over the points, so that it shows where they lie close together.
+    for (int i = 1; i <= samples; ++i) {
+      const double ta = dataX0 + (dataX1 - dataX0) * (i - 1) / samples;
+      const double tb = dataX0 + (dataX1 - dataX0) * i / samples;
+      kernel::DrawLine(s, sx(ta), sy(curveAt(ta)), sx(tb), sy(curveAt(tb)), curveColor);
+    }
   }
   if (!legendFits) return;
   kernel::SetFillColor(s, 255, pal.Black, axisColor);
@@ -292,6 +348,60 @@ std::string ReasonText(NoMeasurement reason) {
       return kernel::Tr("Keine Messung: die Zeiten lassen keine Messung zu");
   }
   return "";
+}
+
+void AddPlotPoint(MeasureState& measure, const PlotPoint& point) {
+  std::vector<PlotPoint>& points = measure.points;
+  points.push_back(point);
+  if (points.size() <= kMaxPlotPoints) return;
+  // Ranked by their lateness; the fit's period moves too little to change which are extreme.
+  const Measurement m = CurrentMeasurement(measure);
+  const double period = m.valid ? m.period : 0;
+  auto value = [&](const PlotPoint& p) {
+    return measure.sky ? p.delay : p.tObserved - static_cast<double>(p.n) * period;
+  };
+  while (points.size() > kMaxPlotPoints / 2) {
+    const int shift = ++measure.plotShift;
+    auto group = [shift](const PlotPoint& p) { return static_cast<std::int64_t>(p.n) >> shift; };
+    std::sort(points.begin(), points.end(), [&](const PlotPoint& a, const PlotPoint& b) {
+      if (a.start != b.start) return a.start;
+      if (group(a) != group(b)) return group(a) < group(b);
+      return value(a) < value(b);
+    });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < points.size();) {
+      std::size_t j = i + 1;
+      while (j < points.size() && points[j].start == points[i].start &&
+             group(points[j]) == group(points[i]))
+        ++j;
+      points[kept++] = points[i];
+      if (j - i > 1) points[kept++] = points[j - 1];
+      i = j;
+    }
+    points.resize(kept);
+  }
+  std::sort(points.begin(), points.end(),
+            [](const PlotPoint& a, const PlotPoint& b) { return a.tObserved < b.tObserved; });
+}
+
+std::vector<std::string> TableCells(const MeasureState& measure, const IoEvent& e) {
+  if (!measure.sky)
+    return {KindName(e.kind), std::to_string(e.n), kernel::FormatFixed(e.tObserved, 5),
+            kernel::FormatFixed(e.delay, 5)};
+  std::string date = sky::IsoText(sky::CivilFromJulianDay(sky::UTFromTT(measure.skyEpoch + e.tObserved)));
+  // Against the first eclipse of the kind and the mean period: how late the light makes it.
+  std::string late;
+  const Measurement m = CurrentMeasurement(measure);
+  const PlotPoint* first = nullptr;
+  for (const PlotPoint& p : measure.points)
+    if (p.start == (e.kind == EventKind::EclipseStart) && (!first || p.tObserved < first->tObserved))
+      first = &p;
+  if (IsEclipse(e.kind) && m.valid && first) {
+    const double minutes =
+        (e.tObserved - first->tObserved - static_cast<double>(e.n - first->n) * m.period) * 1440;
+    late = kernel::FormatFixed(minutes, 1);
+  }
+  return {KindName(e.kind), std::to_string(e.n), date.replace(10, 1, " "), late};
 }
 
 Measurement CurrentMeasurement(const MeasureState& measure) {
@@ -362,7 +472,9 @@ void DrawMeasurementScreen(Surface& s, const MeasureState& measure,
 
   // The table: the kind left-aligned, the numbers right-aligned under their heads. Only where
   // it fits whole in width and leaves the plot most of the height; then as many rows as fit.
-  const char* heads[] = {"n", kernel::Tr("t beobachtet (Tage)"), kernel::Tr("Verz\xF6gerung (Tage)")};
+  // The real sky gives dates, and how late each eclipse comes by the mean period.
+  const char* heads[] = {"n", measure.sky ? kernel::Tr("beobachtet (UT)") : kernel::Tr("t beobachtet (Tage)"),
+                         measure.sky ? kernel::Tr("Versp\xE4tung (min)") : kernel::Tr("Verz\xF6gerung (Tage)")};
   int kindWidth = kernel::TextWidth(font, kernel::Tr("Ereignis"));
   for (EventKind kind : {EventKind::EclipseStart, EventKind::EclipseEnd,
                          EventKind::OccultationStart, EventKind::OccultationEnd})
@@ -370,7 +482,9 @@ void DrawMeasurementScreen(Surface& s, const MeasureState& measure,
   const int kindLeft = margin;
   int rights[3];
   rights[0] = kindLeft + kindWidth + 2 * cw + kernel::TextWidth(font, "000000");
-  rights[1] = rights[0] + 3 * cw + kernel::TextWidth(font, heads[1]);
+  rights[1] = rights[0] + 3 * cw +
+              std::max(kernel::TextWidth(font, heads[1]),
+                       measure.sky ? kernel::TextWidth(font, "0000-00-00 00:00:00") : 0);
   rights[2] = rights[1] + 3 * cw + kernel::TextWidth(font, heads[2]);
   const int minPlot = std::max(8 * lh, h / 2);
   const int roomRows = (bottom - lh / 2 - plotTop - minPlot) / lh - 1;  // less the heads
@@ -390,9 +504,8 @@ void DrawMeasurementScreen(Surface& s, const MeasureState& measure,
       kernel::SetTextAlign(s, 0, 2);
       kernel::TextAt(s, kindLeft, ry, KindName(e.kind), pal.LightGray);
       kernel::SetTextAlign(s, 2, 2);
-      kernel::TextAt(s, rights[0], ry, std::to_string(e.n), pal.LightGray);
-      kernel::TextAt(s, rights[1], ry, kernel::FormatFixed(e.tObserved, 5), pal.LightGray);
-      kernel::TextAt(s, rights[2], ry, kernel::FormatFixed(e.delay, 5), pal.LightGray);
+      const std::vector<std::string> cells = TableCells(measure, e);
+      for (int c = 0; c < 3; ++c) kernel::TextAt(s, rights[c], ry, cells[static_cast<std::size_t>(c) + 1], pal.LightGray);
     }
     if (measure.recent.empty()) {
       kernel::SetTextAlign(s, 0, 2);

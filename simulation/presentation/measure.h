@@ -25,11 +25,11 @@ struct MeasureState {
   bool sky = false;               // the run is in the real sky: skyFit measures
   double skyEpoch = 0;            // Julian day (TT) of the run's time 0
   sky::SkyEclipseFit skyFit;
-  // Every stride-th eclipse of the run for the plot; when full, every second one goes and the
-  // stride doubles, so a long run keeps an even spread in bounded memory.
+  // The eclipses of the run for the plot, every one until kMaxPlotPoints; then each kind's
+  // eclipses of 2^plotShift consecutive revolutions keep only their two extremes, so every
+  // stretch of time keeps the range it spans, in bounded memory.
   std::vector<PlotPoint> points;
-  std::size_t pointStride = 1;
-  std::size_t eclipsesSeen = 0;
+  int plotShift = 0;
   SearchedSpans searched;         // an eclipse found in them again is not added again
   std::vector<IoEvent> recent;    // the last events of every kind, oldest first
   bool screenShown = false;
@@ -38,7 +38,10 @@ struct MeasureState {
 };
 
 constexpr std::size_t kRecentEvents = 8;
-constexpr std::size_t kMaxPlotPoints = 2048;
+constexpr std::size_t kMaxPlotPoints = std::size_t{1} << 18;
+
+// Takes an eclipse into the plot's series.
+void AddPlotPoint(MeasureState& measure, const PlotPoint& point);
 
 Measurement CurrentMeasurement(const MeasureState& measure);
 // A factor as the results show it: at least two decimals and three significant digits (2.50,
@@ -49,6 +52,11 @@ std::string ReasonText(NoMeasurement reason);
 // "Gemessen aus N Verfinsterungen: cSim = c/F (eingestellt: c/G)", or why there is no result;
 // G is the factor of `lightSpeed`, the reduced light speed in force.
 std::string ResultLine(const MeasureState& measure, double lightSpeed);
+
+// A row of the table of the last events: the kind, n, the observed time and the light's
+// delay, in days; in the real sky the date and time (UT) and, for an eclipse, how many
+// minutes it comes after the first of its kind and the whole mean periods since.
+std::vector<std::string> TableCells(const MeasureState& measure, const IoEvent& e);
 
 // Draws the measurement screen over the whole surface. `prompt`: with the hint that any key
 // returns.

@@ -85,8 +85,7 @@ void CollectStepEvents(MeasureState& measure, EventLog& eventLog, kernel::Kernel
   if (newRun) {
     measure.fit = {};
     measure.points.clear();
-    measure.pointStride = 1;
-    measure.eclipsesSeen = 0;
+    measure.plotShift = 0;
     measure.recent.clear();
     measure.searched = {};
     measure.sky = model.Sky;
@@ -104,19 +103,8 @@ void CollectStepEvents(MeasureState& measure, EventLog& eventLog, kernel::Kernel
         measure.skyFit.Add(e);
       else
         measure.fit.Add(e);
-      const std::size_t index = measure.eclipsesSeen++;
-      if (index % measure.pointStride == 0) {
-        if (measure.points.size() == kMaxPlotPoints) {
-          std::size_t kept = 0;
-          for (std::size_t i = 0; i < measure.points.size(); i += 2)
-            measure.points[kept++] = measure.points[i];
-          measure.points.resize(kept);
-          measure.pointStride *= 2;
-        }
-        if (index % measure.pointStride == 0)
-          measure.points.push_back({e.tObserved, static_cast<std::int32_t>(e.n),
-                                    e.kind == EventKind::EclipseStart, e.delay});
-      }
+      AddPlotPoint(measure, {e.tObserved, static_cast<std::int32_t>(e.n),
+                             e.kind == EventKind::EclipseStart, e.delay});
     }
     if (measure.recent.size() == kRecentEvents) measure.recent.erase(measure.recent.begin());
     measure.recent.push_back(e);

@@ -42,7 +42,8 @@ std::optional<IoEvent> Match(const Simulation& s, const Mark& mark) {
 }  // namespace
 
 std::string SimulatedClockText(const Simulation& s) {
-  const double t = s.model.SimTime;
+  // The time of the picture on the screen, as the line's day.
+  const double t = s.run.ShownDay;
   if (s.model.Sky)
     return kernel::TrArgs("%1 UT", {sky::MinuteText(sky::CivilFromJulianDay(sky::UTFromTT(s.model.SkyEpoch + t)))});
   if (!std::isfinite(t) || std::fabs(t) > 1e12) return {};

@@ -49,7 +49,8 @@ bool RunIsLive(const Simulation& s, const kernel::Kernel& k) { return k.Started 
 // Short number texts for the information line: `digits` significant digits, as %g.
 std::string Significant(double v, int digits) { return kernel::FormatGeneral(v, digits); }
 
-// The day to as many decimals as the time step shows (at most 9): each step moves it.
+// The day to as many decimals as the time step shows (at most 9): each step moves it. Never
+// more than the day's own precision holds: far out, digits past it are rounding noise.
 std::string DayText(double day, double timeStep) {
   const std::string step = Significant(std::fabs(timeStep), 3);
   int decimals = 0;
@@ -62,6 +63,11 @@ std::string DayText(double day, double timeStep) {
     decimals = std::clamp(2 - exponent, 0, 9);
   } else if (dot != std::string::npos) {
     decimals = std::min(static_cast<int>(step.size() - dot - 1), 9);
+  }
+  const double magnitude = std::fabs(day);
+  if (std::isfinite(magnitude) && magnitude > 0) {
+    const double ulp = std::nextafter(magnitude, HUGE_VAL) - magnitude;
+    decimals = std::min(decimals, std::max(0, static_cast<int>(std::floor(-std::log10(ulp)))));
   }
   return kernel::FormatFixedEven(day, decimals);
 }
@@ -131,7 +137,8 @@ void TakeSnapshot(Simulation& s, kernel::Kernel& k) {
 std::string InformationLine(const Simulation& s, const kernel::Kernel& k) {
   const ModelState& m = s.model;
   const std::string step = Significant(m.TimeStep, 3);
-  std::string line = kernel::TrArgs("Tag %1", {DayText(m.SimTime, m.TimeStep)});
+  // The day of the picture, which the time has already left for the next step.
+  std::string line = kernel::TrArgs("Tag %1", {DayText(s.run.ShownDay, m.TimeStep)});
   line += "   " + kernel::TrArgs("Bildpause %1 ms", {std::to_string(s.run.FrameDelay)});
   line += "   " + (m.TimeStep == 1 ? kernel::TrArgs("Zeitschritt %1 Tag", {step})
                                    : kernel::TrArgs("Zeitschritt %1 Tage", {step}));
@@ -290,6 +297,7 @@ void BeginRun(Simulation& s, kernel::Kernel& k) {
   }
   ResetObservations(s.observations);
   s.run.SingleStep = false;
+  s.run.ShownDay = m.SimTime;
   m.FirstStep = true;
   m.Direction = 1;
 }
@@ -335,6 +343,7 @@ void SimulationStep(Simulation& s, kernel::Kernel& k) {
   }
   TrackPerceivedRow(s.observations, m.SimTime, seenIo.Visible, m.Direction);
 
+  s.run.ShownDay = m.SimTime;
   AdvanceTime(s);
 }
 

@@ -54,6 +54,7 @@ struct RunState {
   std::int32_t FilmCount = 0;  // the number of the last film started
   bool BatchRecordingStarted = false;  // --record: tried once, at the batch run's first step
   bool InStart = false;  // a StartProc call of RunStep is under way (nested ticks skip it)
+  double ShownDay = 0;   // the time of the picture on the screen: the step drawn last
 };
 
 // The answers and names that set-up keeps from run to run.

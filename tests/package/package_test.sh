@@ -25,6 +25,8 @@ has() { grep -qE "^$1 root/root +[0-9]+ [0-9-]+ [0-9:]+ \./usr/$2\$" <<<"$listin
 for f in \
   "-rwxr-xr-x bin/Io" \
   "-rw-r--r-- share/io/beispiel.par" \
+  "-rw-r--r-- share/io/himmel.par" \
+  "-rw-r--r-- share/io/roemer.par" \
   "-rw-r--r-- share/io/Io.inf" \
   "-rw-r--r-- share/io/Io.en.inf" \
   "-rw-r--r-- share/applications/$id.desktop" \
@@ -129,6 +131,10 @@ check "Io --help: status 0, names --batch" bash -c '[ "$1" = 0 ] && grep -q -- "
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$io" --batch --days 1 beispiel.par 2>&1); rc=$?
 check "Io --batch --days 1 beispiel.par finds the installed sample file (status $rc)" test "$rc" = 0
 [ "$rc" = 0 ] || echo "$out"
+for par in himmel.par roemer.par; do
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$io" --batch --days 1 --sky 1676-08-23T12:00 "$par" 2>&1); rc=$?
+  check "Io --batch --sky … $par finds the installed file (status $rc)" test "$rc" = 0
+done
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$io" --batch --days 1 fehlt.par 2>&1); rc=$?
 check "a parameter file found nowhere: status 2 and the 'nicht gefunden' line" \
   bash -c '[ "$1" = 2 ] && grep -qF "Io: Parameterdatei nicht gefunden: fehlt.par" <<<"$2"' _ "$rc" "$out"
