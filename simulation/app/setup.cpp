@@ -16,6 +16,7 @@
 #include "simulation/physics/model.h"
 #include "simulation/physics/sky.h"
 #include "simulation/presentation/scene.h"
+#include "simulation/run/observations.h"
 #include "simulation/run/runcontrol.h"
 #include "base/translate.h"
 

@@ -7,27 +7,11 @@
 
 #include "kernel/window/fenstergraf.h"
 #include "simulation/physics/marks.h"
+#include "simulation/run/observation_state.h"
 
 namespace sim {
 
 struct Simulation;
-
-struct ObservationState {
-  std::vector<MatchedMark> marks;
-  // The step on screen: its time, and what the perceived row showed.
-  bool stepShown = false;
-  double shownTime = 0;
-  bool ioShown = false;
-  // The row's last change: Io vanished (else it came back), and the eclipse edge that was.
-  bool changeSeen = false;
-  bool lastVanished = false;
-  EventKind lastKind = EventKind::EclipseStart;
-  std::string protocolPath;  // this run's protocol once saved: saved again under that name
-  bool ownPage = false;      // the measurement screen shows the student's page
-};
-
-inline constexpr const char* kProtocolBaseName = "Io-Beobachtungen";
-inline constexpr const char* kProtocolHeader = "kind,t_marked,t_event,error_minutes";
 
 // A new run: no marks, nothing seen yet; the next save picks a new file.
 void ResetObservations(ObservationState& o);

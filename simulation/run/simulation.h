@@ -10,7 +10,7 @@
 #include "simulation/presentation/measure.h"
 #include "simulation/presentation/scene.h"
 #include "simulation/run/eventlog.h"
-#include "simulation/run/observations.h"
+#include "simulation/run/observation_state.h"
 
 namespace sim {
 
