@@ -14,6 +14,7 @@
 #include "kernel/drawing/palette.h"
 #include "kernel/drawing/snapshot.h"
 #include "kernel/drawing/text.h"
+#include "kernel/window/message_box.h"
 #include "base/translate.h"
 
 namespace kernel {
@@ -324,7 +325,7 @@ void ReportError(Kernel& k, const std::string& messageCp1252) {
   if (!k.backend) return;
   const std::string box =
       IsValidUtf8(messageCp1252) ? Utf8ToCp1252(messageCp1252) : messageCp1252;
-  k.backend->ShowError(k.ProgramName, box);
+  ShowMessageBox(k, k.ProgramName, box);
 }
 
 void PresentChanges(Kernel& k) {
