@@ -32,6 +32,7 @@ var IoWeb = {
   zoom: 1,             // the page shows the program's pixels this many times enlarged (zoom=N)
   linkQuery: '',       // set by the program's io_make_link
   field: null,         // the dialog's text field, for on-screen keyboards
+  pointerTouch: false, // the last pointer on a canvas was a finger (or a pen), not a mouse
   kFieldRest: ' ',     // what the field holds between inputs: a deletion shows as a Backspace
 
   el: function(id) { return document.getElementById(id); },
@@ -111,6 +112,10 @@ var IoWeb = {
     ['io-main', 'io-dialog'].forEach(function(id, win) {
       var c = self.el(id);
       c.addEventListener('contextmenu', function(e) { e.preventDefault(); });
+      // The mouse events a tap brings follow its pointer events: they tell a finger.
+      ['pointerdown', 'pointermove'].forEach(function(type) {
+        c.addEventListener(type, function(e) { self.pointerTouch = e.pointerType !== 'mouse'; });
+      });
       c.addEventListener('mousemove', function(e) { self.onMouse(self.MOVE, win, e); });
       c.addEventListener('mousedown', function(e) { self.onMouse(self.DOWN, win, e); });
       c.addEventListener('mouseup', function(e) { self.onMouse(self.UP, win, e); });
@@ -429,7 +434,7 @@ var IoWeb = {
     }
     this.push({type: type, window: win, x: x | 0, y: y | 0,
                buttons: e.buttons & 7, button: type === this.MOVE ? 0 : (bits[e.button] || 0),
-               mods: this.modifiers(e)});
+               mods: this.modifiers(e), touch: this.pointerTouch});
   },
 
   showDialog: function(x, y, w, h, caption) {

@@ -39,6 +39,7 @@ struct Event {
   int x = 0, y = 0;             // mouse: client coordinates; Resize: new client size
   std::uint8_t buttons = 0;     // mouse: kButton* bits held after the event
   std::uint8_t button = 0;      // MouseDown/MouseUp: the button that changed
+  bool touch = false;           // mouse: made by a finger on a touch screen, not a mouse
 
   bool IsKeyboard() const { return type == Type::KeyDown || type == Type::Text; }
   bool IsMouse() const {

@@ -231,6 +231,33 @@ const cases = [
     return errors;
   }],
 
+  ['by touch, the first key typed into a question replaces its default, as with the keyboard', async (browser, url) => {
+    const errors = [];
+    const {page, problems} = await c.openPage(browser, {width: 1024, height: 768, hasTouch: true, isMobile: true});
+    await page.goto(url, {waitUntil: 'load'});
+    await c.waitFor(page, 'the first question', c.dialogShown);
+    await c.sleep(150);
+    // A tap into the edit box, where a user taps to bring up the keyboard, then "1000" typed on it.
+    await tapDialog(page, Math.floor(await page.$eval('#io-dialog', (cv) => cv.width) / 2), 75);
+    for (const ch of '1000') { await page.keyboard.sendCharacter(ch); await c.sleep(30); }
+    await c.sleep(100);
+    const submit = () => page.$eval('#io-dialog-form', (f) => f.requestSubmit());
+    await submit();
+    // The other two answers as they stand.
+    for (let i = 0; i < 2; ++i) {
+      await c.sleep(300);
+      await c.waitFor(page, 'the next question', c.dialogShown);
+      await c.sleep(150);
+      await submit();
+    }
+    await c.waitFor(page, 'the run', () => Module._io_sim_time() > 0);
+    const query = await page.evaluate(() => { Module._io_make_link(); return IoWeb.linkQuery; });
+    if (!query.startsWith('factor=1000&')) errors.push('the run started with ' + query);
+    if (problems.length) errors.push('problems:\n  ' + problems.join('\n  '));
+    await page.close();
+    return errors;
+  }],
+
   ['on a tablet and a phone every button is inside the page, none overlaps another or the picture', async (browser, url) => {
     const errors = [];
     for (const [width, height] of [[1024, 768], [768, 1024], [390, 844]]) {
