@@ -235,6 +235,11 @@ int main() {
 extern "C" EMSCRIPTEN_KEEPALIVE double io_sim_time() { return simulation.model.SimTime; }
 extern "C" EMSCRIPTEN_KEEPALIVE double io_time_step() { return simulation.model.TimeStep; }
 
+// Whether a run goes, its questions answered: the page's copy-link button waits for it.
+extern "C" EMSCRIPTEN_KEEPALIVE int io_run_going() {
+  return !simulation.model.FirstStep && !simulation.run.InStart ? 1 : 0;
+}
+
 // The query of a link that sets up a run like the one in progress; the page reads it from
 // IoWeb.linkQuery (its copy-link button).
 extern "C" EMSCRIPTEN_KEEPALIVE void io_make_link() {
