@@ -1,6 +1,7 @@
 // The error message box the kernel draws: what it shows, how it closes, how it ends the
 // program, and its text wrapped inside the screen.
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,31 @@ TEST(MessageBox, EnterEscSpaceCloseItThenTheRunGoesOnAndACloseRequestEndsIt) {
     EXPECT_EQ(p.sim.setup.FactorText, "1");
     EXPECT_FALSE(p.Steps().empty()) << "the run did not go on";
   }
+}
+
+TEST(MessageBox, HoldsTheRunWhileOpen) {
+  // A snapshot refused in the middle of a run (its name is held by a folder): no step runs
+  // while the box is open; after Enter the run goes on.
+  iotest::Program p;
+  p.backend.closeMessageBoxes = false;
+  p.backend.SetClientSize(320, 240);
+  iotest::WriteFile(p.workDir / "p.par", "Beispiel\nzweite Zeile\n2.5\nn\nj\nj\nj\n20\n");
+  std::filesystem::create_directory(p.workDir / "Io01.gif");
+  p.backend.PushText("s", WindowId::Main, 1'500'000);
+  p.backend.PushKey(kernel::kVkReturn, 0, WindowId::Dialog, 3'000'000);
+  p.backend.PushPause(500'000);
+  p.backend.PushKey(kernel::kVkLeft);
+  ASSERT_EQ(p.RunLogged({"p.par"}), 0);
+  ASSERT_EQ(p.backend.errors.size(), 1u);
+  EXPECT_NE(p.backend.errors[0].find("Io01.gif"), std::string::npos) << p.backend.errors[0];
+  // The box opens as "s" comes, at 1.5 s; a step already under way may end after it.
+  for (const iotest::StepRecord& r : p.log)
+    EXPECT_FALSE(r.microsBefore >= 1'600'000 && r.microsBefore < 3'000'000)
+        << "a step at " << r.microsBefore << " while the box was open";
+  const auto after = std::count_if(p.log.begin(), p.log.end(), [](const iotest::StepRecord& r) {
+    return r.microsBefore >= 3'000'000 && r.simTimeAfter != r.simTimeBefore;
+  });
+  EXPECT_GT(after, 0) << "the run did not go on after the box";
 }
 
 TEST(MessageBox, WrapsAtWordsInsideTheWidthAndBreaksAWordLongerThanALine) {

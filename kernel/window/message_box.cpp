@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "base/translate.h"
 #include "kernel/drawing/text.h"
-#include "kernel/window/fenstergraf.h"
 
 namespace kernel {
 
@@ -69,19 +69,6 @@ struct Shown {
   Backend& b;
   ~Shown() { b.HideDialog(); }
 };
-
-void Open(MessageBoxState& s, Backend& b, const std::string& title, const std::string& message,
-          int originX, int originY, int areaW, int areaH) {
-  int screenW = 0, screenH = 0;
-  b.ScreenSize(screenW, screenH);
-  LayoutMessageBox(s, title, message, screenW, screenH);
-  const DialogStyle& style = *s.style;
-  const int w = s.canvas.width + 2 * style.frame;
-  const int h = s.canvas.height + 2 * style.frame + style.titleHeight;
-  b.ShowDialog(originX + (areaW - w) / 2, originY + (areaH - h) / 2, s.canvas.width, s.canvas.height,
-               s.title);
-  b.PresentDialog(s.canvas);
-}
 
 }  // namespace
 
@@ -204,21 +191,17 @@ bool MessageBoxEvent(MessageBoxState& s, const Event& e) {
   return true;
 }
 
-void ShowMessageBox(Kernel& k, const std::string& titleCp1252, const std::string& messageCp1252) {
-  Backend* b = k.backend;
-  // Ending, or with the dialog's window taken by a question: the stderr line must do.
-  const bool shown = b != nullptr && !k.quit && !k.dialog.asking && !k.dialogOpen;
-  if (b) b->ErrorReported(titleCp1252, messageCp1252, shown);
-  if (!shown) return;
-  MessageBoxState s;
-  int ox = 0, oy = 0, cw = 0, ch = 0;
-  b->MainClientOrigin(ox, oy);
-  b->MainClientSize(cw, ch);
-  Shown hide{*b};
-  Open(s, *b, titleCp1252, messageCp1252, ox, oy, cw, ch);
-  k.RunModal([&s] { return s.closed; }, [&](const Event& e) {
-    if (MessageBoxEvent(s, e) && !s.closed) b->PresentDialog(s.canvas);
-  });
+void OpenMessageBox(MessageBoxState& s, Backend& b, const std::string& title, const std::string& message,
+          int originX, int originY, int areaW, int areaH) {
+  int screenW = 0, screenH = 0;
+  b.ScreenSize(screenW, screenH);
+  LayoutMessageBox(s, title, message, screenW, screenH);
+  const DialogStyle& style = *s.style;
+  const int w = s.canvas.width + 2 * style.frame;
+  const int h = s.canvas.height + 2 * style.frame + style.titleHeight;
+  b.ShowDialog(originX + (areaW - w) / 2, originY + (areaH - h) / 2, s.canvas.width, s.canvas.height,
+               s.title);
+  b.PresentDialog(s.canvas);
 }
 
 void ShowMessageBox(Backend& backend, const std::string& titleCp1252,
@@ -228,7 +211,7 @@ void ShowMessageBox(Backend& backend, const std::string& titleCp1252,
   int screenW = 0, screenH = 0;
   backend.ScreenSize(screenW, screenH);
   Shown hide{backend};
-  Open(s, backend, titleCp1252, messageCp1252, 0, 0, screenW, screenH);
+  OpenMessageBox(s, backend, titleCp1252, messageCp1252, 0, 0, screenW, screenH);
   RunAlone(s, backend);
 }
 

@@ -38,8 +38,13 @@ void DrawMessageBox(MessageBoxState& s);
 // new present.
 bool MessageBoxEvent(MessageBoxState& s, const Event& e);
 
+// Lays out the box, shows it centred on the area (screen coordinates) and presents it.
+void OpenMessageBox(MessageBoxState& s, Backend& b, const std::string& titleCp1252,
+                    const std::string& messageCp1252, int originX, int originY, int areaW, int areaH);
+
 // Shows the box over the main window and waits until it is closed; the main window meanwhile
-// counts as inactive, as while a question is open. A close request ends the program.
+// counts as inactive, as while a question is open, and the run holds. A close request ends the
+// program. (With the kernel, in fenstergraf.cpp.)
 void ShowMessageBox(Kernel& k, const std::string& titleCp1252, const std::string& messageCp1252);
 // The same on a backend with no kernel running (an error that ended the program's run).
 void ShowMessageBox(Backend& backend, const std::string& titleCp1252,
