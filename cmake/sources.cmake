@@ -9,7 +9,7 @@ set(io_drawing_sources kernel/drawing/canvas.cpp kernel/drawing/draw.cpp kernel/
     kernel/drawing/world.cpp)
 set(io_backend_sources kernel/backend/headless_backend.cpp)
 set(io_window_sources kernel/window/eingabe.cpp kernel/window/eingabe_draw.cpp
-    kernel/window/fenstergraf.cpp kernel/window/notices.cpp kernel/window/screen.cpp)
+    kernel/window/fenstergraf.cpp kernel/window/message_box.cpp kernel/window/notices.cpp kernel/window/screen.cpp)
 set(io_physics_sources simulation/physics/geometry.cpp simulation/physics/model.cpp
     simulation/physics/events.cpp simulation/physics/sky.cpp
     simulation/physics/marks.cpp)

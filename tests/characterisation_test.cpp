@@ -110,8 +110,8 @@ class RecordingBackend : public kernel::HeadlessBackend {
     HeadlessBackend::SetMainCaption(text);
     o_.Caption(text);
   }
-  void ShowError(const std::string& title, const std::string& message) override {
-    HeadlessBackend::ShowError(title, message);
+  void ErrorReported(const std::string& title, const std::string& message, bool boxShown) override {
+    HeadlessBackend::ErrorReported(title, message, boxShown);
     o_.Error(title, message);
   }
   void FileWritten(const std::string& path) override {

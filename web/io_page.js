@@ -22,6 +22,8 @@ var IoWeb = {
     copyLink: ioTr('Link kopieren'), copyLinkAria: ioTr('Link mit den Antworten dieses Laufs kopieren'),
     linkCopied: ioTr('Der Link ist kopiert. Er startet einen Lauf mit denselben Antworten:'),
     linkToCopy: ioTr('Diesen Link markieren und kopieren. Er startet einen Lauf mit denselben Antworten:'),
+    linkFromDisk: ioTr('Die Seite ist als Datei geöffnet: Der Link startet den Lauf nur mit derselben Datei an derselben Stelle, also auf diesem Rechner. Für andere Rechner die Datei mitgeben und den Link dort neu kopieren.'),
+    linkNotYet: ioTr('Erst die Fragen beantworten: Der Link gibt die Antworten eines Laufs weiter.'),
     close: ioTr('Schließen'),
     answer: ioTr('Antwort'),
     badZoom: function(v) { return ioTr('„zoom=%1“ ist unbrauchbar (erlaubt: 1, 2, 3 oder 4). Das Bild wird nicht vergrößert.').replace('%1', v); }
@@ -32,6 +34,7 @@ var IoWeb = {
   zoom: 1,             // the page shows the program's pixels this many times enlarged (zoom=N)
   linkQuery: '',       // set by the program's io_make_link
   field: null,         // the dialog's text field, for on-screen keyboards
+  pointerTouch: false, // the last pointer on a canvas was a finger (or a pen), not a mouse
   kFieldRest: ' ',     // what the field holds between inputs: a deletion shows as a Backspace
 
   el: function(id) { return document.getElementById(id); },
@@ -111,6 +114,10 @@ var IoWeb = {
     ['io-main', 'io-dialog'].forEach(function(id, win) {
       var c = self.el(id);
       c.addEventListener('contextmenu', function(e) { e.preventDefault(); });
+      // The mouse events a tap brings follow its pointer events: they tell a finger.
+      ['pointerdown', 'pointermove'].forEach(function(type) {
+        c.addEventListener(type, function(e) { self.pointerTouch = e.pointerType !== 'mouse'; });
+      });
       c.addEventListener('mousemove', function(e) { self.onMouse(self.MOVE, win, e); });
       c.addEventListener('mousedown', function(e) { self.onMouse(self.DOWN, win, e); });
       c.addEventListener('mouseup', function(e) { self.onMouse(self.UP, win, e); });
@@ -190,6 +197,9 @@ var IoWeb = {
     var link = make(t.copyLink, t.copyLinkAria);
     link.className = 'io-tool';
     link.id = 'io-copy-link';
+    link.disabled = true;
+    link.title = t.linkNotYet;
+    this.linkButton = link;
     this.onTap(link, function() { self.copyLink(); });
 
     var box = this.el('io-dialog-box');
@@ -265,11 +275,27 @@ var IoWeb = {
                 getModifierState: function() { return false; }, preventDefault: function() {}});
   },
 
+  // The copy-link button takes taps once a run goes: its answers given, no question open.
+  updateLink: function() {
+    var b = this.linkButton;
+    if (!b) return;
+    var ready = !this.ended && !this.dialogShown && !!window.Module && !!Module._io_run_going &&
+                Module._io_run_going() !== 0;
+    if (b.disabled === ready) {
+      b.disabled = !ready;
+      b.title = ready ? '' : this.texts.linkNotYet;
+    }
+  },
+
   // A link with the answers of the run in progress, copied, and shown for copying by hand.
+  // It keeps the page's language and zoom.
   copyLink: function() {
-    if (!window.Module || !Module._io_make_link) return;
+    this.updateLink();
+    if (!window.Module || !Module._io_make_link || this.linkButton.disabled) return;
     Module._io_make_link();
-    var url = location.href.replace(/[?#].*$/, '') + '?' + this.linkQuery + (this.zoom !== 1 ? '&zoom=' + this.zoom : '');
+    var lang = new URLSearchParams(location.search).get('lang');
+    var url = location.href.replace(/[?#].*$/, '') + '?' + this.linkQuery + (this.zoom !== 1 ? '&zoom=' + this.zoom : '') +
+              (lang !== null ? '&lang=' + encodeURIComponent(lang) : '');
     var t = this.texts, old = this.el('io-link-box');
     if (old) old.remove();
     var box = document.createElement('div');
@@ -284,7 +310,14 @@ var IoWeb = {
     close.textContent = t.close;
     close.addEventListener('click', function() { box.remove(); });
     shown.addEventListener('keydown', function(e) { e.stopPropagation(); });
-    box.append(text, shown, close);
+    box.append(text, shown);
+    if (location.protocol === 'file:') {
+      var disk = document.createElement('p');
+      disk.id = 'io-link-disk';
+      disk.textContent = t.linkFromDisk;
+      box.append(disk);
+    }
+    box.append(close);
     this.el('io-errors').append(box);
     var byHand = function() {
       text.textContent = t.linkToCopy;
@@ -355,6 +388,7 @@ var IoWeb = {
   },
 
   put: function(id, ptr, x, y, w, h) {
+    if (id === 'io-main') this.updateLink();
     var c = this.el(id);
     var data = new Uint8ClampedArray(HEAPU8.buffer, ptr, w * h * 4);
     c.getContext('2d').putImageData(new ImageData(data, w, h), x, y);
@@ -429,7 +463,7 @@ var IoWeb = {
     }
     this.push({type: type, window: win, x: x | 0, y: y | 0,
                buttons: e.buttons & 7, button: type === this.MOVE ? 0 : (bits[e.button] || 0),
-               mods: this.modifiers(e)});
+               mods: this.modifiers(e), touch: this.pointerTouch});
   },
 
   showDialog: function(x, y, w, h, caption) {
@@ -442,6 +476,7 @@ var IoWeb = {
     box.style.top = y * this.zoom + 'px';
     if (this.zoom !== 1) box.style.transform = 'scale(' + this.zoom + ')';
     box.hidden = false;
+    if (this.linkButton) this.linkButton.disabled = true;
     var form = this.el('io-dialog-form');
     if (form) {
       form.style.left = box.style.left;
@@ -494,6 +529,7 @@ var IoWeb = {
 
   end: function() {
     this.ended = true;
+    if (this.linkButton) this.linkButton.disabled = true;
     this.events = [];
     this.hideDialog();
     this.el('io-ended').hidden = false;

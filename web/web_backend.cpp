@@ -23,7 +23,8 @@ EM_JS(void, io_set_client_size, (int w, int h), { IoWeb.setClientSize(w, h); });
 EM_JS(int, io_poll, (int* fields, char* text, int textCap), {
   var e = IoWeb.events.shift();
   if (!e) return 0;
-  var f = [e.type, e.window | 0, e.key | 0, e.mods | 0, e.x | 0, e.y | 0, e.buttons | 0, e.button | 0];
+  var f = [e.type, e.window | 0, e.key | 0, e.mods | 0, e.x | 0, e.y | 0, e.buttons | 0, e.button | 0,
+           e.touch ? 1 : 0];
   for (var i = 0; i < f.length; ++i) HEAP32[(fields >> 2) + i] = f[i];
   stringToUTF8(e.text || "", text, textCap);
   return 1;
@@ -122,7 +123,7 @@ void WebBackend::SleepMicros(std::int64_t us) {
 }
 
 bool WebBackend::PollEvent(Event& e) {
-  int f[8];
+  int f[9];
   char text[64];
   if (!io_poll(f, text, sizeof text)) return false;
   idleWaits_ = 0;
@@ -135,6 +136,7 @@ bool WebBackend::PollEvent(Event& e) {
   e.y = f[5];
   e.buttons = static_cast<std::uint8_t>(f[6]);
   e.button = static_cast<std::uint8_t>(f[7]);
+  e.touch = f[8] != 0;
   if (e.type == Event::Type::Text) {
     e.text = Utf8ToCp1252(text, /*dropUnmapped=*/true);
     if (e.text.empty()) return PollEvent(e);

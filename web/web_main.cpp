@@ -237,6 +237,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE double io_time_step() { return simulation.model.
 // Whether the perceived telescope row shows Io now (what a student watches for).
 extern "C" EMSCRIPTEN_KEEPALIVE int io_io_seen() { return simulation.scene.PrevVisiblePerceived ? 1 : 0; }
 
+// Whether a run goes, its questions answered: the page's copy-link button waits for it.
+extern "C" EMSCRIPTEN_KEEPALIVE int io_run_going() {
+  return !simulation.model.FirstStep && !simulation.run.InStart ? 1 : 0;
+}
+
 // The query of a link that sets up a run like the one in progress; the page reads it from
 // IoWeb.linkQuery (its copy-link button).
 extern "C" EMSCRIPTEN_KEEPALIVE void io_make_link() {

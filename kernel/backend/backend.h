@@ -39,6 +39,7 @@ struct Event {
   int x = 0, y = 0;             // mouse: client coordinates; Resize: new client size
   std::uint8_t buttons = 0;     // mouse: kButton* bits held after the event
   std::uint8_t button = 0;      // MouseDown/MouseUp: the button that changed
+  bool touch = false;           // mouse: made by a finger on a touch screen, not a mouse
 
   bool IsKeyboard() const { return type == Type::KeyDown || type == Type::Text; }
   bool IsMouse() const {
@@ -85,8 +86,13 @@ class Backend {
 
   // Full path of the running executable.
   virtual std::string ExecutablePath() = 0;
-  // An error message box (the caller writes the stderr line itself).
+  // The platform's own error message box, for errors before the program has a window of its
+  // own (the caller writes the stderr line itself).
   virtual void ShowError(const std::string& titleCp1252, const std::string& messageCp1252) = 0;
+  // An error the kernel reports: boxShown when it is shown in the kernel's message box (in the
+  // dialog window, whose keys close it), otherwise on stderr alone. A test backend records it.
+  virtual void ErrorReported(const std::string& /*titleCp1252*/, const std::string& /*messageCp1252*/,
+                             bool /*boxShown*/) {}
   // A file the program has just written in full (a snapshot). A desktop leaves it where it
   // is; the browser offers it as a download.
   virtual void FileWritten(const std::string& /*path*/) {}

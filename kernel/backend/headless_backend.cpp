@@ -97,6 +97,14 @@ bool HeadlessBackend::PollEvent(Event& e) {
     e = Event{};
     return true;
   }
+  if (closeBox_ && dialogShown) {
+    closeBox_ = false;
+    e = Event{};
+    e.type = Event::Type::KeyDown;
+    e.window = WindowId::Dialog;
+    e.key = kVkReturn;
+    return true;
+  }
   if (!script_.empty()) {
     const Scripted& s = script_.front();
     if (Deliverable(s)) {
@@ -199,6 +207,12 @@ void HeadlessBackend::HideDialog() { dialogShown = false; }
 void HeadlessBackend::ShowError(const std::string& title, const std::string& m) {
   errorTitles.push_back(title);
   errors.push_back(m);
+}
+
+void HeadlessBackend::ErrorReported(const std::string& title, const std::string& m, bool boxShown) {
+  errorTitles.push_back(title);
+  errors.push_back(m);
+  if (boxShown && closeMessageBoxes) closeBox_ = true;
 }
 
 }  // namespace kernel

@@ -72,7 +72,10 @@ class HeadlessBackend : public Backend {
   int dialogX = 0, dialogY = 0, dialogW = 0, dialogH = 0;
   std::string dialogCaption;
   Canvas lastDialogFrame;
-  std::vector<std::string> errors;  // messages of ShowError
+  std::vector<std::string> errors;  // messages of ShowError and ErrorReported
+  // A user who closes each message box the kernel shows at once, with Enter; off, the
+  // script closes them (a keyboard event for the dialog).
+  bool closeMessageBoxes = true;
   std::vector<std::string> errorTitles;
   long long presents = 0;            // PresentMain and PresentMainRects calls
   Rect lastPresent;                 // rectangle of the last present (a list's bounding box)
@@ -100,6 +103,7 @@ class HeadlessBackend : public Backend {
   void HideDialog() override;
   std::string ExecutablePath() override { return exePath; }
   void ShowError(const std::string& title, const std::string& message) override;
+  void ErrorReported(const std::string& title, const std::string& message, bool boxShown) override;
 
  private:
   bool Deliverable(const Scripted& s) const;
@@ -111,6 +115,7 @@ class HeadlessBackend : public Backend {
   std::int64_t lastDeliveredMicros_ = kStartMicros;
   std::int64_t pendingPause_ = 0;
   std::deque<Scripted> script_;
+  bool closeBox_ = false;  // the Enter that closes a message box is due
 };
 
 }  // namespace kernel

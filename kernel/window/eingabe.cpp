@@ -179,6 +179,17 @@ void MouseDown(EingabeState& s, const Event& e) {
   using P = EingabeState::Pressed;
   if (e.button != kButtonLeft) return;
   if (EditRect(s).Contains(e.x, e.y)) {
+    // A finger cannot place the caret between two characters: a tap in the edit brings up
+    // the keyboard and leaves the answer as it stands, selected as the question came, so the
+    // first key typed replaces it, as with the keyboard alone.
+    if (e.touch) {
+      if (s.focus != EingabeState::Focus::Edit) {  // coming from a button: as Tab enters it
+        s.focus = EingabeState::Focus::Edit;
+        s.anchor = 0;
+        MoveCaret(s, TextLength(s), true);
+      }
+      return;
+    }
     const bool extend = (e.modifiers & kModShift) != 0 && s.focus == EingabeState::Focus::Edit;
     s.focus = EingabeState::Focus::Edit;
     MoveCaret(s, BoundaryAt(s, e.x), extend);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "kernel/backend/backend.h"
 #include "kernel/drawing/canvas.h"
@@ -41,6 +42,7 @@ struct DialogStyle {
   DialogFont label{"MS Sans Serif", 15, true};
   DialogFont form{"MS Sans Serif", 11, true};  // the edit and the buttons
   DialogFont tip{"MS Sans Serif", 11, false};
+  DialogFont message{"MS Sans Serif", 15, true};  // the text of an error message box
   // The window: the client area, the frame on the left, right and bottom, the title bar above
   // the client, below the top frame.
   int clientHeight = 167;
@@ -190,5 +192,8 @@ int EditTextLeft(const EingabeState& s);
 void DrawEingabeDialog(EingabeState& s);
 // One of the style's fonts.
 const Font& GetDialogFont(const DialogFont& font);
+// A bevelled button with its picture (the check mark, or the stop sign) and caption.
+void DrawDialogButton(Canvas& c, const DialogStyle& style, Rect r, std::string_view caption,
+                      bool isDefault, bool focused, bool down, bool check);
 
 }  // namespace kernel

@@ -71,8 +71,10 @@ void DrawStopSign(Canvas& c, const DialogStyle& style, int left, int top) {
   }
 }
 
-void DrawButton(Canvas& c, const DialogStyle& style, Rect r, std::string_view caption, bool isDefault,
-                bool focused, bool down, bool check) {
+}  // namespace
+
+void DrawDialogButton(Canvas& c, const DialogStyle& style, Rect r, std::string_view caption,
+                      bool isDefault, bool focused, bool down, bool check) {
   Bevel(c, r, isDefault ? style.ink : style.outline, isDefault ? style.ink : style.dark);
   const Rect in = Shrink(r, 1);
   c.FillRect(in.x, in.y, in.x + in.w, in.y + in.h, down ? style.faceDown : style.face);
@@ -109,6 +111,8 @@ void DrawButton(Canvas& c, const DialogStyle& style, Rect r, std::string_view ca
     }
   }
 }
+
+namespace {
 
 void DrawEdit(EingabeState& s, Canvas& c) {
   const DialogStyle& style = *s.style;
@@ -221,8 +225,8 @@ void DrawEingabeDialog(EingabeState& s) {
   c.FillRect(0, 0, c.width, c.height, style.paper);
   DrawLabel(s, c, now);
   DrawEdit(s, c);
-  DrawButton(c, style, now.ok, Tr(kOkCaption), true, now.okFocus, now.okDown, true);
-  DrawButton(c, style, now.esc, Tr(kEscCaption), false, now.escFocus, now.escDown, false);
+  DrawDialogButton(c, style, now.ok, Tr(kOkCaption), true, now.okFocus, now.okDown, true);
+  DrawDialogButton(c, style, now.esc, Tr(kEscCaption), false, now.escFocus, now.escDown, false);
   if (s.hoverEsc) {
     DrawTip(s, c, Tr(kEscHint));
   } else if (s.hintOn && s.pointerIn) {

@@ -14,6 +14,7 @@
 #include "kernel/drawing/palette.h"
 #include "kernel/drawing/snapshot.h"
 #include "kernel/drawing/text.h"
+#include "kernel/window/message_box.h"
 #include "base/translate.h"
 
 namespace kernel {
@@ -324,7 +325,35 @@ void ReportError(Kernel& k, const std::string& messageCp1252) {
   if (!k.backend) return;
   const std::string box =
       IsValidUtf8(messageCp1252) ? Utf8ToCp1252(messageCp1252) : messageCp1252;
-  k.backend->ShowError(k.ProgramName, box);
+  ShowMessageBox(k, k.ProgramName, box);
+}
+
+// The message box (kernel/window/message_box.h) over the main window, its run held.
+void ShowMessageBox(Kernel& k, const std::string& titleCp1252, const std::string& messageCp1252) {
+  Backend* b = k.backend;
+  // Ending, or with the dialog's window taken by a question: the stderr line must do.
+  const bool shown = b != nullptr && !k.quit && !k.dialog.asking && !k.dialogOpen;
+  if (b) b->ErrorReported(titleCp1252, messageCp1252, shown);
+  if (!shown) return;
+  MessageBoxState s;
+  int ox = 0, oy = 0, cw = 0, ch = 0;
+  b->MainClientOrigin(ox, oy);
+  b->MainClientSize(cw, ch);
+  struct Shown {
+    Backend& b;
+    ~Shown() { b.HideDialog(); }
+  } hide{*b};
+  OpenMessageBox(s, *b, titleCp1252, messageCp1252, ox, oy, cw, ch);
+  // The run holds until the box is closed, wherever in a step it was opened: the ticks that
+  // come meanwhile find no step to make.
+  struct Held {
+    Kernel& k;
+    Proc step;
+    ~Held() { k.StepProc = std::move(step); }
+  } held{k, std::exchange(k.StepProc, [] {})};
+  k.RunModal([&s] { return s.closed; }, [&](const Event& e) {
+    if (MessageBoxEvent(s, e) && !s.closed) b->PresentDialog(s.canvas);
+  });
 }
 
 void PresentChanges(Kernel& k) {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "base/cp1252.h"
 #include "base/numbers.h"
@@ -39,9 +40,18 @@ class BatchBackend : public kernel::HeadlessBackend {
 
   void ShowDialog(int x, int y, int w, int h, const std::string& caption) override {
     HeadlessBackend::ShowDialog(x, y, w, h, caption);
+    // An error's box is no question: stderr has the error, the box closes at once.
+    if (std::exchange(errorBox_, false)) return;
     asked = true;
     PushQuit(0);  // a close request while the dialog waits ends the program
   }
+  void ErrorReported(const std::string& title, const std::string& message, bool boxShown) override {
+    HeadlessBackend::ErrorReported(title, message, boxShown);
+    errorBox_ = boxShown;
+  }
+
+ private:
+  bool errorBox_ = false;
 };
 
 // A batch run stopped by Ctrl+C, a hang-up or a kill request still ends in the orderly way,

@@ -11,6 +11,7 @@
 #include "kernel/backend/backend.h"
 #include "kernel/backend/platform.h"
 #include "kernel/window/fenstergraf.h"
+#include "kernel/window/message_box.h"
 #include "simulation/app/batch.h"
 #include "simulation/app/cli.h"
 #include "simulation/app/setup.h"
@@ -113,7 +114,12 @@ int main(int argc, char** argv) {
     const std::string message = Utf8(e.what());
     std::fprintf(stderr, "Io: %s\n", message.c_str());
     // Started from a menu, nobody sees stderr.
-    backend->ShowError("Io", kernel::Utf8ToCp1252(message));
+    try {
+      kernel::ShowMessageBox(*backend, "Io", kernel::Utf8ToCp1252(message));
+    } catch (const kernel::ProgramTerminated&) {
+    } catch (const std::exception&) {
+      // No window for the box either: the line on stderr stands alone.
+    }
     return sim::kExitFailure;
   }
 }

@@ -242,6 +242,78 @@ const cases = [
     return errors;
   }],
 
+  ['"Link kopieren" waits for the answers, keeps the language, and from disk says where its link works', async (browser, url) => {
+    const errors = [];
+    const disabled = (page) => page.$eval('#io-copy-link', (b) => b.disabled);
+    const linkBox = (page) => page.$eval('#io-link-box', (b) => ({
+      link: b.querySelector('input').value, disk: !!b.querySelector('#io-link-disk'), text: b.textContent}));
+    // Served, in English: no link before the questions are answered, nor while they are asked anew.
+    const {page, problems} = await c.openPage(browser, viewport);
+    await page.goto(url + '?lang=en', {waitUntil: 'load'});
+    await c.waitFor(page, 'the dialog', c.dialogShown);
+    if (!await disabled(page)) errors.push('the button takes clicks while the first question waits');
+    await page.$eval('#io-copy-link', (b) => { b.disabled = false; b.click(); b.disabled = true; });
+    await page.tap('#io-copy-link').catch(() => {});
+    if (await page.$('#io-link-box')) errors.push('a link was given before the questions were answered');
+    await c.answerDefaults(page, 3, ['250']);
+    await c.waitFor(page, 'the button to take clicks', () => !document.getElementById('io-copy-link').disabled)
+      .catch(() => errors.push('the button stays disabled once the run goes'));
+    await page.click('#io-copy-link');
+    await c.waitFor(page, 'the link', () => document.querySelector('#io-link-box input'));
+    const served = await linkBox(page);
+    const base = page.url().replace(/[?#].*$/, '');
+    if (!served.link.startsWith(base + '?factor=250&') || !served.link.endsWith('&steps=10&lang=en'))
+      errors.push(`the link is ${served.link}`);
+    if (served.disk) errors.push('a served page says its link works only from disk');
+    await page.click('#io-link-box button');
+    await page.keyboard.press('Escape');
+    await c.waitFor(page, 'the questions of a new run', c.dialogShown);
+    if (!await disabled(page)) errors.push('the button takes clicks while a new run\'s questions wait');
+    if (problems.length) errors.push('problems:\n  ' + problems.join('\n  '));
+    await page.close();
+
+    // Io.html from disk: the link says it works with this file where it is opened.
+    const lone = await c.openPage(browser, viewport);
+    await lone.page.goto(loneSingleFile('?factor=40&view=inertial&steps=20'), {waitUntil: 'load'});
+    await c.waitFor(lone.page, 'the run', () => window.Module && Module.calledRun && Module._io_sim_time() > 0);
+    await c.waitFor(lone.page, 'the button to take clicks', () => !document.getElementById('io-copy-link').disabled);
+    await lone.page.click('#io-copy-link');
+    await c.waitFor(lone.page, 'the link', () => document.querySelector('#io-link-box input'));
+    const disk = await linkBox(lone.page);
+    if (!disk.link.startsWith('file://') || !disk.disk || !/nur mit derselben Datei an derselben Stelle/.test(disk.text))
+      errors.push('from disk: ' + JSON.stringify(disk));
+    if (lone.problems.length) errors.push('from disk: problems:\n  ' + lone.problems.join('\n  '));
+    await lone.page.close();
+    return errors;
+  }],
+
+  ['by touch, the first key typed into a question replaces its default, as with the keyboard', async (browser, url) => {
+    const errors = [];
+    const {page, problems} = await c.openPage(browser, {width: 1024, height: 768, hasTouch: true, isMobile: true});
+    await page.goto(url, {waitUntil: 'load'});
+    await c.waitFor(page, 'the first question', c.dialogShown);
+    await c.sleep(150);
+    // A tap into the edit box, where a user taps to bring up the keyboard, then "1000" typed on it.
+    await tapDialog(page, Math.floor(await page.$eval('#io-dialog', (cv) => cv.width) / 2), 75);
+    for (const ch of '1000') { await page.keyboard.sendCharacter(ch); await c.sleep(30); }
+    await c.sleep(100);
+    const submit = () => page.$eval('#io-dialog-form', (f) => f.requestSubmit());
+    await submit();
+    // The other two answers as they stand.
+    for (let i = 0; i < 2; ++i) {
+      await c.sleep(300);
+      await c.waitFor(page, 'the next question', c.dialogShown);
+      await c.sleep(150);
+      await submit();
+    }
+    await c.waitFor(page, 'the run', () => Module._io_sim_time() > 0);
+    const query = await page.evaluate(() => { Module._io_make_link(); return IoWeb.linkQuery; });
+    if (!query.startsWith('factor=1000&')) errors.push('the run started with ' + query);
+    if (problems.length) errors.push('problems:\n  ' + problems.join('\n  '));
+    await page.close();
+    return errors;
+  }],
+
   ['on a tablet and a phone every button is inside the page, none overlaps another or the picture', async (browser, url) => {
     const errors = [];
     for (const [width, height] of [[1024, 768], [768, 1024], [390, 844]]) {
