@@ -233,6 +233,30 @@ std::vector<Moment> RunWithKeys(iotest::Program& p,
   return moments;
 }
 
+// On a phone's narrow picture a notice wider than it breaks at its blanks into lines that
+// all stand whole inside the picture, the first words too.
+TEST(NarrowNotices, ALongNoticeWrapsInsideThePicture) {
+  kernel::HeadlessBackend backend{390, 844};
+  backend.quitWhenScriptDone = false;
+  kernel::Kernel k;
+  kernel::InitModules(k, "/opt/io/Io");
+  kernel::CreateMainWindow(k, backend);
+  Canvas& picture = k.surface.canvas;
+  picture.FillRect(0, 0, picture.width, picture.height, kBlue);
+  kernel::PresentChanges(k);
+  const std::string line =
+      "Tag 12.25   Bildpause 32 ms   Zeitschritt 0.05 Tage   vorw\xE4rts   keine Aufnahme";
+  kernel::ShowNotice(k, "info", line);
+  kernel::PresentChanges(k);
+  const Canvas& screen = backend.screen;
+  const Rect all{0, 0, screen.width, screen.height};
+  for (const char* part : {"Tag 12.25", "Bildpause 32 ms", "Zeitschritt 0.05 Tage", "keine Aufnahme"})
+    EXPECT_TRUE(ShowsText(screen, part, kWhite, all)) << part;
+  const Rect d = DiffBox(screen, picture);
+  EXPECT_GE(d.x, 1) << "the box's left edge inside the picture";
+  EXPECT_GE(d.h, 2 * kernel::TextHeight(TextFont())) << "more than one line";
+}
+
 TEST(RunNotices, ASavedSnapshotIsNamedForTwoSecondsAndAFailedOneIsNot) {
   {
     iotest::Program p;

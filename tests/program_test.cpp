@@ -785,6 +785,56 @@ TEST(Snapshots, CoverTheWholeWindowAtAnySize) {
   }
 }
 
+// A tablet turned from landscape to portrait mid-run: the picture is drawn whole at the new
+// size at once (paused too), the same as a run at that size shows the step, and the run goes
+// on at its time.
+TEST(Resize, TheWholePictureIsDrawnAtTheNewSizeAndTheRunGoesOn) {
+  for (bool paused : {false, true}) {
+    SCOPED_TRACE(paused ? "paused" : "running");
+    Program p;
+    p.backend.SetClientSize(1024, 768);
+    iotest::WriteFile(p.exeDir / "p.par", "Drehen\nInertialsystem\n1000\nn\nj\nj\nn\n1\n");
+    if (paused) p.backend.PushText("p", kernel::WindowId::Main, kT0);
+    p.backend.PushResize(768, 1024, kT0 + kSecond);
+    p.backend.PushText("x", kernel::WindowId::Main, kT0 + 2 * kSecond);
+    ASSERT_EQ(p.RunLogged({"p.par"}), 0);
+    const kernel::Surface& shown = p.kernel.surface;
+    ASSERT_EQ(shown.canvas.width, 768);
+    ASSERT_EQ(shown.canvas.height, 1024);
+
+    // The run's time never went back, and it stepped on after the turn unless paused.
+    const std::vector<const iotest::StepRecord*> steps = p.Steps();
+    ASSERT_GE(steps.size(), 3u);
+    int after = 0;
+    for (std::size_t i = 1; i < steps.size(); ++i) {
+      EXPECT_EQ(steps[i]->simTimeBefore, steps[i - 1]->simTimeAfter) << i;
+      after += steps[i]->microsBefore > kT0 + kSecond;
+    }
+    if (!paused) EXPECT_GE(after, 5);
+
+    // The step the picture shows, drawn as a first step on a fresh frame of the new size.
+    kernel::Kernel k2;
+    k2.surface = shown;
+    sim::Simulation fresh;
+    fresh.model = p.sim.model;
+    fresh.scene.Background = p.sim.scene.Background;
+    fresh.scene.IoColor = p.sim.scene.IoColor;
+    fresh.scene.ShadowColor = p.sim.scene.ShadowColor;
+    fresh.setup.FactorText = p.sim.setup.FactorText;
+    sim::BeginRun(fresh, k2);
+    fresh.model.SimTime = p.sim.run.DrawnTime;
+    sim::SimulationStep(fresh, k2);
+    // The velocity ratio is written from a run's second step on: its line is left out.
+    const int lh = shown.LineHeight, ratioY = shown.MaxY() - 3 * lh;
+    int differing = 0;
+    for (int y = 0; y < 1024; ++y) {
+      if (y > ratioY - lh && y < ratioY + lh) continue;
+      for (int x = 0; x < 768; ++x) differing += PixelAt(shown, x, y) != PixelAt(k2.surface, x, y);
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 TEST(Snapshots, HundredthIsNamedWithThreeDigits) {
   Program p;
   iotest::WriteFile(p.exeDir / "p.par", kSampleParams);

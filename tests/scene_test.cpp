@@ -311,7 +311,7 @@ TEST_F(SceneTest, VelocityRatioIsCentredOnItsLineAndCoversThePreviousOne) {
   const int h = CellHeight();
   const int top = MaxY() - 3 * LineHeight() - h / 2;
   for (double ratio : {-0.0123, 0.5, std::nan("")}) {
-    ShowVelocityRatio(surface, ratio);
+    ShowVelocityRatio(surface, scene, ratio);
     kernel::Canvas expected = ExpectedFrame();
     ExpectText(expected, 0, top, VelocityRatioText(ratio), paletteState.LightRed);
     EXPECT_EQ(Differences(Screen(), expected), 0) << ratio;
@@ -662,6 +662,144 @@ TEST_F(SceneRunTest, TinyScreenGivesFiniteSizes) {
       }
       Steps(3);
       EXPECT_GE(RowLabelX(surface, scene, scene.IoOrbitRadius), MaxX() / 2 + 50);
+    }
+  }
+}
+
+// Ink pixels: those that are not the background's black.
+int InkCount(const kernel::Canvas& c, kernel::Color black, kernel::Color ink) {
+  int n = 0;
+  for (kernel::Color px : c.pixels) n += px == ink && px != black;
+  return n;
+}
+
+// The legend, the speed line, the row labels and the velocity ratio stay whole while the
+// bodies move over and past them for a whole orbit of Jupiter at a large step.
+TEST_F(SceneRunTest, FixedTextsStayWholeWhileBodiesPassOverThem) {
+  Screen().Resize(1024, 768, 0);
+  for (bool coRotating : {false, true}) {
+    SCOPED_TRACE(coRotating ? "co-rotating" : "inertial");
+    StartRun(coRotating);
+    model.TimeStep = 2.5;
+    const kernel::Canvas frame = Screen();
+    const kernel::Color black = Pal(paletteState.Black);
+    std::vector<std::size_t> ink;
+    for (std::size_t i = 0; i < frame.pixels.size(); ++i)
+      if (frame.pixels[i] != black) ink.push_back(i);
+    ASSERT_GT(ink.size(), 1000u);
+    int eaten = 0, ratioDamaged = 0;
+    for (int step = 0; step < 1800; ++step) {
+      SimulationStep(sim, kern);
+      for (std::size_t i : ink) eaten += Screen().pixels[i] != frame.pixels[i];
+      if (step == 0) continue;
+      // The ratio line as the kernel writes it, centred on its line.
+      kernel::Canvas ratio;
+      ratio.Resize(300, CellHeight(), black);
+      ExpectText(ratio, 0, 0, VelocityRatioText(run.ShownRatio), paletteState.LightRed);
+      const int top = MaxY() - 3 * LineHeight() - CellHeight() / 2;
+      for (int y = 0; y < ratio.height; ++y)
+        for (int x = 0; x < ratio.width; ++x)
+          ratioDamaged += ratio.GetPixel(x, y) != black &&
+                          Screen().GetPixel(x, top + y) != ratio.GetPixel(x, y);
+    }
+    EXPECT_EQ(eaten, 0);
+    EXPECT_EQ(ratioDamaged, 0);
+  }
+}
+
+// On small and portrait screens every text lies whole inside the picture, apart from the
+// others, and outside everything the scene and the telescope rows ever draw; the rows stay
+// apart from the scene and from each other; Jupiter's whole orbit is on the screen.
+TEST_F(SceneRunTest, SmallScreensKeepTextsRowsAndSceneApart) {
+  const int sizes[][2] = {{640, 360}, {480, 270}, {640, 300}, {390, 844}, {390, 700},
+                          {844, 390}, {640, 480}};
+  const kernel::Color black = Pal(paletteState.Black);
+  // A text's ink rendered alone.
+  const auto inkOf = [&](std::string_view text, int color) {
+    kernel::Canvas c;
+    c.Resize(1200, 40, black);
+    ExpectText(c, 0, 0, text, color);
+    return InkCount(c, black, Pal(color));
+  };
+  int legendInk = 0;
+  for (const char* line : kLegend) legendInk += inkOf(line, paletteState.LightGray);
+  const int fullLabels = inkOf(kTrueLabel, scene.IoColor) + inkOf(kPerceivedLabel, scene.IoColor);
+  const int shortLabels = inkOf("        wahr", scene.IoColor) + inkOf("wahrgenommen", scene.IoColor);
+  const double ratio = -0.0414;
+  const int speedInk = inkOf(" cSim = c/" + setup.FactorText, paletteState.LightRed) +
+                       inkOf(VelocityRatioText(ratio), paletteState.LightRed);
+
+  for (const auto& size : sizes) {
+    for (bool coRotating : {false, true}) {
+      const int w = size[0], h = size[1];
+      SCOPED_TRACE(testing::Message() << w << "x" << h << (coRotating ? " co-rotating" : " inertial"));
+      Screen().Resize(w, h, 0);
+      StartRun(coRotating);
+      ShowVelocityRatio(surface, scene, ratio);
+      const kernel::Canvas texts = Screen();
+
+      // Whole and apart: every text's ink is all there.
+      EXPECT_EQ(InkCount(texts, black, Pal(paletteState.LightGray)), legendInk);
+      EXPECT_EQ(InkCount(texts, black, Pal(paletteState.LightRed)), speedInk);
+      const int labels = InkCount(texts, black, Pal(scene.IoColor));
+      EXPECT_TRUE(labels == fullLabels || labels == shortLabels) << labels;
+
+      // The texts' cells: per colour, each band of rows with its ink, as wide as its ink.
+      std::vector<kernel::Rect> cells;
+      for (int color : {paletteState.LightGray, paletteState.LightRed, scene.IoColor}) {
+        kernel::Rect band;
+        for (int y = 0; y <= h; ++y) {
+          kernel::Rect row;
+          for (int x = 0; y < h && x < w; ++x)
+            if (texts.GetPixel(x, y) == Pal(color)) row = kernel::Union(row, {x, y, 1, 1});
+          if (!row.Empty()) {
+            band = kernel::Union(band, row);
+          } else if (!band.Empty()) {
+            cells.push_back({band.x - 1, band.y - 1, band.w + 2, band.h + 2});
+            band = {};
+          }
+        }
+      }
+      ASSERT_GE(cells.size(), 4u);
+
+      // Everything the scene and each row draw over a whole orbit of Jupiter, never erased.
+      kernel::Surface sceneOnly = surface, rows[2] = {surface, surface};
+      for (kernel::Surface* t : {&sceneOnly, &rows[0], &rows[1]})
+        t->canvas.FillRect(0, 0, w, h, black);
+      int ioX[2] = {0, 0};
+      int outside = 0;
+      for (double t = 0; t < 4400; t += 1.3) {
+        model.SimTime = t;
+        model.FirstStep = true;
+        const Evaluation real = ComputeBodies(model, false);
+        ApplyEvaluation(model, real, false);
+        PlaceBodies(sceneOnly, scene, model, real);
+        UpdateScene(sceneOnly, scene, model);
+        const ScreenPoint j = scene.JupiterScreen;
+        outside += j.x < 0 || j.y < 0 || j.x >= w || j.y >= h;
+        const Evaluation seen = ComputeBodies(model, true);
+        DrawTelescopeStrip(rows[0], scene, model, 0, 0, real.DiscScale, false, true, ioX[0],
+                           real.Moons[kIo].OccultAngle);
+        DrawTelescopeStrip(rows[1], scene, model, 1, 0, seen.DiscScale, false, true, ioX[1],
+                           seen.Moons[kIo].OccultAngle);
+      }
+      EXPECT_EQ(outside, 0) << "Jupiter off the screen";
+      const auto drawnBox = [&](const kernel::Canvas& c) {
+        kernel::Rect box;
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x)
+            if (c.GetPixel(x, y) != black) box = kernel::Union(box, {x, y, 1, 1});
+        return box;
+      };
+      const kernel::Rect sceneBox = drawnBox(sceneOnly.canvas);
+      const kernel::Rect rowBox[2] = {drawnBox(rows[0].canvas), drawnBox(rows[1].canvas)};
+      EXPECT_FALSE(kernel::Overlap(rowBox[0], rowBox[1]));
+      for (const kernel::Rect& r : rowBox) EXPECT_FALSE(kernel::Overlap(r, sceneBox));
+      for (const kernel::Rect& cell : cells) {
+        EXPECT_FALSE(kernel::Overlap(cell, sceneBox)) << "text at " << cell.x << "," << cell.y;
+        for (const kernel::Rect& r : rowBox)
+          EXPECT_FALSE(kernel::Overlap(cell, r)) << "text at " << cell.x << "," << cell.y;
+      }
     }
   }
 }

@@ -1,10 +1,13 @@
 // Set-up: names taken from the executable's path, and the parameter file's format.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
 
+#include "kernel/drawing/palette.h"
+#include "kernel/drawing/text.h"
 #include "kernel/window/fenstergraf.h"
 #include "base/ioerror.h"
 #include "simulation/physics/model.h"
@@ -277,6 +280,38 @@ TEST(Questions, ARefusedFactorIsAskedAgainWithTheReasonUnderIt) {
       EXPECT_TRUE(ShowsRefusal(be.frames[i], c.refusals[i])) << i << ": " << c.refusals[i];
     EXPECT_TRUE(k.Started) << "the run began";
   }
+}
+
+// Io.inf on a phone's narrow screen: its long lines wrap at their blanks, so every word
+// stands whole on the screen under the questions.
+TEST(InfoText, LongLinesWrapOnANarrowScreen) {
+  iotest::TempDir dir;
+  iotest::WorkingDir cwd(dir.path());
+  const std::string line =
+      "  Pfeil links/rechts: langsamer/schneller    Pfeil hoch/runter: feinere/grobere Schritte";
+  iotest::WriteFile(dir / "Io.inf", "\nKopf\n" + line + "\n");
+  kernel::Kernel k;
+  kernel::InitModules(k, "/opt/io/Io");
+  kernel::Surface& s = k.surface;
+  s.canvas.Resize(390, 844, 0);
+  s.ScreenWidth = 390;
+  s.ScreenHeight = 844;
+  kernel::InitPalette(s);
+  kernel::SetTextFont(s, "Courier", 10, 0);
+  kernel::SetTextBackground(s, s.palette.Black);
+  const kernel::Color white = s.palette.Palette[static_cast<std::size_t>(s.palette.White)];
+  const auto ink = [&](const kernel::Canvas& c) {
+    return static_cast<int>(std::count(c.pixels.begin(), c.pixels.end(), white));
+  };
+  const int before = ink(s.canvas);
+  sim::Simulation sim;
+  sim::ShowInfoFile(sim, k);
+  kernel::Canvas alone;
+  alone.Resize(1200, 60, 0);
+  const kernel::Font& font = kernel::DrawingFont(s);
+  kernel::DrawTextRaw(alone, font, 0, 0, "Kopf", white, nullptr);
+  kernel::DrawTextRaw(alone, font, 0, 20, line, white, nullptr);
+  EXPECT_EQ(ink(s.canvas) - before, ink(alone));
 }
 
 }  // namespace

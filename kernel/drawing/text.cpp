@@ -137,6 +137,30 @@ void SetTextAlign(Surface& s, std::uint8_t h, std::uint8_t v) {
 
 void SetTextBackground(Surface& s, int index) { s.text.TextBackground = index; }
 
+std::vector<std::string> WrapText(const Font& font, const std::string& text, int width) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t start = text.find_first_not_of(' ', pos);
+    if (start == std::string::npos) break;
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    // The blanks before the word: the text's own indent on its first line.
+    const std::string gap = text.substr(pos, start - pos);
+    if (!line.empty() && TextWidth(font, line + gap + word) > width) {
+      lines.push_back(line);
+      line = word;
+    } else {
+      line += gap + word;
+    }
+    pos = end;
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(line);
+  return lines;
+}
+
 void TextAt(Surface& s, int x, int y, const std::string& text, int color) {
   Canvas& canvas = s.canvas;
   const Color savedBrush = canvas.brushColor;

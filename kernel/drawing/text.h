@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kernel/drawing/surface.h"
 
@@ -21,6 +22,9 @@ int PointsToPixels(int points);
 
 int TextWidth(const Font& font, std::string_view cp1252);   // sum of the glyph advances
 int TextHeight(const Font& font);                           // the cell: ascent + descent
+// Splits `text` at blanks into lines no wider than `width` (a word wider than that alone);
+// the blanks where a line breaks go.
+std::vector<std::string> WrapText(const Font& font, const std::string& text, int width);
 // Draws with the cell's top-left corner at (left, top); background fills the whole cell
 // when given.
 void DrawTextRaw(Canvas& canvas, const Font& font, int left, int top, std::string_view cp1252,

@@ -1,6 +1,8 @@
 #include "kernel/window/notices.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace kernel {
 
@@ -20,11 +22,48 @@ void CopyRect(Canvas& to, const Canvas& from, Rect r) {
   }
 }
 
+// A notice wider than the picture allows is broken into lines: between its parts (which it
+// separates by three blanks) first, within a part at its blanks where one alone is too wide.
+std::vector<std::string> NoticeLines(const Font& font, const std::string& text, int room) {
+  if (TextWidth(font, text) <= room) return {text};
+  const std::string separator = "   ";
+  std::vector<std::string> lines;
+  std::string line;
+  const auto add = [&](const std::string& l) {
+    if (TextWidth(font, l) <= room) {
+      lines.push_back(l);
+      return;
+    }
+    for (std::string& part : WrapText(font, l, room)) lines.push_back(std::move(part));
+  };
+  for (std::size_t pos = 0; pos <= text.size();) {
+    std::size_t end = text.find(separator, pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string part = text.substr(pos, end - pos);
+    if (!line.empty() && TextWidth(font, line + separator + part) > room) {
+      add(line);
+      line = part;
+    } else {
+      line = line.empty() ? part : line + separator + part;
+    }
+    pos = end + separator.size();
+  }
+  if (!line.empty()) add(line);
+  return lines;
+}
+
+// The room for a notice's text on a picture `width` wide.
+int TextRoom(int width) { return std::max(1, width - 2 * kMargin - 2 * kPadX); }
+
 // The box as laid out, before clipping: drawing clips itself.
-void DrawNotice(Canvas& c, const Font& font, const Notice& n, const Rect& box) {
+void DrawNotice(Canvas& c, const Font& font, const Notice& n, const Rect& box, int room) {
   c.FillRect(box.x, box.y, box.x + box.w, box.y + box.h, kFrameColor);
   c.FillRect(box.x + 1, box.y + 1, box.x + box.w - 1, box.y + box.h - 1, kBoxColor);
-  DrawTextRaw(c, font, box.x + kPadX, box.y + kPadY, n.text, n.color, nullptr);
+  int top = box.y + kPadY;
+  for (const std::string& line : NoticeLines(font, n.text, room)) {
+    DrawTextRaw(c, font, box.x + kPadX, top, line, n.color, nullptr);
+    top += TextHeight(font);
+  }
 }
 
 // The boxes as laid out (drawing clips itself) and as clipped to the picture.
@@ -32,9 +71,18 @@ void LayOut(const Font& font, int width, int height, const std::vector<Notice>& 
             std::vector<Rect>& laid, std::vector<Rect>& boxes) {
   laid.clear();
   int top = kMargin;
-  const int h = TextHeight(font) + 2 * kPadY;
+  const int room = TextRoom(width);
   for (const Notice& n : notices) {
-    const int w = TextWidth(font, n.text) + 2 * kPadX;
+    int w = TextWidth(font, n.text);
+    int lines = 1;
+    if (w > room) {
+      w = 0;
+      const std::vector<std::string> wrapped = NoticeLines(font, n.text, room);
+      for (const std::string& line : wrapped) w = std::max(w, TextWidth(font, line));
+      lines = static_cast<int>(wrapped.size());
+    }
+    w += 2 * kPadX;
+    const int h = lines * TextHeight(font) + 2 * kPadY;
     laid.push_back({width - kMargin - w, top, w, h});
     top += h + kGap;
   }
@@ -127,7 +175,8 @@ const Canvas& ComposeNotices(NoticeBoard& b, const Canvas& picture, std::vector<
   for (std::size_t i = 0; i < b.notices.size(); ++i) {
     const bool covered = std::any_of(rects.begin(), rects.begin() + static_cast<std::ptrdiff_t>(changedUnder),
                                      [&](const Rect& r) { return Overlap(r, laid[i]); });
-    if (fresh || relaid || covered) DrawNotice(b.composed, font, b.notices[i], laid[i]);
+    if (fresh || relaid || covered)
+      DrawNotice(b.composed, font, b.notices[i], laid[i], TextRoom(picture.width));
   }
   b.composed.TakeDirty();  // nobody presents the copy's own marks
   b.shown.swap(boxes);

@@ -287,7 +287,21 @@ void ShowInfoFile(Simulation& s, kernel::Kernel& k) {
   pal.Black = pal.White;  // WriteLine writes in the colour Black holds
   try {
     kernel::SetTextCursor(surface, 0, 0);
-    for (const std::string& line : lines) kernel::WriteLine(surface, line);
+    // Lines wider than the screen wrap at their blanks, each part under the line's indent.
+    const kernel::Font& font = kernel::DrawingFont(surface);
+    const int width = surface.MaxX() + 1;
+    for (const std::string& line : lines) {
+      // Lines after the first start a character in.
+      const int free = width - surface.text.CursorX;
+      if (kernel::TextWidth(font, line) <= free) {
+        kernel::WriteLine(surface, line);
+        continue;
+      }
+      const std::string indent(std::min(line.find_first_not_of(' '), line.size()), ' ');
+      const int room = std::max(1, width - surface.CharWidth - kernel::TextWidth(font, indent));
+      for (const std::string& part : kernel::WrapText(font, line.substr(indent.size()), room))
+        kernel::WriteLine(surface, indent + part);
+    }
   } catch (...) {
     pal.Black = black;
     throw;

@@ -68,28 +68,6 @@ void DrawMarker(Surface& s, int x, int y, bool start, int size, int color) {
   }
 }
 
-// Splits `text` at blanks into lines no wider than `width` (a word wider than that alone).
-std::vector<std::string> Wrap(const kernel::Font& font, const std::string& text, int width) {
-  std::vector<std::string> lines;
-  std::string line;
-  std::size_t pos = 0;
-  while (pos <= text.size()) {
-    std::size_t blank = text.find(' ', pos);
-    if (blank == std::string::npos) blank = text.size();
-    const std::string word = text.substr(pos, blank - pos);
-    const std::string joined = line.empty() ? word : line + " " + word;
-    if (!line.empty() && kernel::TextWidth(font, joined) > width) {
-      lines.push_back(line);
-      line = word;
-    } else {
-      line = joined;
-    }
-    pos = blank + 1;
-  }
-  if (!line.empty() || lines.empty()) lines.push_back(line);
-  return lines;
-}
-
 // The plot: the eclipses' lateness against the mean period, and k * D(t) through it. `a` is
 // the room for it with its tick labels and axis titles.
 void DrawPlot(Surface& s, const MeasureState& measure, const ModelConstants& constants,
@@ -113,7 +91,7 @@ void DrawPlot(Surface& s, const MeasureState& measure, const ModelConstants& con
     const int left = a.left + 6 * charWidth;
     kernel::DrawLine(s, left, a.top, left, a.bottom, axisColor);
     kernel::DrawLine(s, left, a.bottom, a.right, a.bottom, axisColor);
-    std::vector<std::string> lines = Wrap(font, ReasonText(m.reason), a.right - left - 2 * charWidth);
+    std::vector<std::string> lines = kernel::WrapText(font, ReasonText(m.reason), a.right - left - 2 * charWidth);
     kernel::SetTextAlign(s, 1, 2);
     const int top = (a.top + a.bottom) / 2 - static_cast<int>(lines.size()) * lineHeight / 2;
     for (std::size_t i = 0; i < lines.size(); ++i)
@@ -445,7 +423,7 @@ void DrawMeasurementScreen(Surface& s, const MeasureState& measure,
   const std::string hint = kernel::Tr("Weiter mit beliebiger Taste");
   int y = margin;
   kernel::SetTextAlign(s, 0, 2);
-  for (const std::string& line : Wrap(font, title, textWidth)) {
+  for (const std::string& line : kernel::WrapText(font, title, textWidth)) {
     kernel::TextAt(s, margin, y, line, pal.White);
     y += lh;
   }
@@ -463,7 +441,7 @@ void DrawMeasurementScreen(Surface& s, const MeasureState& measure,
   const int plotTop = y + lh / 2;
 
   // From the bottom: the result line, the table of the last events, then the plot.
-  const std::vector<std::string> result = Wrap(font, ResultLine(measure, lightSpeed), textWidth);
+  const std::vector<std::string> result = kernel::WrapText(font, ResultLine(measure, lightSpeed), textWidth);
   int bottom = h - margin - static_cast<int>(result.size()) * lh;
   kernel::SetTextAlign(s, 0, 2);
   for (std::size_t i = 0; i < result.size(); ++i)

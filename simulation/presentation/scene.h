@@ -1,10 +1,12 @@
 // The picture: the fixed frame of a run, the moving bodies, the telescope rows.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/rect.h"
 #include "kernel/drawing/surface.h"
 #include "simulation/physics/model.h"
 #include "simulation/presentation/key_table.h"
@@ -16,8 +18,41 @@ struct ScreenPoint {
   int x = 0, y = 0;
 };
 
+// A text of the picture that moving shapes must leave whole: where it was drawn, how, and
+// the cell it covers.
+struct SceneText {
+  int x = 0, y = 0;
+  std::uint8_t alignV = 0;
+  std::string text;
+  int color = 0;
+  kernel::Rect cell;
+};
+
+// What a step drew or erased in the scene and the telescope rows: a disc's box, a line or a
+// quadrilateral.
+struct SceneShape {
+  enum class Kind { Box, Line, Quad } kind = Kind::Box;
+  ScreenPoint p[4];
+  kernel::Rect box;
+};
+
 struct SceneState {
   int Background = 0, IoColor = 15, ShadowColor = 8;
+  // The layout of the frame: the size it was drawn for (a window of another size needs it
+  // drawn anew), the bodies' sizes in the scene against those of a large screen, the
+  // telescope rows' centre x and their centre lines (true, perceived), where the labels start
+  // and which labels they are.
+  int FrameWidth = 0, FrameHeight = 0;
+  double BodyScale = 1;
+  int RowX = 0;
+  int RowY[2] = {0, 0};
+  int LabelX = 0;
+  bool ShortLabels = false;
+  // The texts to keep whole (legend, speed line, row labels, the velocity ratio and the sky's
+  // date once shown), and the shapes this step drew or erased.
+  std::vector<SceneText> Texts;
+  SceneText Ratio, SkyTime;
+  std::vector<SceneShape> Touched;
   ScreenPoint SunScreen;
   int JupiterPixels = 0;
   double JupiterRadius = 0;
@@ -46,6 +81,7 @@ struct SceneState {
 struct FrameView {
   bool CoRotating = false, ShowTrue = true, ShowPerceived = true;
   std::string FactorText;  // after " cSim = c/"
+  bool Sky = false;        // a line for the date under the legend
 };
 
 // A world point on the surface, through its viewport and world window.
@@ -56,9 +92,11 @@ void ClearToBlack(kernel::Surface& s);
 // and the row labels, and lays down the frame's geometry in the scene (Io's orbit, the
 // shadow, Jupiter's place where it stands still).
 void DrawFrame(kernel::Surface& s, SceneState& scene, const FrameView& view);
-void ShowVelocityRatio(kernel::Surface& s, double ratio);
+void ShowVelocityRatio(kernel::Surface& s, SceneState& scene, double ratio);
 // The real sky: the step's date and time (UT) under the key legend.
-void ShowSkyTime(kernel::Surface& s, const SceneState& scene, const std::string& text);
+void ShowSkyTime(kernel::Surface& s, SceneState& scene, const std::string& text);
+// Draws again every text a shape of this step touched, and forgets the shapes.
+void RestoreTexts(kernel::Surface& s, SceneState& scene);
 // Places the bodies of the true evaluation on the screen (scene.EarthScreen ...), Jupiter and
 // its shadow only where they move.
 void PlaceBodies(const kernel::Surface& s, SceneState& scene, const ModelState& m,
@@ -66,7 +104,7 @@ void PlaceBodies(const kernel::Surface& s, SceneState& scene, const ModelState& 
 // Moves the bodies from their last places to the scene's new ones.
 void UpdateScene(kernel::Surface& s, SceneState& scene, const ModelState& m);
 // One telescope row, `row` 0 the true one and 1 the perceived one above it.
-void DrawTelescopeStrip(kernel::Surface& s, const SceneState& scene, const ModelState& m, int row,
+void DrawTelescopeStrip(kernel::Surface& s, SceneState& scene, const ModelState& m, int row,
                         int prevScale, int scale, bool prevVisible, bool visible, int& ioX,
                         double occultAngle);
 
@@ -75,11 +113,20 @@ void DrawTelescopeStrip(kernel::Surface& s, const SceneState& scene, const Model
 // to the same length, so their ends line up.
 inline constexpr std::string_view kTrueRowLabel = kernel::TrLater("        wahre Io-Stellung");
 inline constexpr std::string_view kPerceivedRowLabel = kernel::TrLater("wahrgenommene Io-Stellung");
+// The same, short, for a narrow screen.
+// TRANSLATORS: as the labels above, padded to the same length; at most 12 characters.
+inline constexpr std::string_view kTrueRowLabelShort = kernel::TrLater("        wahr");
+inline constexpr std::string_view kPerceivedRowLabelShort = kernel::TrLater("wahrgenommen");
+
+// Screens at least this large keep the layout the picture always had; smaller ones get
+// each part in a place of its own.
+inline constexpr int kFullLayoutWidth = 1024, kFullLayoutHeight = 768;
 
 // The velocity ratio line as ShowVelocityRatio writes it. A ratio that is not a finite
 // number gives a dashed placeholder instead of a number.
 std::string VelocityRatioText(double ratio);
-// Screen x at which the two row labels start (right of Io's farthest place in a row).
+// Screen x at which the two row labels start (right of Io's farthest place in a row) in the
+// full layout.
 int RowLabelX(const kernel::Surface& s, const SceneState& scene, double ioOrbitRadius);
 
 }  // namespace sim

@@ -188,11 +188,21 @@ kernel::Surface MeasurementPicture(const Simulation& s, const kernel::Kernel& k,
   return picture;
 }
 
+void DrawMeasurementOnWindow(Simulation& s, kernel::Kernel& k) {
+  kernel::Surface picture = MeasurementPicture(s, k, true);
+  k.surface.canvas = std::move(picture.canvas);
+  k.surface.canvas.MarkAllDirty();
+  s.run.MeasureWidth = k.surface.canvas.width;
+  s.run.MeasureHeight = k.surface.canvas.height;
+}
+
 void ShowMeasurementScreen(Simulation& s, kernel::Kernel& k) {
   kernel::Surface picture = MeasurementPicture(s, k, true);
   s.measure.savedCanvas = std::move(k.surface.canvas);
   k.surface.canvas = std::move(picture.canvas);
   k.surface.canvas.MarkAllDirty();
+  s.run.MeasureWidth = k.surface.canvas.width;
+  s.run.MeasureHeight = k.surface.canvas.height;
   s.measure.screenShown = true;
 }
 
@@ -279,9 +289,12 @@ bool ApplyKey(Simulation& s, kernel::Kernel& k, int key) {
   return true;
 }
 
-void BeginRun(Simulation& s, kernel::Kernel& k) {
+namespace {
+
+// The fixed frame at the window's size, with the real sky's orbits.
+void DrawRunFrame(Simulation& s, kernel::Kernel& k) {
   ModelState& m = s.model;
-  const FrameView view{m.CoRotating, m.ShowTrue, m.ShowPerceived, s.setup.FactorText};
+  const FrameView view{m.CoRotating, m.ShowTrue, m.ShowPerceived, s.setup.FactorText, m.Sky};
   DrawFrame(k.surface, s.scene, view);
   // The real sky's orbits, one revolution of each from the run's start.
   for (std::vector<ScreenPoint>& orbit : s.scene.SkyOrbits) orbit.clear();
@@ -295,21 +308,22 @@ void BeginRun(Simulation& s, kernel::Kernel& k) {
         s.scene.SkyOrbits[body].push_back(ToScreen(k.surface, p.x, p.y));
       }
   }
-  ResetObservations(s.observations);
-  s.run.SingleStep = false;
-  s.run.ShownDay = m.SimTime;
-  m.FirstStep = true;
-  m.Direction = 1;
 }
 
-void SimulationStep(Simulation& s, kernel::Kernel& k) {
-  ModelState& m = s.model;
+// The bodies at m.SimTime drawn on the main window (erasing their last places unless
+// m.FirstStep), the telescope rows, and every text they touched drawn again; whether Io
+// shows in the perceived row.
+bool DrawStep(Simulation& s, kernel::Kernel& k, ModelState& m) {
   SceneState& scene = s.scene;
   kernel::Surface& surface = k.surface;
   const Evaluation real = ComputeBodies(m, false);
   ApplyEvaluation(m, real, false);
 
-  if (!m.FirstStep) ShowVelocityRatio(surface, real.RelVelocity / m.LightSpeed);
+  if (!m.FirstStep) {
+    s.run.ShownRatio = real.RelVelocity / m.LightSpeed;
+    s.run.RatioShown = true;
+    ShowVelocityRatio(surface, scene, s.run.ShownRatio);
+  }
   PlaceBodies(surface, scene, m, real);
   if (m.Sky) {
     const double ut = sky::UTFromTT(m.SkyEpoch + m.SimTime);
@@ -341,10 +355,45 @@ void SimulationStep(Simulation& s, kernel::Kernel& k) {
     scene.PrevVisiblePerceived = seenIo.Visible;
     scene.PrevDiscScalePerceived = seen.DiscScale;
   }
-  TrackPerceivedRow(s.observations, m.SimTime, seenIo.Visible, m.Direction);
+  RestoreTexts(surface, scene);
+  return seenIo.Visible;
+}
 
+}  // namespace
+
+void BeginRun(Simulation& s, kernel::Kernel& k) {
+  ModelState& m = s.model;
+  DrawRunFrame(s, k);
+  ResetObservations(s.observations);
+  s.run.SingleStep = false;
+  s.run.StepDrawn = false;
+  s.run.RatioShown = false;
+  s.run.ShownDay = m.SimTime;
+  m.FirstStep = true;
+  m.Direction = 1;
+}
+
+void SimulationStep(Simulation& s, kernel::Kernel& k) {
+  ModelState& m = s.model;
+  s.run.DrawnTime = m.SimTime;
+  s.run.StepDrawn = true;
+  const bool ioSeen = DrawStep(s, k, m);
+  TrackPerceivedRow(s.observations, m.SimTime, ioSeen, m.Direction);
   s.run.ShownDay = m.SimTime;
   AdvanceTime(s);
+}
+
+void FitToWindow(Simulation& s, kernel::Kernel& k) {
+  const kernel::Canvas& canvas = k.surface.canvas;
+  if (canvas.width == s.scene.FrameWidth && canvas.height == s.scene.FrameHeight) return;
+  DrawRunFrame(s, k);
+  if (!s.run.StepDrawn) return;
+  // The step the picture showed, drawn as a run's first one; the model goes on untouched.
+  ModelState shown = s.model;
+  shown.SimTime = s.run.DrawnTime;
+  shown.FirstStep = true;
+  DrawStep(s, k, shown);
+  if (s.run.RatioShown) ShowVelocityRatio(k.surface, s.scene, s.run.ShownRatio);
 }
 
 namespace {
@@ -355,6 +404,10 @@ void RunTick(Simulation& s, kernel::Kernel& k) {
   if (!k.Started || run.Aborted) CallStartProc(s, k);
   if (!RunIsLive(s, k)) return;
   if (s.measure.screenShown) {
+    // The screen at the window's new size.
+    const kernel::Canvas& canvas = k.surface.canvas;
+    if (canvas.width != run.MeasureWidth || canvas.height != run.MeasureHeight)
+      DrawMeasurementOnWindow(s, k);
     if (kernel::KeyWaiting(k)) {
       const RunKey* key = FindRunKey(kernel::TakeKey(k));
       CloseMeasurementScreen(s, k);
@@ -362,10 +415,13 @@ void RunTick(Simulation& s, kernel::Kernel& k) {
       if (key && key->action == KeyAction::OwnMeasure) {
         s.observations.ownPage = !s.observations.ownPage;
         ShowMeasurementScreen(s, k);
+      } else {
+        FitToWindow(s, k);
       }
     }
     return;
   }
+  FitToWindow(s, k);
   if (kernel::KeyWaiting(k) && run.Paused) {
     PauseOff(s, k);
     kernel::TakeKey(k);

@@ -58,10 +58,15 @@ void SimulationStep(Simulation& s, kernel::Kernel& k);
 
 // A new run on the main window: draws the fixed frame and takes its geometry into the model.
 void BeginRun(Simulation& s, kernel::Kernel& k);
+// A window whose size changed since the frame was drawn gets the whole picture at its size:
+// the frame laid out anew and the bodies of the step it showed; the run's time goes on.
+void FitToWindow(Simulation& s, kernel::Kernel& k);
 
 // Key "m": the measurement screen over the picture; CloseMeasurementScreen puts the picture
 // back as it was.
 void ShowMeasurementScreen(Simulation& s, kernel::Kernel& k);
+// The measurement screen drawn anew over the whole window (its size changed).
+void DrawMeasurementOnWindow(Simulation& s, kernel::Kernel& k);
 void CloseMeasurementScreen(Simulation& s, kernel::Kernel& k);
 
 // The measurement screen drawn on a surface of its own, made like the main window's.

@@ -341,6 +341,29 @@ const cases = [
     return errors;
   }],
 
+  ['a tablet turned mid-run shows the whole picture at its new size at once, and the run goes on', async (browser, url) => {
+    const errors = [];
+    const {page, problems} = await c.openPage(browser, {width: 1024, height: 768, hasTouch: true, isMobile: true});
+    await page.goto(url + '?factor=1000&view=inertial&steps=1', {waitUntil: 'load'});
+    await c.waitFor(page, 'the buttons', () => document.querySelectorAll('#io-keys button').length > 0);
+    await c.sleep(1500);
+    await page.setViewport({width: 768, height: 1024, hasTouch: true, isMobile: true});
+    await c.sleep(1000);
+    const shown = await c.canvasPixels(page);
+    if (shown.width !== 768) errors.push(`the picture is ${shown.width} pixels wide after the turn`);
+    // White is only the row labels and Io: the window's blank colour never shows.
+    let white = 0;
+    for (let i = 0; i < shown.rgba.length; i += 4)
+      white += shown.rgba[i] === 255 && shown.rgba[i + 1] === 255 && shown.rgba[i + 2] === 255;
+    if (white > 3000) errors.push(`${white} white pixels after the turn: a part of the picture stayed blank`);
+    await c.sleep(500);
+    const later = await c.canvasPixels(page);
+    if (later.rgba.equals(shown.rgba)) errors.push('the run stood still after the turn');
+    if (problems.length) errors.push('problems:\n  ' + problems.join('\n  '));
+    await page.close();
+    return errors;
+  }],
+
   ['touch at zoom=2: the dialog by its text field (input events) and taps on OK; the run by taps on the buttons', async (browser, url) => {
     const errors = [];
     const {page, problems} = await c.openPage(browser, {width: 1024, height: 768, hasTouch: true, isMobile: true});
