@@ -11,7 +11,8 @@ set(io_backend_sources kernel/backend/headless_backend.cpp)
 set(io_window_sources kernel/window/eingabe.cpp kernel/window/eingabe_draw.cpp
     kernel/window/fenstergraf.cpp kernel/window/notices.cpp kernel/window/screen.cpp)
 set(io_physics_sources simulation/physics/geometry.cpp simulation/physics/model.cpp
-    simulation/physics/events.cpp simulation/physics/sky.cpp)
+    simulation/physics/events.cpp simulation/physics/sky.cpp
+    simulation/physics/vsop87_data.cpp)
 set(io_presentation_sources simulation/presentation/scene.cpp simulation/presentation/measure.cpp)
 set(io_run_sources simulation/run/runcontrol.cpp simulation/run/eventlog.cpp)
 set(io_app_sources simulation/app/batch.cpp simulation/app/cli.cpp simulation/app/setup.cpp)

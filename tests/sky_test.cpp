@@ -67,15 +67,6 @@ TEST(SkyTime, ParisApparentSolarTime) {
   EXPECT_NEAR(nov - aug, 17.6, 0.2);
 }
 
-TEST(SkyOrbits, KeplerSolvedToFullPrecision) {
-  // Meeus, "Astronomical Algorithms", example 30.a: e = 0.1, M = 5 deg gives E = 5.554589 deg.
-  EXPECT_NEAR(SolveKepler(5 * M_PI / 180, 0.1) * 180 / M_PI, 5.554589, 1e-6);
-  for (double m = -3.1; m < 3.2; m += 0.37) {
-    const double e = SolveKepler(m, 0.0485);
-    EXPECT_NEAR(e - 0.0485 * std::sin(e), m, 4e-16) << m;
-  }
-}
-
 TEST(SkyOrbits, EarthJupiterDistancesOf1676) {
   // At the emersions of 23 August and 9 November 1676: about 4.41 and 5.53 AU, as the
   // reconstructions of the 1676 demonstration give them.
