@@ -154,8 +154,8 @@ TEST(SkyEvents, WithinTheRoundingOfPublishedPredictions) {
   ASSERT_EQ(count[0], 11);
   ASSERT_EQ(count[1], 11);
   EXPECT_NEAR(sum[0] / count[0], 0, 10) << "eclipse starts";
-  // The occultation ends come 12.6 s early on average, against the tables' cone of visibility.
-  EXPECT_NEAR(sum[1] / count[1], 0, 15) << "occultation ends";
+  // Against Jupiter's flattened silhouette the ends of January 2019 would come 20-30 s early.
+  EXPECT_NEAR(sum[1] / count[1], 0, 10) << "occultation ends";
 }
 
 TEST(SkyPositions, MeeusExample44b) {

@@ -418,9 +418,13 @@ double ShadowDepth(double jdTT) {
 }
 
 double OccultDepth(double jdTT, const Vec3& observer) {
-  // The cone of the lines of sight from the observer that touch Jupiter's limb.
+  // The published tables time an occultation at the moment Io's centre meets the cone of
+  // visibility: the circular cone from the observer tangent to Jupiter's equatorial radius, not
+  // the flattened silhouette. Where the Earth sees Io's orbit opened by a few degrees, Io passes
+  // behind the limb a third of a radius off the equator, and the flattened edge would come up to
+  // 30 s earlier than the tables.
   const Vec3 sight = Sub(JupiterPosition(jdTT), observer);
-  return CylinderDepth(IoFromJupiter(jdTT), Unit(sight), JupiterPole(jdTT), Length(sight));
+  return CylinderDepth(IoFromJupiter(jdTT), Unit(sight), Vec3{}, Length(sight));
 }
 
 double ObservedTime(double tEmitted, double c) {

@@ -79,8 +79,8 @@ constexpr double kJupiterEquatorialKm = 71492;
 constexpr double kJupiterPolarKm = 66854;
 
 // How deep point d (from Jupiter's centre, AU) lies in the cylinder of Jupiter's flattened
-// section along direction `axis` (away from the light or the observer), for Jupiter's pole:
-// below 0 inside, 0 on the edge, above 0 outside; a point on the near side is outside. With a
+// section along direction `axis` (away from the light or the observer), for Jupiter's pole (a
+// zero pole: the round section of the equatorial radius): below 0 inside, 0 on the edge, above 0 outside; a point on the near side is outside. With a
 // finite `apex` (AU) the cylinder is the cone from a point that far before Jupiter's centre,
 // tangent to Jupiter: the shadow the Sun's centre casts, the limb as an observer sees it.
 double CylinderDepth(const Vec3& d, const Vec3& axis, const Vec3& pole,
@@ -89,7 +89,8 @@ double CylinderDepth(const Vec3& d, const Vec3& axis, const Vec3& pole,
 // 0 on the edge (the half-light moment), above 0 outside (in Jupiter equatorial radii of the
 // distance from the axis, scaled). Io in front of Jupiter is outside.
 double ShadowDepth(double jdTT);
-// Io behind Jupiter's disc as seen from `observer` at that time (the same measure).
+// Io behind Jupiter's disc as seen from `observer` at that time (the same measure), against the
+// circular cone of visibility the published tables use.
 double OccultDepth(double jdTT, const Vec3& observer);
 
 // When the Earth sees light that left Io at tEmitted (TT), for the light speed c (AU/day):

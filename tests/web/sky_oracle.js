@@ -21,8 +21,9 @@ const jupiter = new Planet(require('astronomia/data/vsop87Bjupiter').default);
 // The Sun as the observer: Meeus computes the shadow as Jupiter's moons seen from the Sun.
 const sun = {position: () => ({lon: 0, lat: 0, range: 0})};
 
-// Meeus's X, Y are in the theory's unit of Jupiter's radius (71,398 km); the limb and the
-// shadow's edge are Jupiter's IAU equatorial and polar radii.
+// Meeus's X, Y are in the theory's unit of Jupiter's radius (71,398 km). The shadow's edge is
+// Jupiter's flattened section (IAU equatorial and polar radii); the limb is the circle of the
+// equatorial radius, as the published tables define their cone of visibility.
 const unitKm = 71398;
 const equatorial = 71492 / unitKm;
 const flattening = 71492 / 66854;
@@ -32,7 +33,8 @@ const kmPerAu = 149597870.7;
 function depth(jde, observer) {
   const io = jupitermoons.e5(jde, observer, jupiter)[0];
   if (io.z <= 0) return {value: 1, io};
-  return {value: Math.hypot(io.x, io.y * flattening) / equatorial - 1, io};
+  const squash = observer === sun ? flattening : 1;
+  return {value: Math.hypot(io.x, io.y * squash) / equatorial - 1, io};
 }
 
 function xyz(planet, jde) {
