@@ -274,8 +274,11 @@ TEST(Series, ALongRunKeepsAllEclipsesInTheFitAndAnEvenSpreadForThePlot) {
     s.model.SimTime += 1000;
     sim::CollectStepEvents(s.measure, s.log, k, s.model, from, i == 0);
   }
-  // Two eclipses a revolution of about 1.7699 days, seen after a delay of 24 to 36 days.
-  EXPECT_NEAR(s.measure.fit.Count(), 2 * 20000 / 1.7699, 25);
+  // Two eclipse timings a revolution of about 1.7699 days, seen after a delay of 24 to 36 days;
+  // one of them while Io is behind Jupiter's disc (the shadow and the disc overlap on Io's
+  // orbit), which is not measured.
+  EXPECT_NEAR(s.measure.fit.Count(), 20000 / 1.7699, 25);
+  EXPECT_NEAR(static_cast<double>(s.measure.hiddenEclipses), 20000 / 1.7699, 25);
   const sim::Measurement m = sim::CurrentMeasurement(s.measure);
   ASSERT_TRUE(m.valid);
   EXPECT_NEAR(m.factor, 1000, 1e-3);
@@ -284,11 +287,17 @@ TEST(Series, ALongRunKeepsAllEclipsesInTheFitAndAnEvenSpreadForThePlot) {
   ASSERT_LE(points.size(), sim::kMaxPlotPoints);
   EXPECT_LT(points.front().tObserved, 10);
   EXPECT_GT(points.back().tObserved, 20000 - 20 * 1.7699);
-  // Every stride-th eclipse, starts and ends alternating; the delay's change stretches the
-  // spacing by up to vRel/cSim, 0.091 here.
-  const double spacing = 1.7699 * static_cast<double>(s.measure.pointStride) / 2;
-  for (std::size_t i = 1; i < points.size(); ++i)
-    EXPECT_NEAR(points[i].tObserved - points[i - 1].tObserved, spacing, 0.12 * spacing);
+  // Every stride-th visible eclipse, one a revolution (where the visible one changes from the
+  // end to the start, one revolution may give two or none): stride revolutions apart, give or
+  // take one, and as many periods in time, which the delay's change stretches by up to
+  // vRel/cSim, 0.091 here.
+  const auto stride = static_cast<std::int32_t>(s.measure.pointStride);
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const std::int32_t revolutions = points[i].n - points[i - 1].n;
+    EXPECT_NEAR(revolutions, stride, 1);
+    EXPECT_NEAR(points[i].tObserved - points[i - 1].tObserved, 1.7699 * revolutions,
+                0.1 * 1.7699 * revolutions + 0.15);
+  }
   EXPECT_EQ(s.measure.recent.size(), sim::kRecentEvents);
   EXPECT_GT(s.measure.recent.back().tObserved, 19990);
 }
@@ -329,12 +338,15 @@ TEST(Series, AnEclipseCountsOnceAndATimingSeenAgainEntersOnce) {
     // Back and forth over most of it, in steps that end elsewhere.
     const SeriesRun again(c.factor, 0.07, {40, 5, 50, 30, 60});
     // The eclipses of one search over the whole span: each revolution once, every timing.
+    // The fit takes the timings the Earth can see.
     std::set<std::int64_t> revolutions;
-    int timings = 0;
+    int timings = 0, visible = 0;
     for (const sim::IoEvent& e : sim::FindEvents(straight.s.model, 172.8 / c.factor, 0, 60)) {
       if (!sim::IsEclipse(e.kind)) continue;
-      revolutions.insert(e.n);
       ++timings;
+      if (!e.visible) continue;
+      revolutions.insert(e.n);
+      ++visible;
     }
     if (c.seenAgain)
       EXPECT_GT(timings, 2 * static_cast<int>(revolutions.size()) + 2);
@@ -345,7 +357,8 @@ TEST(Series, AnEclipseCountsOnceAndATimingSeenAgainEntersOnce) {
     ASSERT_TRUE(a.valid) << static_cast<int>(a.reason);
     ASSERT_TRUE(b.valid) << static_cast<int>(b.reason);
     EXPECT_EQ(a.eclipses, static_cast<int>(revolutions.size()));
-    EXPECT_EQ(a.timings, timings);
+    EXPECT_EQ(a.timings, visible);
+    EXPECT_EQ(static_cast<int>(straight.s.measure.hiddenEclipses), timings - visible);
     EXPECT_GT(again.eventsMet, 2 * straight.eventsMet) << "the second run met them again";
     EXPECT_EQ(b.eclipses, a.eclipses);
     EXPECT_EQ(b.timings, a.timings);

@@ -54,7 +54,7 @@ struct SkyRun {
 
 TEST(SkyProgram, AnInteractiveRunMeetsTheRealEclipseAndShowsTheDate) {
   SkyRun run;
-  // 9 November 1676, from 16:00 UT: the emersion Paris saw comes at 17:12:46 UT.
+  // 9 November 1676, from 16:00 UT: the emersion Paris saw comes at 17:13:08 UT.
   run.Run("1676-11-09T16:00");
   const sim::ModelState& m = run.s.model;
   ASSERT_TRUE(m.Sky);
@@ -64,7 +64,7 @@ TEST(SkyProgram, AnInteractiveRunMeetsTheRealEclipseAndShowsTheDate) {
   for (const sim::IoEvent& e : run.s.measure.recent)
     if (e.kind == sim::EventKind::EclipseEnd) {
       seen = true;
-      EXPECT_NEAR(e.tObserved * 1440, 72.8, 0.1);  // 17:12:46 UT less 16:00 UT, in minutes
+      EXPECT_NEAR(e.tObserved * 1440, 73.14, 0.1);  // 17:13:08 UT less 16:00 UT, in minutes
     }
   EXPECT_TRUE(seen);
   EXPECT_GT(run.LitPixelsUnderTheLegend(), 100);

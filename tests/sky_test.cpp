@@ -3,6 +3,7 @@
 #include "simulation/physics/sky.h"
 
 #include "simulation/physics/model.h"
+#include "tests/support/visibility.h"
 
 #include <gtest/gtest.h>
 
@@ -239,6 +240,29 @@ TEST(SkyEvents, StepsFindWhatOneSearchFinds) {
   for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_NEAR(back[i].tObserved, whole[i].tObserved, 1e-9);
 }
 
+TEST(SkyEvents, ALongStepIsSearchedInPieces) {
+  // 500 days in one step (longer than one search reaches) and in steps of a day: the same events.
+  const double from = TTFromUT(JulianDay(2019, 6, 1));
+  const std::vector<IoEvent> whole = FindSkyEvents(kLightSpeed, from, from + 500, from);
+  std::vector<IoEvent> days;
+  for (int d = 0; d < 500; ++d)
+    for (const IoEvent& e : FindSkyEvents(kLightSpeed, from + d, from + d + 1, from)) days.push_back(e);
+  ASSERT_GT(days.size(), 1000u);
+  ASSERT_EQ(whole.size(), days.size());
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    EXPECT_EQ(whole[i].kind, days[i].kind);
+    EXPECT_EQ(whole[i].n, days[i].n);
+    EXPECT_NEAR(whole[i].tObserved, days[i].tObserved, 1e-9);
+  }
+}
+
+TEST(SkyEvents, VisibleUnlessTheOtherPhenomenonHidesIt) {
+  // A year from 2016: before opposition (8 March) the eclipse ends fall inside occultations,
+  // after it the starts; an occultation's start or end in the shadow cannot be seen either.
+  const double from = TTFromUT(JulianDay(2016, 1, 1));
+  iotest::ExpectVisibleUnlessTheOtherHidesIt(FindSkyEvents(kLightSpeed, from, from + 365, from), 10);
+}
+
 TEST(SkyEvents, ReducedLightSpeedDelaysByTheFactor) {
   // With the light ten times slower each eclipse is seen nine light times later.
   const double from = TTFromUT(JulianDay(2016, 3, 1));
@@ -295,7 +319,6 @@ TEST(SkyMeasurement, TooFewEclipsesOrNoChangeOfDistance) {
 
 TEST(SkyEvents, NoSearchOutsideTheTheoriesOrForUnusableSpans) {
   const double t = JulianDay(2016, 1, 1);
-  EXPECT_TRUE(FindSkyEvents(kLightSpeed, t, t + 500).empty());            // too long a step
   EXPECT_TRUE(FindSkyEvents(kLightSpeed, t, std::nan("")).empty());
   EXPECT_TRUE(FindSkyEvents(kLightSpeed / 5000, t, t + 3).empty());        // the Earth outruns it
   EXPECT_TRUE(FindSkyEvents(kLightSpeed, JulianDay(3100, 1, 1), JulianDay(3100, 1, 3)).empty());

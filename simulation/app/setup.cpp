@@ -191,7 +191,11 @@ void ReadParameterFile(Simulation& s) {
   in.SkipLine();
   const double factor = in.Number();
   double lightSpeed = 0;
-  if (!LightSpeedFor(s, factor, lightSpeed)) in.Fail(kernel::TrLater("Unbrauchbarer Verkleinerungsfaktor in Zeile %1: %2"));
+  if (!LightSpeedFor(s, factor, lightSpeed))
+    in.Fail(s.options.skyDate.empty()
+                ? kernel::TrLater("Unbrauchbarer Verkleinerungsfaktor in Zeile %1: %2")
+                : kernel::TrLater("Unbrauchbarer Verkleinerungsfaktor in Zeile %1: %2 (am wirklichen "
+                                  "Himmel gr\xF6\xDF" "er als 0 und h\xF6" "chstens 1000)"));
   setup.FactorText = FactorTextOf(factor);
   model.LightSpeed = lightSpeed;
   setup.AnswerTelescopeOnly = in.Answer();

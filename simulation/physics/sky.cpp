@@ -344,6 +344,11 @@ double DeltaTSeconds(double jd) {
   return -20 + 32 * u * u - 0.5628 * (2150 - y);
 }
 
+double FirstSkyMoment() { return TTFromUT(JulianDay(kFirstSkyYear, 1, 1)); }
+double LastSkyMoment() { return TTFromUT(JulianDay(kLastSkyYear + 1, 1, 1)); }
+std::string FirstSkyDateText() { return std::to_string(kFirstSkyYear) + "-01-01"; }
+std::string LastSkyDateText() { return std::to_string(kLastSkyYear) + "-12-31"; }
+
 double TTFromUT(double jdUT) {
   return jdUT + DeltaTSeconds(jdUT) / 86400;
 }
@@ -457,15 +462,16 @@ double EarthJupiterDistance(double jdTT) {
 
 bool SkySearchesSpan(double c, double tFrom, double tTo) {
   if (!std::isfinite(tFrom) || !std::isfinite(tTo) || !std::isfinite(c)) return false;
-  if (!(c >= kMinLightSpeed) || !(tFrom != tTo) || std::fabs(tTo - tFrom) > kMaxSkySpan) return false;
+  if (!(c >= kMinLightSpeed) || !(tFrom != tTo)) return false;
   // The theories' span, with the light time's room on either side.
   const double first = JulianDay(kFirstSkyYear - 1, 1, 1), last = JulianDay(kLastSkyYear + 1, 12, 31);
   return std::min(tFrom, tTo) > first && std::max(tFrom, tTo) < last;
 }
 
-std::vector<IoEvent> FindSkyEvents(double c, double tFrom, double tTo, double epoch) {
+namespace {
+
+std::vector<IoEvent> FindSkyEventsInSpan(double c, double tFrom, double tTo, double epoch) {
   std::vector<IoEvent> events;
-  if (!SkySearchesSpan(c, tFrom, tTo)) return events;
   const double lo = std::min(tFrom, tTo), hi = std::max(tFrom, tTo);
   const bool forward = tTo > tFrom;
   // The emitted times whose light can arrive in [lo, hi]: Io is never 0.01 AU from Jupiter.
@@ -487,6 +493,7 @@ std::vector<IoEvent> FindSkyEvents(double c, double tFrom, double tTo, double ep
     e.tEmitted = te - epoch;
     e.distance = EarthJupiterDistance(to);
     e.delay = to - te;
+    e.visible = IsEclipse(kind) ? !(OccultDepth(te, EarthPosition(to)) < 0) : !(ShadowDepth(te) < 0);
     events.push_back(e);
   };
 
@@ -509,6 +516,23 @@ std::vector<IoEvent> FindSkyEvents(double c, double tFrom, double tTo, double ep
     prevOccult = occ;
   }
   SortAsMet(events, forward);
+  return events;
+}
+
+}  // namespace
+
+std::vector<IoEvent> FindSkyEvents(double c, double tFrom, double tTo, double epoch) {
+  std::vector<IoEvent> events;
+  if (!SkySearchesSpan(c, tFrom, tTo)) return events;
+  // A long step in pieces of at most kMaxSkySpan days, each searched whole: no event is lost,
+  // and the light times stay within reach of a piece.
+  const double span = tTo - tFrom;
+  const double pieces = std::ceil(std::fabs(span) / kMaxSkySpan);
+  for (double i = 0; i < pieces; ++i) {
+    const double a = tFrom + span * (i / pieces), b = i + 1 == pieces ? tTo : tFrom + span * ((i + 1) / pieces);
+    std::vector<IoEvent> piece = FindSkyEventsInSpan(c, a, b, epoch);
+    events.insert(events.end(), piece.begin(), piece.end());
+  }
   return events;
 }
 

@@ -39,6 +39,12 @@ std::string MinuteText(const CivilTime& t);
 bool ParseSkyDate(const std::string& text, double& jdUT);
 constexpr int kFirstSkyYear = 1000;
 constexpr int kLastSkyYear = 2999;
+// The sky's span, Julian days TT: 1000-01-01 0h UT to the end of 2999-12-31 UT; and its first
+// and last day as the user reads them ("1000-01-01", "2999-12-31").
+double FirstSkyMoment();
+double LastSkyMoment();
+std::string FirstSkyDateText();
+std::string LastSkyDateText();
 
 // TT - UT in seconds, from Espenak and Meeus, "Polynomial Expressions for Delta T" (NASA, Five
 // Millennium Canon of Solar Eclipses), as a function of the Julian day (either scale).
@@ -102,8 +108,9 @@ double EarthJupiterDistance(double jdTT);
 
 // The events the Earth sees between observed times tFrom (included) and tTo (excluded), Julian
 // days TT, in the order a run from tFrom to tTo meets them. Times in the events are Julian days
-// TT; `epoch` is subtracted from them (a run's time is days since its start). Searches only for
-// spans of at most kMaxSkySpan days and light speeds of at least kMinLightSpeed.
+// TT; `epoch` is subtracted from them (a run's time is days since its start). A span longer than
+// kMaxSkySpan days is searched in pieces of at most that; light speeds below kMinLightSpeed and
+// times outside the theories' span give none.
 std::vector<IoEvent> FindSkyEvents(double c, double tFrom, double tTo, double epoch = 0);
 bool SkySearchesSpan(double c, double tFrom, double tTo);
 constexpr double kMaxSkySpan = 400;

@@ -30,6 +30,7 @@ struct MeasureState {
   std::vector<PlotPoint> points;
   std::size_t pointStride = 1;
   std::size_t eclipsesSeen = 0;
+  std::size_t hiddenEclipses = 0;  // eclipse timings the Earth could not see: not measured
   SearchedSpans searched;         // an eclipse found in them again is not added again
   std::vector<IoEvent> recent;    // the last events of every kind, oldest first
   bool screenShown = false;

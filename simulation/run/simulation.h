@@ -52,6 +52,7 @@ struct RunState {
   std::int32_t FilmCount = 0;  // the number of the last film started
   bool BatchRecordingStarted = false;  // --record: tried once, at the batch run's first step
   bool InStart = false;  // a StartProc call of RunStep is under way (nested ticks skip it)
+  bool AtSkyEnd = false;  // the last step stopped at the first or last moment of the sky
 };
 
 // The answers and names that set-up keeps from run to run.
