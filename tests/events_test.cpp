@@ -306,7 +306,7 @@ TEST_F(Events, EmptyAndUnsearchableSpans) {
   EXPECT_TRUE(FindEvents(5, 5).empty());
   EXPECT_TRUE(FindEvents(0, std::nan("")).empty());
   EXPECT_TRUE(FindEvents(0, 1e12).empty());
-  EXPECT_TRUE(FindEvents(0, 1e8).empty());  // longer than any step a run takes
+  EXPECT_TRUE(FindEvents(0, 1e8).empty());  // longer than any step the search takes
   SetFactor(-2);  // light running backwards is still a delay the search can follow
   const std::vector<IoEvent> events = FindEvents(0, 20);
   EXPECT_GT(events.size(), 30u);

@@ -172,10 +172,10 @@ TEST(MeasurementScreen, ResultLineAfterARunAndANewSeriesAfterEsc) {
   ASSERT_TRUE(std::regex_match(
       line, m, std::regex(R"(Gemessen aus (\d+) Verfinsterungen: cSim = c/2\.50 \(eingestellt: c/2\.50\))")))
       << line;
-  // An eclipse a revolution of about 1.77 days, its start and its end both in the fit.
+  // An eclipse a revolution of about 1.77 days; of its start and its end the one the Earth can
+  // see (the other falls while Io is behind Jupiter's disc) in the fit.
   EXPECT_NEAR(std::stoi(m[1]), p.sim.model.SimTime / 1.7699, 1.5);
-  EXPECT_NEAR(static_cast<double>(p.sim.measure.fit.Count()),
-              2 * p.sim.model.SimTime / 1.7699, 2.5);
+  EXPECT_NEAR(static_cast<double>(p.sim.measure.fit.Count()), p.sim.model.SimTime / 1.7699, 2.5);
 
   // Esc and the same answers again: the series starts afresh.
   Program q;
@@ -192,8 +192,7 @@ TEST(MeasurementScreen, ResultLineAfterARunAndANewSeriesAfterEsc) {
   EXPECT_TRUE(std::regex_match(again,
                                std::regex(R"(Gemessen aus \d+ Verfinsterungen: cSim = c/3\.00 \(eingestellt: c/3\.00\))")))
       << again;
-  EXPECT_NEAR(static_cast<double>(q.sim.measure.fit.Count()),
-              2 * q.sim.model.SimTime / 1.7699, 2.5);
+  EXPECT_NEAR(static_cast<double>(q.sim.measure.fit.Count()), q.sim.model.SimTime / 1.7699, 2.5);
   for (const sim::PlotPoint& e : q.sim.measure.points) {
     EXPECT_GE(e.tObserved, 0);
     EXPECT_LT(e.tObserved, q.sim.model.SimTime);
@@ -388,7 +387,7 @@ TEST(EventLog, ARestartWritesOnIntoTheSameFile) {
   for (std::string line; std::getline(in, line);) rows.push_back(line);
   sim::CloseEventLog(p.sim.log);
   ASSERT_GT(rows.size(), 10u);
-  EXPECT_EQ(rows[0], sim::kEventLogHeader);
+  EXPECT_EQ(rows[0], std::string(sim::kEventLogHeader) + ",visible");
   int restarts = 0, headers = 0;
   double previous = -1;
   for (std::size_t i = 1; i < rows.size(); ++i) {

@@ -70,6 +70,18 @@ TEST(SkyProgram, AnInteractiveRunMeetsTheRealEclipseAndShowsTheDate) {
   EXPECT_GT(run.LitPixelsUnderTheLegend(), 100);
 }
 
+TEST(SkyProgram, TheRunStopsAtTheSkysLastMomentWithANotice) {
+  // Half an hour before the end of 2999-12-31: the run stops there, paused, and says so.
+  SkyRun run;
+  run.Run("2999-12-31T23:30");
+  EXPECT_NEAR(run.s.model.SimTime * 1440, 30, 0.01);
+  EXPECT_TRUE(run.s.run.Paused);
+  bool noticed = false;
+  for (const kernel::Notice& n : run.k.notices.notices)
+    noticed = noticed || n.text.find("2999-12-31") != std::string::npos;
+  EXPECT_TRUE(noticed);
+}
+
 TEST(SkyProgram, TheIdealisedRunShowsNoDate) {
   SkyRun run;
   run.Run("");

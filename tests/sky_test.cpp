@@ -193,8 +193,8 @@ TEST(SkyPositions, MeeusExample44b) {
 }
 
 TEST(SkyEvents, TheEmersionOf9November1676AsParisRecordedIt) {
-  // Paris recorded the emersion at 5 h 35 m 45 s in the evening, apparent solar time. The JPL
-  // elements are good to 600" for Jupiter over their span: a minute of Io's time and more.
+  // Paris recorded the emersion at 5 h 35 m 45 s in the evening, apparent solar time. The model
+  // sees it at 17:38:10: the theories are good to seconds, the rest is the observation's.
   const IoEvent e = FirstEvent(EventKind::EclipseEnd, JulianDay(1676, 11, 9, 12), 0.5);
   const double ut = UTFromTT(e.tObserved);
   const double paris = ut + ParisApparentMinusUT(ut);
@@ -320,6 +320,7 @@ TEST(SkyMeasurement, TooFewEclipsesOrNoChangeOfDistance) {
 TEST(SkyEvents, NoSearchOutsideTheTheoriesOrForUnusableSpans) {
   const double t = JulianDay(2016, 1, 1);
   EXPECT_TRUE(FindSkyEvents(kLightSpeed, t, std::nan("")).empty());
+  EXPECT_TRUE(FindSkyEvents(kLightSpeed, t, t + 5000).empty());            // too long a step
   EXPECT_TRUE(FindSkyEvents(kLightSpeed / 5000, t, t + 3).empty());        // the Earth outruns it
   EXPECT_TRUE(FindSkyEvents(kLightSpeed, JulianDay(3100, 1, 1), JulianDay(3100, 1, 3)).empty());
   EXPECT_FALSE(FindSkyEvents(kLightSpeed, t, t + 3).empty());

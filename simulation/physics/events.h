@@ -42,14 +42,15 @@ double EarthJupiterDistance(const Orbits& o, double t);
 
 // Events observed between tFrom (included) and tTo (excluded), in the order a run from tFrom to
 // tTo meets them (descending times when tTo < tFrom), for the model's constants and the
-// reduced light speed, for every moon of the model, however long the span (its samples are
-// taken one cell at a time). Times beyond kMaxSearchTime and spans longer than kMaxSearchSpan
-// (longer than any step a run takes) give no events.
+// reduced light speed, for every moon of the model, however long the span up to kMaxSearchSpan
+// (its samples are taken one cell at a time). Times beyond kMaxSearchTime and longer spans give
+// no events: such a step holds hundreds of thousands of events, and searching it would hold up
+// the run for seconds.
 std::vector<IoEvent> FindEvents(const Orbits& o, double lightSpeed, double tFrom, double tTo);
 // Whether FindEvents searches that span (false where it gives no events by the limits below).
 bool SearchesSpan(const Orbits& o, double lightSpeed, double tFrom, double tTo);
 constexpr double kMaxSearchTime = 1e9;  // days
-constexpr double kMaxSearchSpan = 1 << 21;  // days
+constexpr double kMaxSearchSpan = 1 << 16;  // days, 179 years
 // The precision of every event time, in days (plus a few ulps of the time itself).
 constexpr double kRootTolerance = 1e-11;
 

@@ -462,7 +462,7 @@ double EarthJupiterDistance(double jdTT) {
 
 bool SkySearchesSpan(double c, double tFrom, double tTo) {
   if (!std::isfinite(tFrom) || !std::isfinite(tTo) || !std::isfinite(c)) return false;
-  if (!(c >= kMinLightSpeed) || !(tFrom != tTo)) return false;
+  if (!(c >= kMinLightSpeed) || !(tFrom != tTo) || std::fabs(tTo - tFrom) > kMaxSkyStep) return false;
   // The theories' span, with the light time's room on either side.
   const double first = JulianDay(kFirstSkyYear - 1, 1, 1), last = JulianDay(kLastSkyYear + 1, 12, 31);
   return std::min(tFrom, tTo) > first && std::max(tFrom, tTo) < last;

@@ -109,11 +109,13 @@ double EarthJupiterDistance(double jdTT);
 // The events the Earth sees between observed times tFrom (included) and tTo (excluded), Julian
 // days TT, in the order a run from tFrom to tTo meets them. Times in the events are Julian days
 // TT; `epoch` is subtracted from them (a run's time is days since its start). A span longer than
-// kMaxSkySpan days is searched in pieces of at most that; light speeds below kMinLightSpeed and
-// times outside the theories' span give none.
+// kMaxSkySpan days is searched in pieces of at most that, up to kMaxSkyStep days; light speeds
+// below kMinLightSpeed, longer spans (they would hold up the run for seconds) and times outside
+// the theories' span give none.
 std::vector<IoEvent> FindSkyEvents(double c, double tFrom, double tTo, double epoch = 0);
 bool SkySearchesSpan(double c, double tFrom, double tTo);
 constexpr double kMaxSkySpan = 400;
+constexpr double kMaxSkyStep = 4096;
 // The Earth never outruns the light: below this the light time has no single solution.
 constexpr double kMinLightSpeed = kLightSpeed / 1000;
 
