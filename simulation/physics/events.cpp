@@ -157,7 +157,7 @@ double SearchSpacing(const Search& k, double tFrom, double tTo) {
   const double angleRate = omegaMoon * stretch +
       (o.OmegaEarth * kEarthOrbit + o.OmegaJupiter * kJupiterOrbit * stretch) / kMinDistance;
   const double h = kMaxAngleStep / angleRate;
-  if (!(h > 0)) return 0;
+  if (!(h > 0) || std::fabs(tTo - tFrom) / h > kMaxSearchSamples) return 0;
   return h;
 }
 

@@ -51,6 +51,9 @@ std::vector<IoEvent> FindEvents(const Orbits& o, double lightSpeed, double tFrom
 bool SearchesSpan(const Orbits& o, double lightSpeed, double tFrom, double tTo);
 constexpr double kMaxSearchTime = 1e9;  // days
 constexpr double kMaxSearchSpan = 1 << 16;  // days, 179 years
+// And at most this many samples: where the light is so slow that they crowd, a step takes fewer
+// days.
+constexpr double kMaxSearchSamples = 1 << 18;
 // The precision of every event time, in days (plus a few ulps of the time itself).
 constexpr double kRootTolerance = 1e-11;
 
