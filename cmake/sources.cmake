@@ -12,7 +12,8 @@ set(io_window_sources kernel/window/eingabe.cpp kernel/window/eingabe_draw.cpp
     kernel/window/fenstergraf.cpp kernel/window/message_box.cpp kernel/window/notices.cpp kernel/window/screen.cpp)
 set(io_physics_sources simulation/physics/geometry.cpp simulation/physics/model.cpp
     simulation/physics/events.cpp simulation/physics/sky.cpp
-    simulation/physics/marks.cpp)
+    simulation/physics/marks.cpp
+    simulation/physics/vsop87_data.cpp)
 set(io_presentation_sources simulation/presentation/scene.cpp simulation/presentation/measure.cpp
     simulation/presentation/marks_page.cpp)
 set(io_run_sources simulation/run/runcontrol.cpp simulation/run/eventlog.cpp

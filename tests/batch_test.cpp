@@ -89,8 +89,9 @@ TEST(Batch, PrintsTheResultWritesTheLogAndThePlotWithoutADisplay) {
 
   const std::vector<std::string> rows = Lines(ReadFile(dir / "ereignisse.csv"));
   ASSERT_GT(rows.size(), 100u);
-  EXPECT_EQ(rows[0], "event,n,t_observed,t_emitted,distance_au,delay_days");
-  EXPECT_EQ(rows[2], FirstEclipseStartRow());
+  EXPECT_EQ(rows[0], "event,n,t_observed,t_emitted,distance_au,delay_days,visible");
+  // Io is behind Jupiter's disc when this eclipse starts: not to be seen.
+  EXPECT_EQ(rows[2], FirstEclipseStartRow() + ",0");
   EXPECT_EQ(rows[1].substr(0, 20), "occultation_start,0,");
   // Every event once, in the order of the run; an eclipse is a revolution's start and end.
   std::set<std::string> eclipses;
@@ -125,8 +126,8 @@ TEST(Batch, PrintsTheResultWritesTheLogAndThePlotWithoutADisplay) {
   };
   EXPECT_GT(colour(pal.Black), 640 * 480 / 2);
   EXPECT_GT(colour(pal.LightGreen), 200) << "result line";
-  EXPECT_GT(colour(pal.LightCyan), 200) << "eclipse starts";
-  EXPECT_GT(colour(pal.Yellow), 30) << "eclipse ends";
+  // The visible eclipses: here mostly their ends, their starts falling behind the disc.
+  EXPECT_GT(colour(pal.LightCyan) + colour(pal.Yellow), 200) << "eclipses";
   EXPECT_GT(colour(pal.LightRed), 100) << "predicted curve";
 }
 
@@ -164,26 +165,23 @@ TEST(Batch, ThePlotFitsEverySizeAndShowsBothKindsAndTheLine) {
       for (int y : {0, 1, h - 2, h - 1}) ASSERT_EQ(at(x, y), colour(pal.Black)) << x << "," << y;
     for (int y = 0; y < h; ++y)
       for (int x : {0, 1, w - 2, w - 1}) ASSERT_EQ(at(x, y), colour(pal.Black)) << x << "," << y;
-    // Columns with both kinds: the starts' cyan above the line's red above the ends' yellow.
+    // Columns with visible eclipses (one kind a revolution: the other falls behind Jupiter's
+    // disc) and the fit line through them.
     const kernel::Color cyan = colour(pal.LightCyan), yellow = colour(pal.Yellow),
                         red = colour(pal.LightRed), green = colour(pal.LightGreen);
-    int both = 0, ordered = 0, redPixels = 0, greenPixels = 0;
+    int marked = 0, redPixels = 0, greenPixels = 0;
     for (int x = 0; x < w; ++x) {
-      int lowestCyan = -1, topRed = h, lowestRed = -1, topYellow = h;
+      bool marker = false, line = false;
       for (int y = 0; y < h; ++y) {
         const kernel::Color p = at(x, y);
-        if (p == cyan) lowestCyan = y;
-        if (p == red) topRed = std::min(topRed, y), lowestRed = y, ++redPixels;
-        if (p == yellow) topYellow = std::min(topYellow, y);
+        marker = marker || p == cyan || p == yellow;
+        if (p == red) line = true, ++redPixels;
         greenPixels += p == green;
       }
-      if (lowestCyan < 0 || topYellow == h || lowestRed < 0) continue;
-      ++both;
-      ordered += lowestCyan < topRed && lowestRed < topYellow;
+      marked += marker && line;
     }
     EXPECT_GT(greenPixels, 100) << "the result line";
-    EXPECT_GT(both, 40);
-    EXPECT_GT(ordered, both * 8 / 10);
+    EXPECT_GT(marked, 40);
     EXPECT_GT(redPixels, w / 2) << "the fit line shows";
   }
 }
@@ -234,7 +232,7 @@ TEST(Batch, OutputThatCannotBeWrittenFailsTheRunAndLosesNothingElse) {
   EXPECT_EQ(log.back(), '\n') << "no half row";
   const std::vector<std::string> rows = Lines(log);
   EXPECT_GT(rows.size(), 10u);
-  for (const std::string& row : rows) EXPECT_EQ(std::count(row.begin(), row.end(), ','), 5) << row;
+  for (const std::string& row : rows) EXPECT_EQ(std::count(row.begin(), row.end(), ','), 6) << row;
 
   // The result line into a full disk.
   r = iotest::RunExecutable(
@@ -556,7 +554,7 @@ TEST(Batch, AComputedRunStopsWhenInterrupted) {
   EXPECT_EQ(log.back(), '\n');
   const std::vector<std::string> rows = Lines(log);
   EXPECT_LT(rows.size(), 2'000'000u) << "stopped long before the end";
-  for (const std::string& row : rows) EXPECT_EQ(std::count(row.begin(), row.end(), ','), 5) << row;
+  for (const std::string& row : rows) EXPECT_EQ(std::count(row.begin(), row.end(), ','), 6) << row;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "simulation/physics/model.h"
+#include "tests/support/visibility.h"
 
 namespace sim {
 namespace {
@@ -135,6 +136,30 @@ TEST_F(Events, MatchTheModelsOwnFlags) {
       EXPECT_NEAR(got[i].tEmitted, got[i].tObserved - d * c.factor / 172.8, 1e-9);
       EXPECT_EQ(got[i].n, std::llround((kOmegaIo - kOmegaJupiter) * got[i].tEmitted / (2 * kPi)));
     }
+  }
+}
+
+// An eclipse timing is visible unless it falls inside an occultation, and the other way round;
+// both ways occur in a synodic year of the sample (starts hidden after opposition, ends before).
+TEST_F(Events, VisibleUnlessTheOtherPhenomenonHidesIt) {
+  for (double factor : {1.0, 1000.0}) {
+    SCOPED_TRACE(factor);
+    SetFactor(factor);
+    iotest::ExpectVisibleUnlessTheOtherHidesIt(FindEvents(0, 400), 10);
+  }
+}
+
+// A step of any length finds what many small steps find.
+TEST_F(Events, ALongStepFindsEveryEvent) {
+  SetFactor(1);
+  const std::vector<IoEvent> small = RunEvents(0, 0.25, 20000);
+  const std::vector<IoEvent> whole = FindEvents(0, 20000);
+  ASSERT_GT(small.size(), 40000u);
+  ASSERT_EQ(whole.size(), small.size());
+  for (std::size_t i = 0; i < whole.size(); i += 97) {
+    EXPECT_EQ(whole[i].kind, small[i].kind);
+    EXPECT_EQ(whole[i].n, small[i].n);
+    EXPECT_NEAR(whole[i].tObserved, small[i].tObserved, 1e-8);
   }
 }
 
@@ -281,7 +306,7 @@ TEST_F(Events, EmptyAndUnsearchableSpans) {
   EXPECT_TRUE(FindEvents(5, 5).empty());
   EXPECT_TRUE(FindEvents(0, std::nan("")).empty());
   EXPECT_TRUE(FindEvents(0, 1e12).empty());
-  EXPECT_TRUE(FindEvents(0, 1e8).empty());  // far more samples than one step may take
+  EXPECT_TRUE(FindEvents(0, 1e8).empty());  // longer than any step the search takes
   SetFactor(-2);  // light running backwards is still a delay the search can follow
   const std::vector<IoEvent> events = FindEvents(0, 20);
   EXPECT_GT(events.size(), 30u);

@@ -148,8 +148,8 @@ TEST_F(GermanLocale, ABatchRunReadsItsFileAndWritesItsLogAsUnderC) {
   std::istringstream rows(german.log);
   std::string row;
   std::getline(rows, row);
-  EXPECT_EQ(row, sim::kEventLogHeader);
-  const std::regex number = std::regex(R"([a-z_]+,\d+(,-?\d+\.\d{9}){4})");
+  EXPECT_EQ(row, std::string(sim::kEventLogHeader) + ",visible");
+  const std::regex number = std::regex(R"([a-z_]+,\d+(,-?\d+\.\d{9}){4},[01])");
   int count = 0;
   while (std::getline(rows, row)) {
     ++count;

@@ -219,10 +219,10 @@ TEST(MeasurementScreen, ResultLineAfterARunAndANewSeriesAfterEsc) {
   ASSERT_TRUE(std::regex_match(
       line, m, std::regex(R"(Gemessen aus (\d+) Verfinsterungen: cSim = c/2\.50 \(eingestellt: c/2\.50\))")))
       << line;
-  // An eclipse a revolution of about 1.77 days, its start and its end both in the fit.
+  // An eclipse a revolution of about 1.77 days; of its start and its end the one the Earth can
+  // see (the other falls while Io is behind Jupiter's disc) in the fit.
   EXPECT_NEAR(std::stoi(m[1]), p.sim.model.SimTime / 1.7699, 1.5);
-  EXPECT_NEAR(static_cast<double>(p.sim.measure.fit.Count()),
-              2 * p.sim.model.SimTime / 1.7699, 2.5);
+  EXPECT_NEAR(static_cast<double>(p.sim.measure.fit.Count()), p.sim.model.SimTime / 1.7699, 2.5);
 
   // Esc and the same answers again: the series starts afresh.
   Program q;
@@ -239,8 +239,7 @@ TEST(MeasurementScreen, ResultLineAfterARunAndANewSeriesAfterEsc) {
   EXPECT_TRUE(std::regex_match(again,
                                std::regex(R"(Gemessen aus \d+ Verfinsterungen: cSim = c/3\.00 \(eingestellt: c/3\.00\))")))
       << again;
-  EXPECT_NEAR(static_cast<double>(q.sim.measure.fit.Count()),
-              2 * q.sim.model.SimTime / 1.7699, 2.5);
+  EXPECT_NEAR(static_cast<double>(q.sim.measure.fit.Count()), q.sim.model.SimTime / 1.7699, 2.5);
   for (const sim::PlotPoint& e : q.sim.measure.points) {
     EXPECT_GE(e.tObserved, 0);
     EXPECT_LT(e.tObserved, q.sim.model.SimTime);
@@ -502,8 +501,11 @@ TEST(Series, ALongRunKeepsAllEclipsesInTheFitAndInThePlot) {
     s.model.SimTime += 1000;
     sim::CollectStepEvents(s.measure, s.log, k, s.model, from, i == 0);
   }
-  // Two eclipses a revolution of about 1.7699 days, seen after a delay of 24 to 36 days.
-  EXPECT_NEAR(s.measure.fit.Count(), 2 * 20000 / 1.7699, 25);
+  // Two eclipse timings a revolution of about 1.7699 days, seen after a delay of 24 to 36 days;
+  // one of them while Io is behind Jupiter's disc (the shadow and the disc overlap on Io's
+  // orbit), which is not measured.
+  EXPECT_NEAR(s.measure.fit.Count(), 20000 / 1.7699, 25);
+  EXPECT_NEAR(static_cast<double>(s.measure.hiddenEclipses), 20000 / 1.7699, 25);
   const sim::Measurement m = sim::CurrentMeasurement(s.measure);
   ASSERT_TRUE(m.valid);
   EXPECT_NEAR(m.factor, 1000, 1e-3);
@@ -594,12 +596,15 @@ TEST(Series, AnEclipseCountsOnceAndATimingSeenAgainEntersOnce) {
     // Back and forth over most of it, in steps that end elsewhere.
     const SeriesRun again(c.factor, 0.07, {40, 5, 50, 30, 60});
     // The eclipses of one search over the whole span: each revolution once, every timing.
+    // The fit takes the timings the Earth can see.
     std::set<std::int64_t> revolutions;
-    int timings = 0;
+    int timings = 0, visible = 0;
     for (const sim::IoEvent& e : sim::FindEvents(straight.s.model, 172.8 / c.factor, 0, 60)) {
       if (!sim::IsEclipse(e.kind)) continue;
-      revolutions.insert(e.n);
       ++timings;
+      if (!e.visible) continue;
+      revolutions.insert(e.n);
+      ++visible;
     }
     if (c.seenAgain)
       EXPECT_GT(timings, 2 * static_cast<int>(revolutions.size()) + 2);
@@ -610,7 +615,8 @@ TEST(Series, AnEclipseCountsOnceAndATimingSeenAgainEntersOnce) {
     ASSERT_TRUE(a.valid) << static_cast<int>(a.reason);
     ASSERT_TRUE(b.valid) << static_cast<int>(b.reason);
     EXPECT_EQ(a.eclipses, static_cast<int>(revolutions.size()));
-    EXPECT_EQ(a.timings, timings);
+    EXPECT_EQ(a.timings, visible);
+    EXPECT_EQ(static_cast<int>(straight.s.measure.hiddenEclipses), timings - visible);
     EXPECT_GT(again.eventsMet, 2 * straight.eventsMet) << "the second run met them again";
     EXPECT_EQ(b.eclipses, a.eclipses);
     EXPECT_EQ(b.timings, a.timings);
@@ -640,7 +646,7 @@ TEST(EventLog, ARestartWritesOnIntoTheSameFile) {
   for (std::string line; std::getline(in, line);) rows.push_back(line);
   sim::CloseEventLog(p.sim.log);
   ASSERT_GT(rows.size(), 10u);
-  EXPECT_EQ(rows[0], sim::kEventLogHeader);
+  EXPECT_EQ(rows[0], std::string(sim::kEventLogHeader) + ",visible");
   int restarts = 0, headers = 0;
   double previous = -1;
   for (std::size_t i = 1; i < rows.size(); ++i) {

@@ -25,6 +25,7 @@ struct Row {
   long long n = 0;
   double tObserved = 0, distance = 0, delay = 0;
   std::string utc;
+  int visible = -1;
 };
 
 std::vector<Row> ReadLog(const fs::path& path, std::string& header) {
@@ -35,8 +36,8 @@ std::vector<Row> ReadLog(const fs::path& path, std::string& header) {
     Row r;
     char kind[32], utc[32];
     double emitted = 0;
-    if (std::sscanf(line.c_str(), "%31[a-z_],%lld,%lf,%lf,%lf,%lf,%31s", kind, &r.n, &r.tObserved,
-                    &emitted, &r.distance, &r.delay, utc) != 7) {
+    if (std::sscanf(line.c_str(), "%31[a-z_],%lld,%lf,%lf,%lf,%lf,%31[0-9T:-],%d", kind, &r.n,
+                    &r.tObserved, &emitted, &r.distance, &r.delay, utc, &r.visible) != 8) {
       ADD_FAILURE() << "row: " << line;
       continue;
     }
@@ -74,7 +75,7 @@ TEST(SkyBatch, MeasuresTheLightTimePerAuWithinOnePercentFrom400Days) {
 
   std::string header;
   const std::vector<Row> rows = ReadLog(dir / "e.csv", header);
-  EXPECT_EQ(header, "event,n,t_observed,t_emitted,distance_au,delay_days,utc");
+  EXPECT_EQ(header, "event,n,t_observed,t_emitted,distance_au,delay_days,utc,visible");
   ASSERT_GT(rows.size(), 800u);
   // The first eclipse: 15:39 UT on 1 January 2016 (Sky & Telescope, "Phenomena of Jupiter's
   // Moons, January 2016", IMCCE predictions).
@@ -112,16 +113,65 @@ TEST(SkyBatch, RoemersDemonstrationFromTheLog) {
   // The light crossed 1.1 AU more: 4.41 and 5.53 AU.
   EXPECT_NEAR(aug->distance, 4.41, 0.005);
   EXPECT_NEAR(nov->distance, 5.53, 0.005);
+  // On 23 August Io went behind Jupiter at 16:49 UT, into the shadow at 17:48, out from behind
+  // the disc at 19:06 and out of the shadow at 20:05: only the first and the last could be seen.
+  std::string day;
+  for (const Row& row : rows)
+    if (row.utc.rfind("1676-08-23", 0) == 0) day += row.kind + "=" + std::to_string(row.visible) + " ";
+  EXPECT_EQ(day, "occultation_start=1 eclipse_start=0 occultation_end=0 eclipse_end=1 ");
 }
 
-TEST(SkyBatch, IdealisedLogKeepsItsColumns) {
+TEST(SkyBatch, TheSkyEndsWith2999) {
+  // A run that would pass the last day is refused before it starts, naming that day.
+  iotest::TempDir dir;
+  iotest::WriteFile(dir / "p.par", kRealLight);
+  const iotest::ExeResult r = iotest::RunExecutable(
+      kExe, {"--batch", "--days", "400", "--sky", "2999-06-01", "--log", "e.csv", "p.par"}, dir.path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("2999-12-31"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "e.csv"));
+  // One that ends on it runs.
+  const iotest::ExeResult ok = iotest::RunExecutable(
+      kExe, {"--batch", "--days", "213", "--sky", "2999-06-01", "p.par"}, dir.path());
+  EXPECT_EQ(ok.status, 0) << ok.err;
+}
+
+TEST(SkyBatch, LongStepsEndExactlyAtTheDaysAndLoseNoEvent) {
+  // Steps of 250 days (0.004 a day) over 400 days: the second step is cut to end at day 400,
+  // and its events are all there, as a run of small steps has them.
+  iotest::TempDir dir;
+  iotest::WriteFile(dir / "long.par", "Himmel\n\n1\nn\nj\nj\nn\n0.004\n");
+  iotest::WriteFile(dir / "short.par", "Himmel\n\n1\nn\nj\nj\nn\n4\n");
+  for (const bool sky : {true, false}) {
+    SCOPED_TRACE(sky);
+    std::vector<std::string> args = {"--batch", "--days", "400"};
+    if (sky) args.insert(args.end(), {"--sky", "2016-01-01"});
+    std::vector<std::string> longArgs = args, shortArgs = args;
+    longArgs.insert(longArgs.end(), {"--log", "long.csv", "long.par"});
+    shortArgs.insert(shortArgs.end(), {"--log", "short.csv", "short.par"});
+    ASSERT_EQ(iotest::RunExecutable(kExe, longArgs, dir.path()).status, 0);
+    ASSERT_EQ(iotest::RunExecutable(kExe, shortArgs, dir.path()).status, 0);
+    const auto lines = [&](const char* name) {
+      std::vector<std::string> out;
+      std::stringstream in(iotest::ReadFile(dir / name));
+      for (std::string line; std::getline(in, line);) out.push_back(line.substr(0, line.find(',', line.find(',') + 1)));
+      return out;
+    };
+    // Kind and revolution of every row, in order: the same events, none past day 400.
+    const std::vector<std::string> longRows = lines("long.csv"), shortRows = lines("short.csv");
+    EXPECT_GT(longRows.size(), 800u);
+    EXPECT_EQ(longRows, shortRows);
+  }
+}
+
+TEST(SkyBatch, IdealisedLogHasNoUtcColumn) {
   iotest::TempDir dir;
   iotest::WriteFile(dir / "p.par", kRealLight);
   const iotest::ExeResult r =
       iotest::RunExecutable(kExe, {"--batch", "--days", "5", "--log", "e.csv", "p.par"}, dir.path());
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string log = iotest::ReadFile(dir / "e.csv");
-  EXPECT_EQ(log.substr(0, log.find('\n')), "event,n,t_observed,t_emitted,distance_au,delay_days");
+  EXPECT_EQ(log.substr(0, log.find('\n')), "event,n,t_observed,t_emitted,distance_au,delay_days,visible");
   EXPECT_EQ(log.find("utc"), std::string::npos);
 }
 
@@ -140,6 +190,7 @@ TEST(SkyBatch, RefusesBadDatesAndFactorsTheSkyCannotTake) {
       kExe, {"--batch", "--days", "5", "--sky", "2016-01-01", "slow.par"}, dir.path());
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.err.find("Verkleinerungsfaktor"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("1000"), std::string::npos) << r.err;  // the limit is named
   EXPECT_EQ(r.out, "");
 }
 

@@ -57,7 +57,7 @@ struct SkyRun {
 
 TEST(SkyProgram, AnInteractiveRunMeetsTheRealEclipseAndShowsTheDate) {
   SkyRun run;
-  // 9 November 1676, from 16:00 UT: the emersion Paris saw comes at 17:12:46 UT.
+  // 9 November 1676, from 16:00 UT: the emersion Paris saw comes at 17:13:08 UT.
   run.Run("1676-11-09T16:00");
   const sim::ModelState& m = run.s.model;
   ASSERT_TRUE(m.Sky);
@@ -67,7 +67,7 @@ TEST(SkyProgram, AnInteractiveRunMeetsTheRealEclipseAndShowsTheDate) {
   for (const sim::IoEvent& e : run.s.measure.recent)
     if (e.kind == sim::EventKind::EclipseEnd) {
       seen = true;
-      EXPECT_NEAR(e.tObserved * 1440, 72.8, 0.1);  // 17:12:46 UT less 16:00 UT, in minutes
+      EXPECT_NEAR(e.tObserved * 1440, 73.14, 0.1);  // 17:13:08 UT less 16:00 UT, in minutes
     }
   EXPECT_TRUE(seen);
   EXPECT_GT(run.LitPixelsUnderTheLegend(), 100);
@@ -89,6 +89,18 @@ TEST(SkyProgram, ThePicturesDateIsTheInformationLinesDay) {
   kernel::Surface again = run.k.surface;
   sim::ShowSkyTime(again, run.s.scene, date);
   EXPECT_TRUE(again.canvas.pixels == run.k.surface.canvas.pixels) << date << " is not the date shown";
+}
+
+TEST(SkyProgram, TheRunStopsAtTheSkysLastMomentWithANotice) {
+  // Half an hour before the end of 2999-12-31: the run stops there, paused, and says so.
+  SkyRun run;
+  run.Run("2999-12-31T23:30");
+  EXPECT_NEAR(run.s.model.SimTime * 1440, 30, 0.01);
+  EXPECT_TRUE(run.s.run.Paused);
+  bool noticed = false;
+  for (const kernel::Notice& n : run.k.notices.notices)
+    noticed = noticed || n.text.find("2999-12-31") != std::string::npos;
+  EXPECT_TRUE(noticed);
 }
 
 TEST(SkyProgram, TheIdealisedRunShowsNoDate) {

@@ -3,6 +3,7 @@
 #include "simulation/physics/sky.h"
 
 #include "simulation/physics/model.h"
+#include "tests/support/visibility.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,19 @@ TEST(SkyCalendar, ParsesDatesAndRefusesTheRest) {
 }
 
 TEST(SkyTime, DeltaTAsPublished) {
-  // Morrison and Stephenson's tables: about 15 s in 1676; observed 68-69 s in 2016-2019.
+  // Morrison and Stephenson's tables (as Espenak and Meeus tabulate them, and their long-term
+  // parabola beyond): one moment inside every polynomial's range that 1000-2999 uses, so that a
+  // wrong term anywhere shows.
+  const struct {
+    int year;
+    double seconds, within;
+  } kTable[] = {{1000, 1574, 5}, {1200, 736, 5},  {1500, 198, 3},  {1650, 50, 2},   {1750, 13.4, 0.5},
+                {1830, 7.7, 0.5}, {1880, -5.0, 0.5}, {1910, 10.4, 0.5}, {1930, 24.1, 0.5},
+                {1950, 29.1, 0.3}, {1970, 40.2, 0.3}, {1990, 56.9, 0.3}, {2016, 69.5, 0.5},
+                {2100, 202.7, 1}, {2500, 1459.7, 2}, {2999, 4428, 5}};
+  for (const auto& row : kTable)
+    EXPECT_NEAR(DeltaTSeconds(JulianDay(row.year, 1, 1)), row.seconds, row.within) << row.year;
+  // About 15 s in 1676; observed 68-69 s in 2016-2019.
   EXPECT_NEAR(DeltaTSeconds(JulianDay(1676, 9, 1)), 16, 4);
   EXPECT_NEAR(DeltaTSeconds(JulianDay(2016, 7, 1)), 69, 1.5);
   const double jd = JulianDay(2016, 1, 1);
@@ -65,15 +78,6 @@ TEST(SkyTime, ParisApparentSolarTime) {
   const double aug = ParisApparentMinusUT(JulianDay(1676, 8, 23, 20)) * 1440;
   EXPECT_NEAR(nov, 9.35 + 15.7, 0.2);
   EXPECT_NEAR(nov - aug, 17.6, 0.2);
-}
-
-TEST(SkyOrbits, KeplerSolvedToFullPrecision) {
-  // Meeus, "Astronomical Algorithms", example 30.a: e = 0.1, M = 5 deg gives E = 5.554589 deg.
-  EXPECT_NEAR(SolveKepler(5 * M_PI / 180, 0.1) * 180 / M_PI, 5.554589, 1e-6);
-  for (double m = -3.1; m < 3.2; m += 0.37) {
-    const double e = SolveKepler(m, 0.0485);
-    EXPECT_NEAR(e - 0.0485 * std::sin(e), m, 4e-16) << m;
-  }
 }
 
 TEST(SkyOrbits, EarthJupiterDistancesOf1676) {
@@ -124,24 +128,73 @@ const Published kAlmanac[] = {
     {2016, 1, 5, 4, 36, EventKind::EclipseStart},     {2016, 1, 5, 8, 1, EventKind::OccultationEnd},
     {2016, 1, 6, 23, 4, EventKind::EclipseStart},     {2016, 1, 7, 2, 29, EventKind::OccultationEnd},
     {2016, 1, 8, 17, 32, EventKind::EclipseStart},    {2016, 1, 8, 20, 56, EventKind::OccultationEnd},
-    {2016, 1, 10, 12, 1, EventKind::EclipseStart},    {2019, 1, 1, 4, 8, EventKind::EclipseStart},
-    {2019, 1, 1, 6, 55, EventKind::OccultationEnd},   {2019, 1, 2, 22, 36, EventKind::EclipseStart},
-    {2019, 1, 3, 1, 25, EventKind::OccultationEnd},   {2019, 1, 4, 17, 5, EventKind::EclipseStart},
+    {2016, 1, 10, 12, 1, EventKind::EclipseStart},    {2016, 1, 10, 15, 24, EventKind::OccultationEnd},
+    {2019, 1, 1, 4, 8, EventKind::EclipseStart},      {2019, 1, 1, 6, 55, EventKind::OccultationEnd},
+    {2019, 1, 2, 22, 36, EventKind::EclipseStart},    {2019, 1, 3, 1, 25, EventKind::OccultationEnd},
+    {2019, 1, 4, 17, 5, EventKind::EclipseStart},     {2019, 1, 4, 19, 55, EventKind::OccultationEnd},
+    {2019, 1, 6, 11, 33, EventKind::EclipseStart},    {2019, 1, 6, 14, 25, EventKind::OccultationEnd},
+    {2019, 1, 8, 6, 2, EventKind::EclipseStart},      {2019, 1, 8, 8, 55, EventKind::OccultationEnd},
 };
 
-TEST(SkyEvents, WithinAMinuteOfPublishedPredictions) {
+TEST(SkyEvents, WithinTheRoundingOfPublishedPredictions) {
+  // The tables round to the minute: a model right to the second is within 30 s of each entry
+  // (35 s leaves it five), and the errors of many entries average out near zero.
+  double sum[2] = {0, 0};
+  int count[2] = {0, 0};
   for (const Published& p : kAlmanac) {
     const double published = JulianDay(p.year, p.month, p.day, p.hour, p.minute);
     const IoEvent e = FirstEvent(p.kind, published - 30 * kMinute, 60 * kMinute);
-    EXPECT_NEAR(UTFromTT(e.tObserved), published, kMinute)
-        << p.year << "-" << p.month << "-" << p.day << " " << sim::EventKindName(p.kind) << " seen "
-        << IsoText(CivilFromJulianDay(UTFromTT(e.tObserved)));
+    const double error = (UTFromTT(e.tObserved) - published) * 86400;
+    EXPECT_NEAR(error, 0, 35) << p.year << "-" << p.month << "-" << p.day << " "
+                              << sim::EventKindName(p.kind) << " seen "
+                              << IsoText(CivilFromJulianDay(UTFromTT(e.tObserved)));
+    const int kind = p.kind == EventKind::EclipseStart ? 0 : 1;
+    sum[kind] += error;
+    ++count[kind];
   }
+  ASSERT_EQ(count[0], 11);
+  ASSERT_EQ(count[1], 11);
+  EXPECT_NEAR(sum[0] / count[0], 0, 10) << "eclipse starts";
+  // Against Jupiter's flattened silhouette the ends of January 2019 would come 20-30 s early.
+  EXPECT_NEAR(sum[1] / count[1], 0, 10) << "occultation ends";
+}
+
+TEST(SkyPositions, MeeusExample44b) {
+  // Meeus, "Astronomical Algorithms", example 44.b: 1992 December 16, 0h UT, Io at X = -3.4502,
+  // Y = +0.2137 Jupiter radii (the theory's 71,398 km), X to the west along Jupiter's equator
+  // as the Earth sees it, Y to Jupiter's north, each body where its light left it.
+  const double t = TTFromUT(JulianDay(1992, 12, 16));
+  const Vec3 earth = EarthPosition(t);
+  const auto minus = [](const Vec3& a, const Vec3& b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; };
+  const auto dot = [](const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+  const auto io = [](double x) {
+    const Vec3 j = JupiterPosition(x), o = IoFromJupiter(x);
+    return Vec3{j.x + o.x, j.y + o.y, j.z + o.z};
+  };
+  const double c = 299792.458 * 86400 / 149597870.7;  // AU per day
+  double tj = t, ti = t;
+  for (int i = 0; i < 8; ++i) {
+    tj = t - std::sqrt(dot(minus(JupiterPosition(tj), earth), minus(JupiterPosition(tj), earth))) / c;
+    ti = t - std::sqrt(dot(minus(io(ti), earth), minus(io(ti), earth))) / c;
+  }
+  const Vec3 sight = minus(JupiterPosition(tj), earth);
+  const double distance = std::sqrt(dot(sight, sight));
+  const Vec3 s{sight.x / distance, sight.y / distance, sight.z / distance};
+  const Vec3 pole = JupiterPole(t);
+  Vec3 north = {pole.x - dot(pole, s) * s.x, pole.y - dot(pole, s) * s.y, pole.z - dot(pole, s) * s.z};
+  const double n = std::sqrt(dot(north, north));
+  north = {north.x / n, north.y / n, north.z / n};
+  const Vec3 west{s.y * north.z - s.z * north.y, s.z * north.x - s.x * north.z,
+                  s.x * north.y - s.y * north.x};
+  const Vec3 v = minus(io(ti), earth);
+  const double radius = 71398 / 149597870.7;
+  EXPECT_NEAR(distance * dot(v, west) / dot(v, s) / radius, -3.4502, 0.002);
+  EXPECT_NEAR(distance * dot(v, north) / dot(v, s) / radius, 0.2137, 0.002);
 }
 
 TEST(SkyEvents, TheEmersionOf9November1676AsParisRecordedIt) {
-  // Paris recorded the emersion at 5 h 35 m 45 s in the evening, apparent solar time. The JPL
-  // elements are good to 600" for Jupiter over their span: a minute of Io's time and more.
+  // Paris recorded the emersion at 5 h 35 m 45 s in the evening, apparent solar time. The model
+  // sees it at 17:38:10: the theories are good to seconds, the rest is the observation's.
   const IoEvent e = FirstEvent(EventKind::EclipseEnd, JulianDay(1676, 11, 9, 12), 0.5);
   const double ut = UTFromTT(e.tObserved);
   const double paris = ut + ParisApparentMinusUT(ut);
@@ -185,6 +238,29 @@ TEST(SkyEvents, StepsFindWhatOneSearchFinds) {
   // Backwards: the same events, met in the reverse order.
   ASSERT_EQ(back.size(), whole.size());
   for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_NEAR(back[i].tObserved, whole[i].tObserved, 1e-9);
+}
+
+TEST(SkyEvents, ALongStepIsSearchedInPieces) {
+  // 500 days in one step (longer than one search reaches) and in steps of a day: the same events.
+  const double from = TTFromUT(JulianDay(2019, 6, 1));
+  const std::vector<IoEvent> whole = FindSkyEvents(kLightSpeed, from, from + 500, from);
+  std::vector<IoEvent> days;
+  for (int d = 0; d < 500; ++d)
+    for (const IoEvent& e : FindSkyEvents(kLightSpeed, from + d, from + d + 1, from)) days.push_back(e);
+  ASSERT_GT(days.size(), 1000u);
+  ASSERT_EQ(whole.size(), days.size());
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    EXPECT_EQ(whole[i].kind, days[i].kind);
+    EXPECT_EQ(whole[i].n, days[i].n);
+    EXPECT_NEAR(whole[i].tObserved, days[i].tObserved, 1e-9);
+  }
+}
+
+TEST(SkyEvents, VisibleUnlessTheOtherPhenomenonHidesIt) {
+  // A year from 2016: before opposition (8 March) the eclipse ends fall inside occultations,
+  // after it the starts; an occultation's start or end in the shadow cannot be seen either.
+  const double from = TTFromUT(JulianDay(2016, 1, 1));
+  iotest::ExpectVisibleUnlessTheOtherHidesIt(FindSkyEvents(kLightSpeed, from, from + 365, from), 10);
 }
 
 TEST(SkyEvents, ReducedLightSpeedDelaysByTheFactor) {
@@ -243,8 +319,8 @@ TEST(SkyMeasurement, TooFewEclipsesOrNoChangeOfDistance) {
 
 TEST(SkyEvents, NoSearchOutsideTheTheoriesOrForUnusableSpans) {
   const double t = JulianDay(2016, 1, 1);
-  EXPECT_TRUE(FindSkyEvents(kLightSpeed, t, t + 500).empty());            // too long a step
   EXPECT_TRUE(FindSkyEvents(kLightSpeed, t, std::nan("")).empty());
+  EXPECT_TRUE(FindSkyEvents(kLightSpeed, t, t + 5000).empty());            // too long a step
   EXPECT_TRUE(FindSkyEvents(kLightSpeed / 5000, t, t + 3).empty());        // the Earth outruns it
   EXPECT_TRUE(FindSkyEvents(kLightSpeed, JulianDay(3100, 1, 1), JulianDay(3100, 1, 3)).empty());
   EXPECT_FALSE(FindSkyEvents(kLightSpeed, t, t + 3).empty());

@@ -164,8 +164,9 @@ void BatchStep(Simulation& s, kernel::Kernel& k, Progress& progress) {
       progress.End();
       kernel::TerminateProgram();
     }
-    // Half a step of slack: the sum of many steps may fall a rounding error short.
-    if (std::fabs(s.model.SimTime) >= s.options.days - 0.5 * std::fabs(s.model.TimeStep)) {
+    // The last step ends at the days exactly; the sum of many steps may fall a rounding error
+    // short of them.
+    if (std::fabs(s.model.SimTime) >= s.options.days * (1 - 1e-9)) {
       progress.Finish();
       kernel::TerminateProgram();
     }

@@ -195,8 +195,8 @@ constexpr OptionSpec kOptions[] = {
       kernel::TrLater("Aufnahme kann nicht angelegt werden: %1"), true}},
     {"--sky", "", kernel::TrLater("DATUM"),
      kernel::TrLater("der wirkliche Himmel ab DATUM (JJJJ-MM-TT oder JJJJ-MM-TTTHH:MM,\n"
-                     "UT; Jahre 1000 bis 2999): Erde und Jupiter auf ihren Bahnen nach\n"
-                     "JPL, Io nach Lieske (E5), Jupiters Schatten nach IAU, die wirkliche\n"
+                     "UT; Jahre 1000 bis 2999): Erde und Jupiter nach VSOP87, Io nach\n"
+                     "Lieske (E5), Jupiters Schatten nach IAU, die wirkliche\n"
                      "Lichtgeschwindigkeit (geteilt durch den Faktor, h\u00F6chstens 1000);\n"
                      "Datum und Uhrzeit (UT) im Bild, Spalte utc im Protokoll"),
      Batch::Either, nullptr,
@@ -362,6 +362,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (o.batch) {
     if (o.parameterFile.empty()) return fail(kernel::Tr("--batch braucht eine Parameterdatei"));
     if (!valueOf(*FindOption("--days"))) return fail(kernel::Tr("--batch braucht --days N"));
+    // Refused before it starts rather than stopped at the sky's end with a gap in its log.
+    if (!o.skyDate.empty() &&
+        o.skyStart + o.days > sky::JulianDay(sky::kLastSkyYear + 1, 1, 1))
+      return fail(kernel::TrArgs("--sky %1 mit --days %2 ginge \u00FCber den letzten Tag des Himmels "
+                                 "hinaus (%3)",
+                                 {o.skyDate, kernel::ShortestReal(o.days), sky::LastSkyDateText()}));
   }
   return r;
 }

@@ -64,6 +64,10 @@ IoEvent MakeEvent(const Search& k, int moon, EventKind kind, double t) {
   e.tEmitted = t - e.delay;
   const double synodic = k.orbits.Moons[moon].Omega - k.orbits.OmegaJupiter;
   e.n = static_cast<std::int64_t>(std::llround(synodic * e.tEmitted / kTwoPi));
+  // The other phenomenon at the same moment: behind the disc for an eclipse, in the shadow for
+  // an occultation.
+  const double other = IsEclipse(kind) ? OccultAngle(g, moon, g.sightLine) : g.moons[moon].shadow;
+  e.visible = !(std::fabs(std::remainder(other, kTwoPi)) < k.orbits.Moons[moon].ShadowHalfAngle);
   return e;
 }
 
@@ -138,6 +142,7 @@ namespace {
 double SearchSpacing(const Search& k, double tFrom, double tTo) {
   if (!(tFrom != tTo) || !std::isfinite(tFrom) || !std::isfinite(tTo)) return 0;
   if (std::fabs(tFrom) > kMaxSearchTime || std::fabs(tTo) > kMaxSearchTime) return 0;
+  if (std::fabs(tTo - tFrom) > kMaxSearchSpan) return 0;
   if (!std::isfinite(k.lightSpeed) || k.lightSpeed == 0) return 0;
   // The fastest moon sets the pace.
   double omegaMoon = 0;

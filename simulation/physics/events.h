@@ -28,6 +28,9 @@ struct IoEvent {
   double tEmitted = 0;     // days, tObserved - delay
   double distance = 0;     // AU, Earth to Jupiter at tObserved
   double delay = 0;        // days, distance / LightSpeed
+  // Whether the Earth can see it: an eclipse's start or end while the moon is behind Jupiter's
+  // disc, or an occultation's while it is in the shadow, cannot be seen.
+  bool visible = true;
 };
 
 // In the order the observer meets them: by observed time, backwards when time runs back;
@@ -39,14 +42,18 @@ double EarthJupiterDistance(const Orbits& o, double t);
 
 // Events observed between tFrom (included) and tTo (excluded), in the order a run from tFrom to
 // tTo meets them (descending times when tTo < tFrom), for the model's constants and the
-// reduced light speed, for every moon of the model. A span that would take more than kMaxSearchSamples samples, or times beyond
-// kMaxSearchTime, give no events: such steps jump over so many revolutions that no one could
-// follow them, and the search would stall the run.
+// reduced light speed, for every moon of the model, however long the span up to kMaxSearchSpan
+// (its samples are taken one cell at a time). Times beyond kMaxSearchTime and longer spans give
+// no events: such a step holds hundreds of thousands of events, and searching it would hold up
+// the run for seconds.
 std::vector<IoEvent> FindEvents(const Orbits& o, double lightSpeed, double tFrom, double tTo);
 // Whether FindEvents searches that span (false where it gives no events by the limits below).
 bool SearchesSpan(const Orbits& o, double lightSpeed, double tFrom, double tTo);
-constexpr double kMaxSearchSamples = 1 << 13;
 constexpr double kMaxSearchTime = 1e9;  // days
+constexpr double kMaxSearchSpan = 1 << 16;  // days, 179 years
+// And at most this many samples: where the light is so slow that they crowd, a step takes fewer
+// days.
+constexpr double kMaxSearchSamples = 1 << 18;
 // The precision of every event time, in days (plus a few ulps of the time itself).
 constexpr double kRootTolerance = 1e-11;
 

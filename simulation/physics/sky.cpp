@@ -11,6 +11,7 @@
 #include "base/translate.h"
 #include "simulation/physics/model.h"
 #include "simulation/physics/roots.h"
+#include "simulation/physics/vsop87.h"
 
 namespace sim::sky {
 
@@ -26,74 +27,178 @@ Vec3 Sub(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z
 Vec3 Scale(const Vec3& a, double k) { return {a.x * k, a.y * k, a.z * k}; }
 double Length(const Vec3& a) { return std::sqrt(Dot(a, a)); }
 Vec3 Unit(const Vec3& a) { return Scale(a, 1 / Length(a)); }
-Vec3 Cross(const Vec3& a, const Vec3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+
+// ---- The planets: VSOP87B (simulation/physics/vsop87_data.cpp), truncated.
+double Evaluate(const vsop87::Coordinate& c, double tau) {
+  double value = 0;
+  for (int k = 5; k >= 0; --k) {
+    const vsop87::Series& s = c.powers[k];
+    double sum = 0;
+    for (int i = 0; i < s.count; ++i) sum += s.terms[i].a * std::cos(s.terms[i].b + s.terms[i].c * tau);
+    value = value * tau + sum;
+  }
+  return value;
 }
 
-// ---- JPL, "Keplerian Elements for Approximate Positions of the Major Planets" (E. M. Standish),
-// Table 2a (3000 BC - 3000 AD, mean ecliptic and equinox J2000) and Table 2b (Jupiter's extra
-// terms of the mean anomaly). Each element: value at J2000 + rate per Julian century (TDB).
-struct Elements {
-  double a, aRate, e, eRate, i, iRate, l, lRate, peri, periRate, node, nodeRate;
-  double b, c, s, f;  // M += b T^2 + c cos(f T) + s sin(f T), degrees
+Vec3 SeriesPosition(const vsop87::Planet& p, double jdTT) {
+  const double tau = (jdTT - kJ2000) / 365250;
+  const double l = Evaluate(p.L, tau), b = Evaluate(p.B, tau), r = Evaluate(p.R, tau);
+  return {r * std::cos(b) * std::cos(l), r * std::cos(b) * std::sin(l), r * std::sin(b)};
+}
+
+// A run asks for the planets hundreds of times a day, a thousand terms each time. They are
+// taken instead from Chebyshev polynomials through the series on fixed spans of kSpanDays (the
+// same polynomial whichever step asks, so a run's events do not depend on its steps). Degree 10
+// over 4 days follows the fastest term kept, the Moon's in the Earth's series (29.5 days), to
+// 1e-13 AU.
+constexpr double kSpanDays = 4;
+constexpr int kNodes = 11;
+
+struct Span {
+  std::int64_t index = std::numeric_limits<std::int64_t>::min();
+  double coef[3][kNodes] = {};
 };
 
-constexpr Elements kEarthMoon = {1.00000018,  -0.00000003,   0.01673163,     -0.00003661,
-                                 -0.00054346, -0.01337178,   100.46691572,   35999.37306329,
-                                 102.93005885, 0.31795260,   -5.11260389,    -0.24123856,
-                                 0,            0,            0,              0};
-constexpr Elements kJupiter = {5.20248019,   -0.00002864,  0.04853590,   0.00018026,
-                               1.29861416,   -0.00322699,  34.33479152,  3034.90371757,
-                               14.27495244,  0.18199196,   100.29282654, 0.13024619,
-                               -0.00012452,  0.06064060,   -0.35635438,  38.35125};
-
-Vec3 Heliocentric(const Elements& el, double jdTT) {
-  const double T = (jdTT - kJ2000) / 36525;
-  const double a = el.a + el.aRate * T;
-  const double e = el.e + el.eRate * T;
-  const double i = (el.i + el.iRate * T) * kDeg;
-  const double l = el.l + el.lRate * T;
-  const double peri = el.peri + el.periRate * T;
-  const double node = el.node + el.nodeRate * T;
-  const double ft = el.f * T * kDeg;
-  double m = l - peri + el.b * T * T + el.c * std::cos(ft) + el.s * std::sin(ft);
-  m = std::remainder(m, 360.0) * kDeg;
-  const double w = (peri - node) * kDeg, o = node * kDeg;
-  const double E = SolveKepler(m, e);
-  const double xp = a * (std::cos(E) - e), yp = a * std::sqrt(1 - e * e) * std::sin(E);
-  const double cw = std::cos(w), sw = std::sin(w), co = std::cos(o), so = std::sin(o);
-  const double ci = std::cos(i), si = std::sin(i);
-  return {(cw * co - sw * so * ci) * xp + (-sw * co - cw * so * ci) * yp,
-          (cw * so + sw * co * ci) * xp + (-sw * so + cw * co * ci) * yp,
-          (sw * si) * xp + (cw * si) * yp};
+void FitSpan(const vsop87::Planet& p, std::int64_t index, Span& span) {
+  const double mid = kJ2000 + (static_cast<double>(index) + 0.5) * kSpanDays;
+  double values[3][kNodes];
+  double angles[kNodes];
+  for (int j = 0; j < kNodes; ++j) {
+    angles[j] = kPi * (j + 0.5) / kNodes;
+    const Vec3 v = SeriesPosition(p, mid + std::cos(angles[j]) * kSpanDays / 2);
+    values[0][j] = v.x;
+    values[1][j] = v.y;
+    values[2][j] = v.z;
+  }
+  for (int axis = 0; axis < 3; ++axis)
+    for (int k = 0; k < kNodes; ++k) {
+      double sum = 0;
+      for (int j = 0; j < kNodes; ++j) sum += values[axis][j] * std::cos(k * angles[j]);
+      span.coef[axis][k] = sum * (k == 0 ? 1.0 : 2.0) / kNodes;
+    }
+  span.index = index;
 }
 
-// Jupiter's mean longitude (degrees, not reduced), for counting Io's turns.
+double Clenshaw(const double* c, double x) {
+  double b1 = 0, b2 = 0;
+  for (int k = kNodes - 1; k >= 1; --k) {
+    const double b = 2 * x * b1 - b2 + c[k];
+    b2 = b1;
+    b1 = b;
+  }
+  return x * b1 - b2 + c[0];
+}
+
+Vec3 CachedPosition(const vsop87::Planet& p, double jdTT) {
+  // A few spans per planet: a step and its light time reach back at most a few spans. Per
+  // thread, so that the functions stay safe to call from anywhere.
+  constexpr int kSlots = 8;
+  thread_local Span earth[kSlots], jupiter[kSlots];
+  Span* spans = &p == &vsop87::Earth() ? earth : jupiter;
+  const double u = (jdTT - kJ2000) / kSpanDays;
+  const double floor = std::floor(u);
+  if (!(std::fabs(floor) < 1e12)) return SeriesPosition(p, jdTT);
+  const auto index = static_cast<std::int64_t>(floor);
+  Span& span = spans[((index % kSlots) + kSlots) % kSlots];
+  if (span.index != index) FitSpan(p, index, span);
+  const double x = 2 * (u - floor) - 1;
+  return {Clenshaw(span.coef[0], x), Clenshaw(span.coef[1], x), Clenshaw(span.coef[2], x)};
+}
+
+// Jupiter's mean longitude (degrees, not reduced), for counting Io's turns: JPL, "Keplerian
+// Elements for Approximate Positions of the Major Planets" (E. M. Standish), Table 2a.
 double JupiterMeanLongitude(double jdTT) {
-  return kJupiter.l + kJupiter.lRate * (jdTT - kJ2000) / 36525;
+  return 34.33479152 + 3034.90371757 * (jdTT - kJ2000) / 36525;
 }
 
-// ---- Io: Lieske's E5 as given in Meeus, "Astronomical Algorithms", ch. 44 (higher accuracy).
-// t in days from 1976 August 10.0 TT; longitudes in degrees from the B1950 equinox along the
-// ecliptic to the node of Jupiter's equator, then along the equator.
+// ---- Io: Lieske's E5 in full, as given in Meeus, "Astronomical Algorithms", ch. 44 (higher
+// accuracy). t in days from 1976 August 10.0 TT. The longitudes run from the B1950 equinox
+// along the ecliptic to the node of Jupiter's orbit, along the orbit to the node of Jupiter's
+// equator (psi), then along the equator; the radius is in the theory's own unit, Jupiter's
+// equatorial radius of 71,398 km.
 constexpr double kIoEpoch = 2443000.5;
-// The general precession in longitude from B1950.0 to J2000.0 (5029.0966" per century over
-// 0.500002 century): brings the longitudes to the J2000 equinox.
-constexpr double kB1950ToJ2000 = 0.69849;
-constexpr double kIoRadius = 5.90569;  // Jupiter equatorial radii
+constexpr double kE5RadiusKm = 71398;
+
+// The precession in longitude from B1950 to J2000 (Meeus ch. 44: 1.3966626 T0 + 0.0003088 T0^2,
+// T0 in centuries from B1950.0 = JD 2433282.423).
+double B1950ToJ2000() {
+  const double t0 = (kJ2000 - 2433282.423) / 36525;
+  return 1.3966626 * t0 + 0.0003088 * t0 * t0;
+}
 
 struct IoTheory {
   double longitude;  // degrees, J2000, not reduced
-  double radius;     // AU
+  Vec3 place;        // AU, ecliptic and equinox J2000, from Jupiter's centre
 };
 
 IoTheory Io(double jdTT) {
   const double t = jdTT - kIoEpoch;
-  const double l1 = 106.07719 + 203.488955790 * t;
-  const double l2 = 175.73161 + 101.374724735 * t;
-  const double twice = 2 * std::remainder(l1 - l2, 360.0) * kDeg;
-  return {l1 + 0.47259 * std::sin(twice) + kB1950ToJ2000,
-          kIoRadius * (1 - 0.0041339 * std::cos(twice)) * kJupiterEquatorialKm / kKmPerAu};
+  const double d = kDeg;
+  const double l1 = (106.07719 + 203.48895579 * t) * d;
+  const double l2 = (175.73161 + 101.374724735 * t) * d;
+  const double l3 = (120.55883 + 50.317609207 * t) * d;
+  const double pi1 = (97.0881 + 0.16138586 * t) * d;
+  const double pi2 = (154.8663 + 0.04726307 * t) * d;
+  const double pi3 = (188.184 + 0.00712734 * t) * d;
+  const double pi4 = (335.2868 + 0.00184 * t) * d;
+  const double w1 = (312.3346 - 0.13279386 * t) * d;
+  const double w2 = (100.4411 - 0.03263064 * t) * d;
+  const double w3 = (119.1942 - 0.00717703 * t) * d;
+  const double w4 = (322.6186 - 0.00175934 * t) * d;
+  const double gamma = 0.33033 * d * std::sin((163.679 + 0.0010512 * t) * d) +
+                       0.03439 * d * std::sin((34.486 - 0.0161731 * t) * d);
+  const double phi = (199.6766 + 0.1737919 * t) * d;  // the libration
+  const double psi = (316.5182 - 0.00000208 * t) * d;
+  const double G = (30.23756 + 0.0830925701 * t) * d + gamma;
+  const double Pi = 13.469942 * d;  // Jupiter's perihelion
+
+  // Io's periodic terms in longitude (degrees).
+  const double sigma =
+      0.47259 * std::sin(2 * (l1 - l2)) - 0.03478 * std::sin(pi3 - pi4) +
+      0.01081 * std::sin(l2 - 2 * l3 + pi3) + 0.00738 * std::sin(phi) +
+      0.00713 * std::sin(l2 - 2 * l3 + pi2) - 0.00674 * std::sin(pi1 + pi3 - 2 * Pi - 2 * G) +
+      0.00666 * std::sin(l2 - 2 * l3 + pi4) + 0.00445 * std::sin(l1 - pi3) -
+      0.00354 * std::sin(l1 - l2) - 0.00317 * std::sin(2 * psi - 2 * Pi) +
+      0.00265 * std::sin(l1 - pi4) - 0.00186 * std::sin(G) + 0.00162 * std::sin(pi2 - pi3) +
+      0.00158 * std::sin(4 * (l1 - l2)) - 0.00155 * std::sin(l1 - l3) -
+      0.00138 * std::sin(psi + w3 - 2 * Pi - 2 * G) - 0.00115 * std::sin(2 * (l1 - 2 * l2 + w2)) +
+      0.00089 * std::sin(pi2 - pi4) + 0.00085 * std::sin(l1 + pi3 - 2 * Pi - 2 * G) +
+      0.00083 * std::sin(w2 - w3) + 0.00053 * std::sin(psi - w2);
+  const double L = l1 + sigma * d;
+  // Latitude (the tangent) and radius.
+  const double tanB =
+      0.0006393 * std::sin(L - w1) + 0.0001825 * std::sin(L - w2) + 0.0000329 * std::sin(L - w3) -
+      0.0000311 * std::sin(L - psi) + 0.0000093 * std::sin(L - w4) +
+      0.0000075 * std::sin(3 * L - 4 * l2 - 1.9927 * sigma * d + w2) +
+      0.0000046 * std::sin(L + psi - 2 * Pi - 2 * G);
+  const double radius =
+      5.90569 * (1 - 0.0041339 * std::cos(2 * (l1 - l2)) - 0.0000387 * std::cos(l1 - pi3) -
+                 0.0000214 * std::cos(l1 - pi4) + 0.0000170 * std::cos(l1 - l2) -
+                 0.0000131 * std::cos(4 * (l1 - l2)) + 0.0000106 * std::cos(l1 - l3) -
+                 0.0000066 * std::cos(l1 + pi3 - 2 * Pi - 2 * G));
+
+  // To the ecliptic of J2000 (Meeus's steps, with the elements of Jupiter's orbit referred to
+  // J2000, Meeus ch. 31, Table 31.B): from psi about Jupiter's equator, inclined I to the orbit;
+  // the orbit's node on the orbit; the orbit's inclination and node on the ecliptic.
+  const double p = B1950ToJ2000() * d;
+  const double T = (jdTT - kJ2000) / 36525;
+  const double incEquator = (3.120262 + 0.0006 * (jdTT - 2415020.0) / 36525) * d;
+  const double node = (100.464407 + T * (0.1767232 + T * (0.000907 - T * 0.000007))) * d;
+  const double inc = (1.303267 + T * (-0.0019877 + T * 0.0000320)) * d;
+  const double r = radius * kE5RadiusKm / kKmPerAu;
+  const double cosB = 1 / std::sqrt(1 + tanB * tanB), sinB = tanB * cosB;
+  const double u = L - psi;
+  const double x = r * std::cos(u) * cosB, y = r * std::sin(u) * cosB, z = r * sinB;
+  // About Jupiter's line of nodes by its equator's inclination.
+  const double a1 = x, b1 = y * std::cos(incEquator) - z * std::sin(incEquator),
+               c1 = y * std::sin(incEquator) + z * std::cos(incEquator);
+  // Along the orbit from its node to psi.
+  const double f = psi + p - node;
+  const double a2 = a1 * std::cos(f) - b1 * std::sin(f), b2 = a1 * std::sin(f) + b1 * std::cos(f);
+  // The orbit's inclination, then its node.
+  const double b3 = b2 * std::cos(inc) - c1 * std::sin(inc), c3 = b2 * std::sin(inc) + c1 * std::cos(inc);
+  return {(L + p) / d,
+          {a2 * std::cos(node) - b3 * std::sin(node), a2 * std::sin(node) + b3 * std::cos(node), c3}};
 }
 
 constexpr double kGrid = 1.0 / 48;  // days between samples: an eclipse of Io lasts over 2 hours
@@ -239,6 +344,11 @@ double DeltaTSeconds(double jd) {
   return -20 + 32 * u * u - 0.5628 * (2150 - y);
 }
 
+double FirstSkyMoment() { return TTFromUT(JulianDay(kFirstSkyYear, 1, 1)); }
+double LastSkyMoment() { return TTFromUT(JulianDay(kLastSkyYear + 1, 1, 1)); }
+std::string FirstSkyDateText() { return std::to_string(kFirstSkyYear) + "-01-01"; }
+std::string LastSkyDateText() { return std::to_string(kLastSkyYear) + "-12-31"; }
+
 double TTFromUT(double jdUT) {
   return jdUT + DeltaTSeconds(jdUT) / 86400;
 }
@@ -268,19 +378,10 @@ double ParisApparentMinusUT(double jdUT) {
   return (longitude + eot) / 360;
 }
 
-double SolveKepler(double meanAnomaly, double eccentricity) {
-  double E = meanAnomaly + eccentricity * std::sin(meanAnomaly);
-  for (int i = 0; i < 50; ++i) {
-    const double step = (E - eccentricity * std::sin(E) - meanAnomaly) /
-                        (1 - eccentricity * std::cos(E));
-    E -= step;
-    if (std::fabs(step) <= 4 * std::numeric_limits<double>::epsilon() * (1 + std::fabs(E))) break;
-  }
-  return E;
-}
-
-Vec3 EarthPosition(double jdTT) { return Heliocentric(kEarthMoon, jdTT); }
-Vec3 JupiterPosition(double jdTT) { return Heliocentric(kJupiter, jdTT); }
+Vec3 EarthPosition(double jdTT) { return CachedPosition(vsop87::Earth(), jdTT); }
+Vec3 JupiterPosition(double jdTT) { return CachedPosition(vsop87::Jupiter(), jdTT); }
+Vec3 EarthSeriesPosition(double jdTT) { return SeriesPosition(vsop87::Earth(), jdTT); }
+Vec3 JupiterSeriesPosition(double jdTT) { return SeriesPosition(vsop87::Jupiter(), jdTT); }
 
 Vec3 JupiterPole(double jdTT) {
   // IAU WGCCRE: right ascension and declination of the pole, equator of J2000.
@@ -292,40 +393,43 @@ Vec3 JupiterPole(double jdTT) {
   return {q.x, q.y * std::cos(eps) + q.z * std::sin(eps), -q.y * std::sin(eps) + q.z * std::cos(eps)};
 }
 
-Vec3 IoFromJupiter(double jdTT) {
-  const Vec3 p = JupiterPole(jdTT);
-  const Vec3 node = Unit(Cross({0, 0, 1}, p));  // ascending node of the equator on the ecliptic
-  const Vec3 ahead = Cross(p, node);
-  const IoTheory io = Io(jdTT);
-  const double u = (std::remainder(io.longitude, 360.0) - std::atan2(node.y, node.x) / kDeg) * kDeg;
-  return Add(Scale(node, io.radius * std::cos(u)), Scale(ahead, io.radius * std::sin(u)));
-}
+Vec3 IoFromJupiter(double jdTT) { return Io(jdTT).place; }
 
 std::int64_t IoRevolution(double jdTT) {
   return std::llround((Io(jdTT).longitude - JupiterMeanLongitude(jdTT)) / 360);
 }
 
-double CylinderDepth(const Vec3& d, const Vec3& s, const Vec3& p) {
-  // Stretching the polar axis by Re/Rp makes the spheroid a sphere and keeps the cylinder a
-  // cylinder.
+double CylinderDepth(const Vec3& d, const Vec3& s, const Vec3& p, double apex) {
+  // Stretching the polar axis by Re/Rp makes the spheroid a sphere and keeps the cylinder (or
+  // cone) one.
   const double k = kJupiterEquatorialKm / kJupiterPolarKm - 1;
   const Vec3 ds = Add(d, Scale(p, k * Dot(d, p)));
   const Vec3 ss = Unit(Add(s, Scale(p, k * Dot(s, p))));
   const double along = Dot(ds, ss);
   const double re = kJupiterEquatorialKm / kKmPerAu;
+  // The cone from a point at distance `apex` widens with the distance from that point.
+  const double widen = std::isfinite(apex) ? (apex + std::max(along, 0.0)) / std::sqrt(apex * apex - re * re) : 1;
   // On the near side the distance from the centre: equal to the axis distance where the
   // two meet, so the measure stays continuous for the root search.
   const double off = along > 0 ? Length(Sub(ds, Scale(ss, along))) : Length(ds);
-  return off / re - 1;
+  return off / (re * widen) - 1;
 }
 
 double ShadowDepth(double jdTT) {
-  return CylinderDepth(IoFromJupiter(jdTT), Unit(JupiterPosition(jdTT)), JupiterPole(jdTT));
+  // The Sun's centre casts the shadow: the tables' half-light moment is Io's centre on that
+  // cone.
+  const Vec3 jupiter = JupiterPosition(jdTT);
+  return CylinderDepth(IoFromJupiter(jdTT), Unit(jupiter), JupiterPole(jdTT), Length(jupiter));
 }
 
 double OccultDepth(double jdTT, const Vec3& observer) {
-  return CylinderDepth(IoFromJupiter(jdTT), Unit(Sub(JupiterPosition(jdTT), observer)),
-                       JupiterPole(jdTT));
+  // The published tables time an occultation at the moment Io's centre meets the cone of
+  // visibility: the circular cone from the observer tangent to Jupiter's equatorial radius, not
+  // the flattened silhouette. Where the Earth sees Io's orbit opened by a few degrees, Io passes
+  // behind the limb a third of a radius off the equator, and the flattened edge would come up to
+  // 30 s earlier than the tables.
+  const Vec3 sight = Sub(JupiterPosition(jdTT), observer);
+  return CylinderDepth(IoFromJupiter(jdTT), Unit(sight), Vec3{}, Length(sight));
 }
 
 double ObservedTime(double tEmitted, double c) {
@@ -358,15 +462,16 @@ double EarthJupiterDistance(double jdTT) {
 
 bool SkySearchesSpan(double c, double tFrom, double tTo) {
   if (!std::isfinite(tFrom) || !std::isfinite(tTo) || !std::isfinite(c)) return false;
-  if (!(c >= kMinLightSpeed) || !(tFrom != tTo) || std::fabs(tTo - tFrom) > kMaxSkySpan) return false;
+  if (!(c >= kMinLightSpeed) || !(tFrom != tTo) || std::fabs(tTo - tFrom) > kMaxSkyStep) return false;
   // The theories' span, with the light time's room on either side.
   const double first = JulianDay(kFirstSkyYear - 1, 1, 1), last = JulianDay(kLastSkyYear + 1, 12, 31);
   return std::min(tFrom, tTo) > first && std::max(tFrom, tTo) < last;
 }
 
-std::vector<IoEvent> FindSkyEvents(double c, double tFrom, double tTo, double epoch) {
+namespace {
+
+std::vector<IoEvent> FindSkyEventsInSpan(double c, double tFrom, double tTo, double epoch) {
   std::vector<IoEvent> events;
-  if (!SkySearchesSpan(c, tFrom, tTo)) return events;
   const double lo = std::min(tFrom, tTo), hi = std::max(tFrom, tTo);
   const bool forward = tTo > tFrom;
   // The emitted times whose light can arrive in [lo, hi]: Io is never 0.01 AU from Jupiter.
@@ -388,6 +493,7 @@ std::vector<IoEvent> FindSkyEvents(double c, double tFrom, double tTo, double ep
     e.tEmitted = te - epoch;
     e.distance = EarthJupiterDistance(to);
     e.delay = to - te;
+    e.visible = IsEclipse(kind) ? !(OccultDepth(te, EarthPosition(to)) < 0) : !(ShadowDepth(te) < 0);
     events.push_back(e);
   };
 
@@ -410,6 +516,23 @@ std::vector<IoEvent> FindSkyEvents(double c, double tFrom, double tTo, double ep
     prevOccult = occ;
   }
   SortAsMet(events, forward);
+  return events;
+}
+
+}  // namespace
+
+std::vector<IoEvent> FindSkyEvents(double c, double tFrom, double tTo, double epoch) {
+  std::vector<IoEvent> events;
+  if (!SkySearchesSpan(c, tFrom, tTo)) return events;
+  // A long step in pieces of at most kMaxSkySpan days, each searched whole: no event is lost,
+  // and the light times stay within reach of a piece.
+  const double span = tTo - tFrom;
+  const double pieces = std::ceil(std::fabs(span) / kMaxSkySpan);
+  for (double i = 0; i < pieces; ++i) {
+    const double a = tFrom + span * (i / pieces), b = i + 1 == pieces ? tTo : tFrom + span * ((i + 1) / pieces);
+    std::vector<IoEvent> piece = FindSkyEventsInSpan(c, a, b, epoch);
+    events.insert(events.end(), piece.begin(), piece.end());
+  }
   return events;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,6 +39,12 @@ std::string MinuteText(const CivilTime& t);
 bool ParseSkyDate(const std::string& text, double& jdUT);
 constexpr int kFirstSkyYear = 1000;
 constexpr int kLastSkyYear = 2999;
+// The sky's span, Julian days TT: 1000-01-01 0h UT to the end of 2999-12-31 UT; and its first
+// and last day as the user reads them ("1000-01-01", "2999-12-31").
+double FirstSkyMoment();
+double LastSkyMoment();
+std::string FirstSkyDateText();
+std::string LastSkyDateText();
 
 // TT - UT in seconds, from Espenak and Meeus, "Polynomial Expressions for Delta T" (NASA, Five
 // Millennium Canon of Solar Eclipses), as a function of the Julian day (either scale).
@@ -52,19 +59,22 @@ double ParisApparentMinusUT(double jdUT);
 
 // ---- Positions: heliocentric, ecliptic and equinox J2000, AU; t in Julian days TT.
 
-// Kepler's equation E - e sin E = M solved to full double precision (radians).
-double SolveKepler(double meanAnomaly, double eccentricity);
-
-// The Earth-Moon barycentre and Jupiter from JPL's "Keplerian Elements for Approximate Positions
-// of the Major Planets" (E. M. Standish), Table 2a/2b, valid 3000 BC - 3000 AD.
+// The Earth and Jupiter from the VSOP87B series (Bretagnon and Francou 1988), truncated: over
+// 1000-2999 the terms left out sum to at most 1e-5 rad in Jupiter's longitude and latitude (2",
+// a quarter second of Io's time) and 3e-5 AU in its radius, 1e-5 rad and 1e-5 AU for the Earth's.
+// Taken from Chebyshev polynomials fitted to the series on fixed spans of days (1e-13 AU from
+// the series); the *Series functions evaluate the series themselves.
 Vec3 EarthPosition(double jdTT);
 Vec3 JupiterPosition(double jdTT);
+Vec3 EarthSeriesPosition(double jdTT);
+Vec3 JupiterSeriesPosition(double jdTT);
 // Jupiter's north pole (unit vector), from the IAU WGCCRE report on cartographic coordinates
 // and rotational elements.
 Vec3 JupiterPole(double jdTT);
-// Io about Jupiter's centre (AU): Lieske's E5 theory as given in Meeus, "Astronomical
-// Algorithms", ch. 44 (higher accuracy): mean longitude and the largest periodic term, in
-// Jupiter's equatorial plane.
+// Io about Jupiter's centre (AU): Lieske's E5 theory in full as given in Meeus, "Astronomical
+// Algorithms", ch. 44 (higher accuracy): every periodic term of Io's longitude, latitude and
+// radius, its longitude reckoned through Jupiter's orbit as the theory defines it, its radius
+// in the theory's unit (71,398 km).
 Vec3 IoFromJupiter(double jdTT);
 // Io's revolution number: whole turns of its longitude about Jupiter's from the anti-solar
 // direction (eclipses of one revolution share it).
@@ -75,14 +85,18 @@ constexpr double kJupiterEquatorialKm = 71492;
 constexpr double kJupiterPolarKm = 66854;
 
 // How deep point d (from Jupiter's centre, AU) lies in the cylinder of Jupiter's flattened
-// section along direction `axis` (away from the light or the observer), for Jupiter's pole:
-// below 0 inside, 0 on the edge, above 0 outside; a point on the near side is outside.
-double CylinderDepth(const Vec3& d, const Vec3& axis, const Vec3& pole);
+// section along direction `axis` (away from the light or the observer), for Jupiter's pole (a
+// zero pole: the round section of the equatorial radius): below 0 inside, 0 on the edge, above 0 outside; a point on the near side is outside. With a
+// finite `apex` (AU) the cylinder is the cone from a point that far before Jupiter's centre,
+// tangent to Jupiter: the shadow the Sun's centre casts, the limb as an observer sees it.
+double CylinderDepth(const Vec3& d, const Vec3& axis, const Vec3& pole,
+                     double apex = std::numeric_limits<double>::infinity());
 // Io's place in the shadow cylinder behind Jupiter (flattened like Jupiter): below 0 inside,
 // 0 on the edge (the half-light moment), above 0 outside (in Jupiter equatorial radii of the
 // distance from the axis, scaled). Io in front of Jupiter is outside.
 double ShadowDepth(double jdTT);
-// Io behind Jupiter's disc as seen from `observer` at that time (the same measure).
+// Io behind Jupiter's disc as seen from `observer` at that time (the same measure), against the
+// circular cone of visibility the published tables use.
 double OccultDepth(double jdTT, const Vec3& observer);
 
 // When the Earth sees light that left Io at tEmitted (TT), for the light speed c (AU/day):
@@ -94,11 +108,14 @@ double EarthJupiterDistance(double jdTT);
 
 // The events the Earth sees between observed times tFrom (included) and tTo (excluded), Julian
 // days TT, in the order a run from tFrom to tTo meets them. Times in the events are Julian days
-// TT; `epoch` is subtracted from them (a run's time is days since its start). Searches only for
-// spans of at most kMaxSkySpan days and light speeds of at least kMinLightSpeed.
+// TT; `epoch` is subtracted from them (a run's time is days since its start). A span longer than
+// kMaxSkySpan days is searched in pieces of at most that, up to kMaxSkyStep days; light speeds
+// below kMinLightSpeed, longer spans (they would hold up the run for seconds) and times outside
+// the theories' span give none.
 std::vector<IoEvent> FindSkyEvents(double c, double tFrom, double tTo, double epoch = 0);
 bool SkySearchesSpan(double c, double tFrom, double tTo);
 constexpr double kMaxSkySpan = 400;
+constexpr double kMaxSkyStep = 4096;
 // The Earth never outruns the light: below this the light time has no single solution.
 constexpr double kMaxSkyFactor = 1000;
 constexpr double kMinLightSpeed = kLightSpeed / kMaxSkyFactor;

@@ -447,6 +447,21 @@ void DrawMeasurementScreen(Surface& s, const MeasureState& measure,
   for (std::size_t i = 0; i < result.size(); ++i)
     kernel::TextAt(s, margin, bottom + static_cast<int>(i) * lh, result[i],
                    m.valid ? pal.LightGreen : pal.LightRed);
+  // Eclipses behind the disc are neither fitted nor plotted; one line says how many, where it
+  // leaves the plot its room.
+  const std::vector<std::string> note =
+      measure.hiddenEclipses == 0
+          ? std::vector<std::string>{}
+          : Wrap(font,
+                 kernel::TrArgs("Nicht gemessen: %1 Verfinsterungszeiten hinter Jupiters Scheibe "
+                                "(von der Erde aus nicht zu sehen)",
+                                {std::to_string(measure.hiddenEclipses)}),
+                 textWidth);
+  if (!note.empty() && (note.size() == 1 || h >= 480)) {
+    bottom -= static_cast<int>(note.size()) * lh;
+    for (std::size_t i = 0; i < note.size(); ++i)
+      kernel::TextAt(s, margin, bottom + static_cast<int>(i) * lh, note[i], pal.LightGray);
+  }
 
   // The table: the kind left-aligned, the numbers right-aligned under their heads. Only where
   // it fits whole in width and leaves the plot most of the height; then as many rows as fit.

@@ -30,6 +30,7 @@ struct MeasureState {
   // stretch of time keeps the range it spans, in bounded memory.
   std::vector<PlotPoint> points;
   int plotShift = 0;
+  std::size_t hiddenEclipses = 0;  // eclipse timings the Earth could not see: not measured
   SearchedSpans searched;         // an eclipse found in them again is not added again
   std::vector<IoEvent> recent;    // the last events of every kind, oldest first
   bool screenShown = false;

@@ -20,7 +20,7 @@ void WriteLogRow(EventLog& eventLog, kernel::Kernel& k, const IoEvent& e, const 
   if (!eventLog.file) return;
   std::string row = EventLogRow(e);
   if (eventLog.sky) row += "," + SkyTimeText(model.SkyEpoch, e.tObserved);
-  row += "\n";
+  row += e.visible ? ",1\n" : ",0\n";
   if (std::fwrite(row.data(), 1, row.size(), eventLog.file) != row.size() ||
       std::fflush(eventLog.file) != 0) {
     const int err = errno;
@@ -49,7 +49,7 @@ bool OpenEventLog(EventLog& eventLog, const std::string& path, std::string& erro
     error = kernel::TrArgs("Protokolldatei kann nicht angelegt werden: %1", {kernel::IoErrorMessage(errno, path)});
     return false;
   }
-  const std::string header = std::string(kEventLogHeader) + (sky ? ",utc\n" : "\n");
+  const std::string header = std::string(kEventLogHeader) + (sky ? ",utc,visible\n" : ",visible\n");
   if (std::fwrite(header.data(), 1, header.size(), f) != header.size() || std::fflush(f) != 0) {
     error = kernel::TrArgs("Protokolldatei kann nicht geschrieben werden: %1", {kernel::IoErrorMessage(errno, path)});
     std::fclose(f);
@@ -86,6 +86,7 @@ void CollectStepEvents(MeasureState& measure, EventLog& eventLog, kernel::Kernel
     measure.fit = {};
     measure.points.clear();
     measure.plotShift = 0;
+    measure.hiddenEclipses = 0;
     measure.recent.clear();
     measure.searched = {};
     measure.sky = model.Sky;
@@ -97,8 +98,11 @@ void CollectStepEvents(MeasureState& measure, EventLog& eventLog, kernel::Kernel
                                      model.SkyEpoch + model.SimTime, model.SkyEpoch)
                 : FindEvents(model, model.LightSpeed, from, model.SimTime);
   for (const IoEvent& e : events) {
-    // The series takes each timing once; the log and the table show every sighting.
-    if (IsEclipse(e.kind) && !measure.searched.Contains(e.tObserved)) {
+    // The series takes each timing once, and only what the Earth can see; the log and the
+    // table show every sighting.
+    const bool metBefore = measure.searched.Contains(e.tObserved);
+    if (IsEclipse(e.kind) && !e.visible && !metBefore) ++measure.hiddenEclipses;
+    if (IsEclipse(e.kind) && e.visible && !metBefore) {
       if (measure.sky)
         measure.skyFit.Add(e);
       else

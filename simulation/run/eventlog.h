@@ -22,7 +22,8 @@ struct EventLog {
 };
 
 // Creates the log. False with a German error (Windows-1252) when the file cannot be created.
-// In the real sky (sky) the header and rows gain a last column utc.
+// In the real sky (sky) the header and rows gain a column utc; the last column, visible, is 1
+// for an event the Earth can see and 0 for one hidden behind Jupiter's disc or in its shadow.
 bool OpenEventLog(EventLog& log, const std::string& path, std::string& error, bool sky = false);
 void CloseEventLog(EventLog& log);
 // A write to the log failed during the run (reported then; the log is closed).

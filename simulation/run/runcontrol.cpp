@@ -30,6 +30,8 @@ namespace {
 const char* const kRecordingNotice = "recording";
 const char* const kSnapshotNotice = "snapshot";
 const char* const kInfoNotice = "info";
+const char* const kSkyEndNotice = "sky-end";
+constexpr std::int64_t kSkyEndNoticeMicros = 4000000;
 constexpr std::int64_t kSnapshotNoticeMicros = 2'000'000;
 constexpr kernel::Color kRecordingColor = kernel::MakeColor(255, 96, 96);
 
@@ -87,12 +89,24 @@ void UpdateNotices(const Simulation& s, kernel::Kernel& k) {
     kernel::HideNotice(k, kInfoNotice);
 }
 
-// The end of every step, drawn or not: the same sum, so both runs meet the same events.
+// The end of every step, drawn or not: the same sum, so both runs meet the same events. A batch
+// run's last step ends exactly at its days; a sky run stops at the ends of its theories' span.
 void AdvanceTime(Simulation& s) {
   ModelState& m = s.model;
   m.FirstStep = false;
   s.run.CurrentKey = 0;
-  m.SimTime = m.Direction * m.TimeStep + m.SimTime;
+  double next = m.Direction * m.TimeStep + m.SimTime;
+  if (s.options.batch && s.options.days > 0 && std::fabs(next) > s.options.days)
+    next = std::copysign(s.options.days, next);
+  s.run.AtSkyEnd = false;
+  if (m.Sky) {
+    const double first = sky::FirstSkyMoment() - m.SkyEpoch, last = sky::LastSkyMoment() - m.SkyEpoch;
+    if (next >= last || next <= first) {
+      next = std::clamp(next, first, last);
+      s.run.AtSkyEnd = true;
+    }
+  }
+  m.SimTime = next;
 }
 
 }  // namespace
@@ -436,6 +450,15 @@ void RunTick(Simulation& s, kernel::Kernel& k) {
   const bool newRun = s.model.FirstStep;
   SimulationStep(s, k);
   CollectStepEvents(s.measure, s.log, k, s.model, stepFrom, newRun);
+  // The sky ends with its theories: the run waits there, and says so, until the time turns back.
+  if (run.AtSkyEnd && !s.options.batch) {
+    const bool future = s.model.Direction > 0;
+    kernel::ShowNotice(k, kSkyEndNotice,
+                       future ? kernel::TrArgs("Der Himmel reicht bis %1", {sky::LastSkyDateText()})
+                              : kernel::TrArgs("Der Himmel beginnt am %1", {sky::FirstSkyDateText()}),
+                       kSkyEndNoticeMicros, kernel::MakeColor(255, 255, 85));
+    PauseOn(s, k);
+  }
   // A batch run with --record films from its first step on.
   if (s.options.batch && !s.options.recordFile.empty() && !run.BatchRecordingStarted) {
     run.BatchRecordingStarted = true;

@@ -63,6 +63,7 @@ struct RunState {
   double ShownRatio = 0;
   // The size the measurement screen was drawn at.
   int MeasureWidth = 0, MeasureHeight = 0;
+  bool AtSkyEnd = false;  // the last step stopped at the first or last moment of the sky
 };
 
 // The answers and names that set-up keeps from run to run.

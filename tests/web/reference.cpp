@@ -10,6 +10,10 @@
 //     "dialog:TEXT" (TEXT typed into the dialog),
 //     "esc" (Esc in the main window), a single character (its key in the main window),
 //     "wait:MS" (let MS milliseconds of ticks pass before the next event).
+//   web_reference sky FROM TO
+//     Prints the events of the real sky the Earth sees between the Julian days FROM and TO
+//     (TT), one "kind,n,observed" line each, the observed moment as a Julian day (TT): what
+//     tests/web/sky_oracle.js compares with its own computation.
 //   web_reference gif IN OUT
 //     Decodes the GIF IN with giflib and writes its first image as R, G, B, A bytes to OUT,
 //     after a line "W H".
@@ -27,6 +31,7 @@
 #include "kernel/window/fenstergraf.h"
 #include "kernel/backend/headless_backend.h"
 #include "simulation/physics/model.h"
+#include "simulation/physics/sky.h"
 #include "simulation/run/runcontrol.h"
 #include "simulation/app/setup.h"
 
@@ -174,10 +179,19 @@ int Gif(int argc, char** argv) {
 
 }  // namespace
 
+int Sky(int argc, char** argv) {
+  if (argc != 4) return 2;
+  const double from = std::atof(argv[2]), to = std::atof(argv[3]);
+  for (const sim::IoEvent& e : sim::sky::FindSkyEvents(sim::sky::kLightSpeed, from, to))
+    std::printf("%s,%lld,%.9f\n", sim::EventKindName(e.kind), static_cast<long long>(e.n), e.tObserved);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string mode = argv[1];
   if (mode == "frame") return Frame(argc, argv);
   if (mode == "gif") return Gif(argc, argv);
+  if (mode == "sky") return Sky(argc, argv);
   return Usage();
 }
