@@ -24,7 +24,8 @@ configure_file(${pkg}/Io.de.1.in ${out}/de/Io.1 @ONLY)
 
 install(TARGETS Io RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/data/beispiel.par ${CMAKE_SOURCE_DIR}/data/himmel.par
-              ${CMAKE_SOURCE_DIR}/data/roemer.par ${CMAKE_SOURCE_DIR}/Io.inf
+              ${CMAKE_SOURCE_DIR}/data/roemer.par ${CMAKE_SOURCE_DIR}/data/unterricht.par
+              ${CMAKE_SOURCE_DIR}/Io.inf
               ${CMAKE_SOURCE_DIR}/Io.en.inf
         DESTINATION ${CMAKE_INSTALL_DATADIR}/io)
 install(FILES ${out}/${IO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -271,7 +271,7 @@ TEST(Batch, OutputsFollowLinksAndWriteDevicesAndPipesAsTheyAre) {
         EXPECT_EQ(g.width, 64);
         EXPECT_EQ(g.height, 48);
       } else {
-        EXPECT_EQ(bytes.rfind(std::string(sim::kEventLogHeader) + "\n", 0), 0u) << bytes;
+        EXPECT_EQ(bytes.rfind(std::string(sim::kEventLogHeader) + ",visible\n", 0), 0u) << bytes;
         EXPECT_GT(std::count(bytes.begin(), bytes.end(), '\n'), 3) << bytes;
         EXPECT_EQ(bytes.back(), '\n');
       }
@@ -581,12 +581,17 @@ TEST(ReadmeExamples, EveryCallShownRuns) {
   std::set<std::string> files;
   for (const auto& args : calls) files.insert(args.back());
   EXPECT_GE(calls.size(), 9u);
-  EXPECT_TRUE(files.count("roemer.par") && files.count("himmel.par") && files.count("beispiel.par"));
+  EXPECT_TRUE(files.count("roemer.par") && files.count("himmel.par") && files.count("beispiel.par") &&
+              files.count("unterricht.par"));
   for (const auto& args : calls) {
     std::string shown;
     for (const std::string& a : args) shown += " " + a;
     SCOPED_TRACE("Io" + shown);
     iotest::TempDir dir;
+    // A class's protocol is the teacher's own file: the lesson's sample stands in for it.
+    for (std::size_t i = 0; i + 1 < args.size(); ++i)
+      if (args[i] == "--marks")
+        fs::copy_file(fs::path(IO_SOURCE_DIR) / "docs/lesson/beispiel-beobachtungen.csv", dir / args[i + 1]);
     const iotest::ExeResult r = iotest::RunExecutable(kExe, args, dir.path());
     EXPECT_EQ(r.status, 0) << r.err;
     for (std::size_t i = 0; i + 1 < args.size(); ++i)

@@ -288,7 +288,7 @@ TEST(MeasurementScreen, TheLegendTouchesNoPointAndNoCurve) {
   }
 }
 
-// An eclipse of the log, as the plot takes it.
+// A visible eclipse of the log, as the plot takes it.
 struct LoggedEclipse {
   bool start;
   double n, t, distance;
@@ -306,6 +306,7 @@ std::vector<LoggedEclipse> LoggedEclipses(const fs::path& csv) {
       f.push_back(line.substr(from, comma - from));
     f.push_back(line.substr(from));
     if (f[0] != "eclipse_start" && f[0] != "eclipse_end") continue;
+    if (f.back() == "0") continue;  // not visible from the Earth: neither fitted nor plotted
     out.push_back({f[0] == "eclipse_start", std::stod(f[1]), std::stod(f[2]), std::stod(f[4])});
   }
   return out;
@@ -345,7 +346,7 @@ TEST(MeasurementScreen, EachColumnMarksTheRangeOfItsEclipsesAtEveryLength) {
     const char* days;
     int wing;
   };
-  const Case cases[] = {{"800", 3}, {"2000", 0}, {"100000", 0}};
+  const Case cases[] = {{"800", 3}, {"2000", 3}, {"4000", 0}, {"100000", 0}};
   const kernel::PaletteState& pal = iotest::StartPalette();
   const Color cyan = iotest::GifColour(pal.LightCyan), yellow = iotest::GifColour(pal.Yellow),
               red = iotest::GifColour(pal.LightRed), grey = iotest::GifColour(pal.LightGray);
@@ -401,7 +402,7 @@ TEST(MeasurementScreen, EachColumnMarksTheRangeOfItsEclipsesAtEveryLength) {
     const std::vector<Extent> cyans = columns(cyan), yellows = columns(yellow), reds = columns(red);
 
     const std::vector<LoggedEclipse> ev = LoggedEclipses(dir / "e.csv");
-    ASSERT_GT(ev.size(), 800u);
+    ASSERT_GT(ev.size(), 400u);  // about one visible timing a revolution
     const auto [t0Start, t0End, period, k] = FitEclipses(ev);
     ASSERT_NEAR(k * 172.8, 1000, 1);  // the factor of the file
     auto lateness = [&, t0Start = t0Start, t0End = t0End, period = period](const LoggedEclipse& e) {
@@ -479,14 +480,16 @@ TEST(MeasurementScreen, EachColumnMarksTheRangeOfItsEclipsesAtEveryLength) {
       }
       if (!yellows[x].Empty() && (nearEnd == 1e300 || yellows[x].bottom > row(nearEnd) + marker + tolerance))
         fail(x, "yellow below every end near it");
-      if (col.curveMax > -1e300 &&
+      // A line leaves out its last pixel, so the curve may stop a column short of the last eclipse.
+      if (col.curveMax > -1e300 && x != column(tMax) &&
           (re.top > row(col.curveMax) + marker + tolerance ||
            re.bottom < row(col.curveMin) - marker - tolerance))
         fail(x, "the prediction misses its eclipses' k·D");
     }
     EXPECT_EQ(bad, 0) << first;
-    EXPECT_GT(startColumns, (axisRight - axisLeft) / 3);
-    EXPECT_GT(endColumns, (axisRight - axisLeft) / 3);
+    // Each kind is seen about half of the time (the other half it is behind the disc).
+    EXPECT_GT(startColumns, (axisRight - axisLeft) / 8);
+    EXPECT_GT(endColumns, (axisRight - axisLeft) / 8);
   }
 }
 

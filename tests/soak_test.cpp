@@ -70,11 +70,15 @@ long long ResidentBytes() {
   statm >> pages >> resident;
   return resident * sysconf(_SC_PAGESIZE);
 }
-// Heap bytes in use besides the screen's framebuffer, whose size follows the client area.
-long long HeapInUse(const kernel::Kernel& k) {
+// Heap bytes in use less the buffers that are bounded by design and fill at their own pace:
+// the screen's framebuffer, whose size follows the client area, and the plot's series, which
+// takes every eclipse up to its cap (a long step finds thousands).
+long long HeapInUse(const kernel::Kernel& k, const sim::Simulation& s) {
   const auto& pixels = k.surface.canvas.pixels;
+  const auto& points = s.measure.points;
   return static_cast<long long>(mallinfo2().uordblks) -
-         static_cast<long long>(pixels.capacity() * sizeof pixels[0]);
+         static_cast<long long>(pixels.capacity() * sizeof pixels[0]) -
+         static_cast<long long>(points.capacity() * sizeof points[0]);
 }
 
 struct Soak {
@@ -265,11 +269,11 @@ struct Soak {
       CheckState();
       if (steps == warmup) {
         rssWarm = ResidentBytes();
-        heapWarm = HeapInUse(kern);
+        heapWarm = HeapInUse(kern, simulation);
       }
       if (steps == target) {
         rssEnd = ResidentBytes();
-        heapEnd = HeapInUse(kern);
+        heapEnd = HeapInUse(kern, simulation);
         kernel::TerminateProgram();  // the orderly end, as Ctrl+C gives it
       }
     }

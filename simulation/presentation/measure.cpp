@@ -452,7 +452,7 @@ void DrawMeasurementScreen(Surface& s, const MeasureState& measure,
   const std::vector<std::string> note =
       measure.hiddenEclipses == 0
           ? std::vector<std::string>{}
-          : Wrap(font,
+          : kernel::WrapText(font,
                  kernel::TrArgs("Nicht gemessen: %1 Verfinsterungszeiten hinter Jupiters Scheibe "
                                 "(von der Erde aus nicht zu sehen)",
                                 {std::to_string(measure.hiddenEclipses)}),

@@ -27,6 +27,7 @@ for f in \
   "-rw-r--r-- share/io/beispiel.par" \
   "-rw-r--r-- share/io/himmel.par" \
   "-rw-r--r-- share/io/roemer.par" \
+  "-rw-r--r-- share/io/unterricht.par" \
   "-rw-r--r-- share/io/Io.inf" \
   "-rw-r--r-- share/io/Io.en.inf" \
   "-rw-r--r-- share/applications/$id.desktop" \
