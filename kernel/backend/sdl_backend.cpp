@@ -208,6 +208,11 @@ class SdlBackend : public Backend {
     // A plain window framebuffer shows our pixels exactly; the accelerated one would also
     // re-create the window at its first present, which puts it above an open dialog.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+#ifdef _WIN32
+    // Windows lets a program take the keyboard back from itself only with this: the dialog,
+    // shown again for the next question, would otherwise leave it with the main window.
+    SDL_SetHint(SDL_HINT_FORCE_RAISEWINDOW, "1");
+#endif
 #ifndef _WIN32
     TolerateEventsForVanishedWindows();  // X11's; Windows has no such race
 #endif

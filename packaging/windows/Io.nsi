@@ -2,6 +2,8 @@
 ; menu and in the list of installed programs, an uninstaller. /S installs and uninstalls
 ; without a question. makensis -DVERSION=... -DSTAGE=<folder of the files> -DOUTFILE=...
 Unicode true
+; 64-bit like Io.exe: it runs where Io.exe runs, also on a Wine without 32-bit support.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 !include "MUI2.nsh"
 

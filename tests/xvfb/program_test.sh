@@ -45,6 +45,27 @@ cp "$work/before.png" "$build/xvfb_program_window.png" 2>/dev/null
 
 # Esc: the questions come in the dialog; a new factor 7, the other answers as before.
 xdotool key Escape
+# Answers the question on display; returns once the dialog has gone or shows another picture.
+answer() {
+  local dialog
+  wait_for 100 window_named Eingabe || fail "no dialog for: $*"
+  dialog=$(window_named Eingabe) || fail "the dialog went away"
+  take_dialog_keys "$dialog" || fail "the dialog does not take keys"
+  cp "$work/asked.rgb" "$work/answered.rgb"
+  if [ -n "$1" ]; then
+    xdotool type --delay 50 "$1"
+    typed() { shot "$dialog" "$work/typed.rgb" && ! cmp -s "$work/asked.rgb" "$work/typed.rgb"; }
+    wait_for 100 typed || fail "the typed answer does not show"
+    wait_steady "$dialog" 100 || fail "the dialog does not stand still"
+    cp "$work/steady.rgb" "$work/answered.rgb"
+  fi
+  xdotool key Return
+  moved_on() {
+    [ "$(window_named Eingabe)" != "$dialog" ] ||
+      ! shot "$dialog" "$work/now.rgb" || ! cmp -s "$work/answered.rgb" "$work/now.rgb"
+  }
+  wait_for 100 moved_on || fail "the dialog stays on its question after Return"
+}
 answer 7
 answer ""
 answer ""
