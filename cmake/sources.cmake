@@ -2,7 +2,8 @@
 # The native build (CMakeLists.txt) and the browser build (web/web.cmake) both take them from
 # here; a new file is added to its layer's list.
 
-set(io_base_sources base/cp1252.cpp base/numbers.cpp base/outputfile.cpp base/textfile.cpp base/translate.cpp)
+set(io_base_sources base/cp1252.cpp base/executable.cpp base/numbers.cpp base/outputfile.cpp
+    base/textfile.cpp base/translate.cpp)
 set(io_gif_sources gif/gif.cpp gif/lzw.cpp gif/film.cpp)
 set(io_drawing_sources kernel/drawing/canvas.cpp kernel/drawing/draw.cpp kernel/drawing/palette.cpp
     kernel/drawing/recorder.cpp kernel/drawing/snapshot.cpp kernel/drawing/text.cpp

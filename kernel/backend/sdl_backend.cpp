@@ -15,8 +15,11 @@
 #include <vector>
 
 #include "base/cp1252.h"
+#include "base/executable.h"
 #include "kernel/backend/steady_clock.h"
+#ifndef _WIN32
 #include "kernel/backend/x11_errors.h"
+#endif
 #include "base/translate.h"
 
 namespace kernel {
@@ -205,7 +208,14 @@ class SdlBackend : public Backend {
     // A plain window framebuffer shows our pixels exactly; the accelerated one would also
     // re-create the window at its first present, which puts it above an open dialog.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    TolerateEventsForVanishedWindows();
+#ifdef _WIN32
+    // Windows lets a program take the keyboard back from itself only with this: the dialog,
+    // shown again for the next question, would otherwise leave it with the main window.
+    SDL_SetHint(SDL_HINT_FORCE_RAISEWINDOW, "1");
+#endif
+#ifndef _WIN32
+    TolerateEventsForVanishedWindows();  // X11's; Windows has no such race
+#endif
     if (!InitQuietly()) throw std::runtime_error(Tr(kNoDisplay));
     // SDL falls back to a driver without a screen; nobody would see the program.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
@@ -357,10 +367,8 @@ class SdlBackend : public Backend {
   }
 
   std::string ExecutablePath() override {
-    char buf[4096];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
-    std::string path;
+    std::string path = ExecutableFile();
+    if (!path.empty()) return path;
     if (char* base = SDL_GetBasePath()) {
       path = base;
       SDL_free(base);

@@ -1,11 +1,15 @@
-// The desktop's glyph source: fontconfig finds the face, FreeType renders it monochrome.
+// The desktop's glyph source: fontconfig finds the face (on Windows, where there is none, the
+// faces ship beside the program), FreeType renders it monochrome.
+#ifndef _WIN32
 #include <fontconfig/fontconfig.h>
+#endif
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_SYNTHESIS_H
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -13,6 +17,7 @@
 #include <strings.h>
 
 #include "base/cp1252.h"
+#include "base/executable.h"
 #include "kernel/drawing/glyphs.h"
 #include "base/translate.h"
 
@@ -20,21 +25,27 @@ namespace kernel {
 
 namespace {
 
+#ifndef _WIN32
 struct FcPatternDeleter {
   void operator()(FcPattern* p) const { FcPatternDestroy(p); }
 };
 using PatternPtr = std::unique_ptr<FcPattern, FcPatternDeleter>;
+#endif
 
 // The FreeType library and fontconfig.
 class FontSystem : public GlyphSource {
  public:
   FontSystem() {
     if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
+#ifndef _WIN32
     config_ = FcInitLoadConfigAndFonts();
+#endif
   }
   ~FontSystem() override {
     if (library_ != nullptr) FT_Done_FreeType(library_);
+#ifndef _WIN32
     if (config_ != nullptr) FcConfigDestroy(config_);
+#endif
   }
   FontSystem(const FontSystem&) = delete;
   FontSystem& operator=(const FontSystem&) = delete;
@@ -54,6 +65,29 @@ class FontSystem : public GlyphSource {
     return name;
   }
 
+#ifdef _WIN32
+  // The Liberation faces the program asks for, shipped beside it as Family-Regular.ttf and
+  // Family-Bold.ttf; the generic monospace face is Liberation Mono.
+  bool Resolve(const std::string& family, bool bold, bool, std::string& file, int& index) {
+    static constexpr struct {
+      char family[16], stem[15];
+    } kShipped[] = {{"Liberation Mono", "LiberationMono"},
+                    {"Liberation Sans", "LiberationSans"},
+                    {"monospace", "LiberationMono"}};
+    const std::string exe = ExecutableFile();
+    const std::string folder = exe.substr(0, exe.rfind('/') + 1);
+    for (const auto& f : kShipped) {
+      if (strcasecmp(family.c_str(), f.family) != 0) continue;
+      file = folder + f.stem + (bold ? "-Bold.ttf" : "-Regular.ttf");
+      index = 0;
+      std::FILE* probe = std::fopen(file.c_str(), "rb");
+      if (probe == nullptr) return false;
+      std::fclose(probe);
+      return true;
+    }
+    return false;
+  }
+#else
   // The file of the face `family` in the weight asked for. With requireFamily, a match
   // that fontconfig found only by substituting another family counts as missing.
   bool Resolve(const std::string& family, bool bold, bool requireFamily, std::string& file,
@@ -88,6 +122,7 @@ class FontSystem : public GlyphSource {
     FcPatternGetInteger(match.get(), FC_INDEX, 0, &index);
     return true;
   }
+#endif
 
   std::unique_ptr<Font> Load(const std::string& file, int index, int em, bool bold) {
     if (library_ == nullptr) return nullptr;
@@ -151,7 +186,9 @@ class FontSystem : public GlyphSource {
 
  private:
   FT_Library library_ = nullptr;
+#ifndef _WIN32
   FcConfig* config_ = nullptr;
+#endif
 };
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/cp1252.h"
+#include "base/executable.h"
 #include "base/translate.h"
 #include "kernel/backend/backend.h"
 #include "kernel/backend/platform.h"
@@ -21,9 +21,8 @@
 namespace {
 
 std::string OwnPath(const char* argv0) {
-  std::error_code ec;
-  const auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string(argv0 ? argv0 : "Io") : p.string();
+  const std::string path = kernel::ExecutableFile();
+  return path.empty() ? std::string(argv0 ? argv0 : "Io") : path;
 }
 
 // Our messages are Windows-1252, a library's may be UTF-8 already; the terminal wants UTF-8.
