@@ -549,7 +549,7 @@ void OpenScratch(Coder& s, const std::string& path) {
     if (::access(path.c_str(), W_OK) != 0) Fail(s, errno);
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
-    CreateTemp(s, (ec ? std::filesystem::path("/tmp") : folder) / "IoFilm");
+    CreateTemp(s, ((ec ? std::filesystem::path("/tmp") : folder) / "IoFilm").string());
     return;
   }
   CheckReplaceable(s, t.path);

@@ -35,6 +35,14 @@ extern "C" {
 
 // No symbolic links to tell apart.
 #define lstat(path, buf) stat(path, buf)
+#ifndef S_ISLNK
+#define S_ISLNK(mode) 0
+#endif
+static inline ssize_t io_readlink(const char*, char*, size_t) {
+  errno = EINVAL;  // not a link
+  return -1;
+}
+#define readlink(path, buffer, size) io_readlink(path, buffer, size)
 
 static inline int io_fchmod(int, mode_t) { return 0; }
 #define fchmod(fd, mode) io_fchmod(fd, mode)
