@@ -568,7 +568,7 @@ TEST(ReadmeExamples, EveryCallShownRuns) {
   const std::string readme = iotest::ReadFile(fs::path(IO_SOURCE_DIR) / "README.md");
   // "Io", its options, its words up to the parameter file, across a line break too.
   const std::regex call(
-      R"([`\s$](?:build/release/)?Io((?:\s+--?[a-z][^\s`]*(?:\s+(?!Io\b)[^\s`\[]+?){0,16}?)?\s+[^\s`]+\.par)(?=[`\s]|$))");
+      R"([`\s$](?:build/release/)?Io((?:\s+--?[a-z][^\s`]*(?:\s+(?!Io(?:[\s`]|$))[^\s`\[]+?){0,16}?)?\s+[^\s`]+\.par)(?=[`\s]|$))");
   std::vector<std::vector<std::string>> calls;
   for (std::sregex_iterator it(readme.begin(), readme.end(), call), end; it != end; ++it) {
     std::istringstream words((*it)[1].str());
