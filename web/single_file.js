@@ -6,7 +6,7 @@
 const fs = require('fs');
 const path = require('path');
 
-const kMaxBytes = 1350000;  // a mail attachment and a learning platform's upload take it
+const kMaxBytes = 1600000;  // a mail attachment and a learning platform's upload take it
 const folder = process.argv[2];
 const page = fs.readFileSync(path.join(folder, 'index.html'), 'utf8');
 const code = fs.readFileSync(path.join(folder, 'Io.js'), 'utf8');

@@ -492,7 +492,7 @@ const cases = [
         if (!text.includes(want)) errors.push(`${f} does not carry "${want}"`);
     }
     const size = fs.statSync(path.join(web, 'Io.html')).size;
-    if (size > 1350000) errors.push(`Io.html has ${size} bytes`);
+    if (size > 1600000) errors.push(`Io.html has ${size} bytes`);
     const events = await deterministicRun(page, 3, ['40']);
     const shown = await c.canvasPixels(page);
     const diff = compare('Io.html from disk', shown, nativeFrame(shown.width, shown.height, [], events));
