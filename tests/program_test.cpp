@@ -810,7 +810,9 @@ TEST(Resize, TheWholePictureIsDrawnAtTheNewSizeAndTheRunGoesOn) {
       EXPECT_EQ(steps[i]->simTimeBefore, steps[i - 1]->simTimeAfter) << i;
       after += steps[i]->microsBefore > kT0 + kSecond;
     }
-    if (!paused) EXPECT_GE(after, 5);
+    if (!paused) {
+      EXPECT_GE(after, 5);
+    }
 
     // The step the picture shows, drawn as a first step on a fresh frame of the new size.
     kernel::Kernel k2;
