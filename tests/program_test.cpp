@@ -824,7 +824,7 @@ TEST(Resize, TheWholePictureIsDrawnAtTheNewSizeAndTheRunGoesOn) {
     fresh.scene.ShadowColor = p.sim.scene.ShadowColor;
     fresh.setup.FactorText = p.sim.setup.FactorText;
     sim::BeginRun(fresh, k2);
-    fresh.model.SimTime = p.sim.run.DrawnTime;
+    fresh.model.SimTime = p.sim.run.ShownDay;
     sim::SimulationStep(fresh, k2);
     // The velocity ratio is written from a run's second step on: its line is left out.
     const int lh = shown.LineHeight, ratioY = shown.MaxY() - 3 * lh;

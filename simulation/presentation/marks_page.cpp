@@ -138,14 +138,9 @@ void DrawMarksPage(Surface& s, const std::vector<MatchedMark>& marks, const Mark
   const auto& pal = s.palette;
   kernel::Canvas& canvas = s.canvas;
   const int w = canvas.width, h = canvas.height;
-  kernel::SetTextBackground(s, -1);
-  kernel::SetFillColor(s, 255, pal.Black, pal.Black);
-  kernel::FillBar(s, 0, 0, w, h);
-  if (w < 640) kernel::SetTextFont(s, "MS Sans Serif", 8, 0);
-  const kernel::Font& font = kernel::DrawingFont(s);
-  const int lh = std::max(1, kernel::TextHeight(font));
-  const int cw = std::max(1, kernel::TextWidth(font, "0"));
-  const int margin = std::max(4, cw);
+  const PageMetrics page = ClearMeasurementPage(s);
+  const kernel::Font& font = page.font;
+  const int lh = page.lh, cw = page.cw, margin = page.margin;
 
   kernel::SetTextAlign(s, 0, 2);
   kernel::TextAt(s, margin, margin, kernel::Tr("Ihre Messung aus Ihren Beobachtungen"), pal.White);

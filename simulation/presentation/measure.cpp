@@ -399,22 +399,27 @@ std::string ResultLine(const MeasureState& measure, double lightSpeed) {
                          FactorText(kLightSpeedC / lightSpeed)});
 }
 
+PageMetrics ClearMeasurementPage(Surface& s) {
+  const auto& pal = s.palette;
+  kernel::SetTextBackground(s, -1);
+  kernel::SetFillColor(s, 255, pal.Black, pal.Black);
+  kernel::FillBar(s, 0, 0, s.canvas.width, s.canvas.height);
+  // The window's monospace font where the table fits, the dialog's smaller one below that.
+  if (s.canvas.width < 640) kernel::SetTextFont(s, "MS Sans Serif", 8, 0);
+  const kernel::Font& font = kernel::DrawingFont(s);
+  const int cw = std::max(1, kernel::TextWidth(font, "0"));
+  return {font, std::max(1, kernel::TextHeight(font)), cw, std::max(4, cw)};
+}
+
 void DrawMeasurementScreen(Surface& s, const MeasureState& measure,
                            const ModelConstants& constants, double lightSpeed,
                            bool prompt) {
   const auto& pal = s.palette;
   kernel::Canvas& canvas = s.canvas;
   const int w = canvas.width, h = canvas.height;
-  kernel::SetTextBackground(s, -1);
-  kernel::SetFillColor(s, 255, pal.Black, pal.Black);
-  kernel::FillBar(s, 0, 0, w, h);
-  // The window's monospace font where the table fits, the dialog's smaller one below that.
-  if (w < 640) kernel::SetTextFont(s, "MS Sans Serif", 8, 0);
-  const kernel::Font& font = kernel::DrawingFont(s);
-
-  const int lh = std::max(1, kernel::TextHeight(font));
-  const int cw = std::max(1, kernel::TextWidth(font, "0"));
-  const int margin = std::max(4, cw);
+  const PageMetrics page = ClearMeasurementPage(s);
+  const kernel::Font& font = page.font;
+  const int lh = page.lh, cw = page.cw, margin = page.margin;
   const int textWidth = w - 2 * margin;
   const Measurement m = CurrentMeasurement(measure);
 

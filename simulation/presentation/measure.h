@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kernel/drawing/surface.h"
+#include "kernel/drawing/text.h"
 #include "simulation/physics/events.h"
 #include "simulation/physics/model.h"
 #include "simulation/physics/sky.h"
@@ -61,6 +62,13 @@ std::vector<std::string> TableCells(const MeasureState& measure, const IoEvent& 
 
 // Draws the measurement screen over the whole surface. `prompt`: with the hint that any key
 // returns.
+// A measurement page's black ground and font, and the text metrics its layout takes.
+struct PageMetrics {
+  const kernel::Font& font;
+  int lh, cw, margin;
+};
+PageMetrics ClearMeasurementPage(kernel::Surface& s);
+
 void DrawMeasurementScreen(kernel::Surface& s, const MeasureState& measure,
                            const ModelConstants& constants, double lightSpeed,
                            bool prompt);

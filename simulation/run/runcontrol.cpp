@@ -389,7 +389,6 @@ void BeginRun(Simulation& s, kernel::Kernel& k) {
 
 void SimulationStep(Simulation& s, kernel::Kernel& k) {
   ModelState& m = s.model;
-  s.run.DrawnTime = m.SimTime;
   s.run.StepDrawn = true;
   const bool ioSeen = DrawStep(s, k, m);
   TrackPerceivedRow(s.observations, m.SimTime, ioSeen, m.Direction);
@@ -404,7 +403,7 @@ void FitToWindow(Simulation& s, kernel::Kernel& k) {
   if (!s.run.StepDrawn) return;
   // The step the picture showed, drawn as a run's first one; the model goes on untouched.
   ModelState shown = s.model;
-  shown.SimTime = s.run.DrawnTime;
+  shown.SimTime = s.run.ShownDay;
   shown.FirstStep = true;
   DrawStep(s, k, shown);
   if (s.run.RatioShown) ShowVelocityRatio(k.surface, s.scene, s.run.ShownRatio);

@@ -55,10 +55,9 @@ struct RunState {
   bool BatchRecordingStarted = false;  // --record: tried once, at the batch run's first step
   bool InStart = false;  // a StartProc call of RunStep is under way (nested ticks skip it)
   double ShownDay = 0;   // the time of the picture on the screen: the step drawn last
-  // What the picture shows: the time of the step it was drawn at, and the velocity ratio
-  // written, so a window of another size can be drawn anew as it was.
+  // Whether a step is on the picture (its time is ShownDay), and the velocity ratio written,
+  // so a window of another size can be drawn anew as it was.
   bool StepDrawn = false;
-  double DrawnTime = 0;
   bool RatioShown = false;
   double ShownRatio = 0;
   // The size the measurement screen was drawn at.
