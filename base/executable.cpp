@@ -40,4 +40,12 @@ std::string ExecutableFile() {
 #endif
 }
 
+bool NameHasFolder(std::string_view name, bool windowsNames) {
+  if (name.find('/') != std::string_view::npos) return true;
+  if (!windowsNames) return false;
+  const bool drive = name.size() >= 2 && name[1] == ':' &&
+                     ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+  return drive || name.find('\\') != std::string_view::npos;
+}
+
 }  // namespace kernel

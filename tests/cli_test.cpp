@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/executable.h"
 #include "simulation/app/cli.h"
 #include "support/program_support.h"
 
@@ -250,6 +251,25 @@ TEST(Executable, ANameWithAFolderPartIsTakenAsGiven) {
   }
   EXPECT_EQ(io.Batch("p.par").status, 0) << "a bare name: the program's folder first";
   EXPECT_EQ(io.Batch("r.par").status, 0) << "a bare name: at last the installed data folder";
+}
+
+TEST(Executable, WhatCountsAsAFolderPartOnEachSystem) {
+  struct Case {
+    const char* name;
+    bool elsewhere, windows;
+  };
+  const Case cases[] = {
+      {"p.par", false, false},         {"./p.par", true, true},
+      {"sub/p.par", true, true},       {"/abs/p.par", true, true},
+      {".\\p.par", false, true},       {"sub\\p.par", false, true},
+      {"C:\\Schule\\p.par", false, true}, {"c:p.par", false, true},
+      {"\\\\server\\p.par", false, true}, {"1:p.par", false, false},
+      {":p.par", false, false},        {"C", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(kernel::NameHasFolder(c.name, false), c.elsewhere) << c.name;
+    EXPECT_EQ(kernel::NameHasFolder(c.name, true), c.windows) << c.name << " on Windows";
+  }
 }
 
 TEST(Executable, TheFilesOfACallAreCheckedBeforeTheRunAndNothingIsLeft) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/executable.h"
 #include "base/ioerror.h"
 #include "base/numbers.h"
 #include "base/textfile.h"
@@ -203,7 +204,7 @@ std::string FindParameterFile(const Simulation& s, const std::string& name) {
 std::string FindParameterFileFrom(const std::string& programFolder, const std::string& name) {
   if (name.empty()) return {};
   // A name with a folder part is the user's own choice of file.
-  if (name.find('/') != std::string::npos) return Exists(name) ? name : std::string();
+  if (kernel::NameHasFolder(name)) return Exists(name) ? name : std::string();
   const std::string candidates[] = {programFolder + name, name,
                                     InstalledDataFolder(programFolder) + name};
   for (const std::string& path : candidates)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Io for Windows as a Windows user runs it, under Wine in a private Xvfb, against the Linux
 # build: the texts and exit statuses of the command line, a batch run (log, plot, film) with
-# file and folder names with umlauts, the dialog answered by typed keys, and the installer.
+# file and folder names with umlauts, Windows' folder names, the window (the dialog answered by
+# typed keys, snapshots pixel for pixel the Linux program's pictures, Ctrl+C and the close),
+# and the installer.
 # Usage: windows_test.sh <Linux build folder (build/release)> <Windows output (build/windows)>
 set -uo pipefail
 
@@ -97,33 +99,93 @@ done
 [ "$(sed -n '1s/.*, \([0-9]*\) images/\1/p' "$work/win.frames")" -gt 2 ] || fail "the film has too few images"
 echo "ok: batch run of Übung.par in Schülerin: log byte for byte, plot and film the same pictures"
 
-# 3. The window under Wine, steered by real keys. The dialog: its first question answered
-# by typed keys. (Wine without a window manager keeps the keyboard with the main window when
-# the dialog comes back for the next question, so the questions after it are not typed here.)
-(cd "$umlaut" && exec wine "$exe") >"$work/io.log" 2>&1 &
-io_pid=$!
-wait_for 600 window_named Eingabe || fail "no dialog under Wine"
-dialog=$(window_named Eingabe) || fail "the dialog went away"
-xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
-wait_steady "$dialog" 300 || fail "the dialog does not stand still"
-cp "$work/steady.rgb" "$work/asked.rgb"
-import -window root "$out/wine_dialog.png" 2>/dev/null
-# The offered answer selected and deleted: the typed one shows.
-xdotool key ctrl+a BackSpace
-xdotool type --delay 50 1000
-typed() { shot "$dialog" "$work/typed.rgb" && ! cmp -s "$work/asked.rgb" "$work/typed.rgb"; }
-wait_for 100 typed || fail "the typed answer does not show in the dialog"
-wait_steady "$dialog" 100 || fail "the dialog does not stand still after typing"
-cp "$work/steady.rgb" "$work/answered.rgb"
-xdotool key Return
-moved_on() {
-  [ "$(window_named Eingabe)" != "$dialog" ] ||
-    ! shot "$dialog" "$work/now.rgb" || ! cmp -s "$work/answered.rgb" "$work/now.rgb"
+# Windows' own way of naming folders: ".\x.par" is the current folder's file, not the one beside
+# Io.exe, and a drive's full path is taken as it stands.
+sed 's/^1000 /500 /' "$dir/beispiel.par" >"$umlaut/windows/beispiel.par"
+(cd "$umlaut/windows" && wine "$exe" --batch --days 30 --size 400x300 '.\beispiel.par' >here.txt 2>"$work/here.err") ||
+  fail "the run of .\\beispiel.par failed: $(cat "$work/here.err")"
+grep -q '(eingestellt: c/500.00)' "$umlaut/windows/here.txt" ||
+  fail ".\\beispiel.par did not read the current folder's file: $(cat "$umlaut/windows/here.txt")"
+full=$(winepath -w "$umlaut/windows/beispiel.par" 2>/dev/null)
+[[ $full == ?:\\* ]] || fail "winepath gives no drive path: $full"
+(cd "$work" && wine "$exe" --batch --days 30 --size 400x300 "$full" >"$work/full.txt" 2>"$work/full.err") ||
+  fail "the run of $full failed: $(cat "$work/full.err")"
+grep -q '(eingestellt: c/500.00)' "$work/full.txt" || fail "$full was not read: $(cat "$work/full.txt")"
+echo "ok: .\\beispiel.par and $full name the file they say"
+
+# 3. The window under Wine, steered by real keys, on a Wine desktop of the screen's size: there
+# Wine gives the keyboard to the active window as Windows does (without a window manager it
+# leaves X's focus on the main window when the dialog comes back for the next question).
+wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 &&
+  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1 ||
+  fail "cannot set up the Wine desktop"
+wineserver -w
+desktop() { window_named 'Default - Wine desktop'; }
+start_window_run() {
+  (cd "$umlaut/windows" && exec wine "$exe" "$@") >"$work/io.log" 2>&1 &
+  io_pid=$!
+  wait_for 600 desktop || fail "no Wine desktop"
+  desk=$(desktop) || fail "the Wine desktop went away"
+  xdotool windowfocus --sync "$desk" 2>/dev/null || xdotool windowfocus "$desk"
 }
-wait_for 100 moved_on || fail "the dialog stays on its first question after Return"
-echo "ok: the dialog under Wine takes a typed answer and moves on to the next question"
-stop "$io_pid"
-io_pid=""
+# More than black: the dialog on the cleared window, or a run.
+not_black() { [ "$(convert -size 1280x1024 -depth 8 "rgb:$1" -format %k info:)" -gt 1 ]; }
+question_shown() { wait_steady "$desk" 20 && not_black "$work/steady.rgb"; }
+run_shown() { shot "$desk" "$work/now.rgb" && not_black "$work/now.rgb"; }
+changed_from() { shot "$desk" "$work/now.rgb" && ! cmp -s "$1" "$work/now.rgb"; }
+# Types the answer to the question on display over the offered one, then Return.
+answer() {
+  wait_for 100 question_shown || fail "no question on the Wine desktop for the answer $1"
+  cp "$work/steady.rgb" "$work/asked.rgb"
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay 50 "$1"
+  wait_for 100 changed_from "$work/asked.rgb" || fail "the typed answer $1 does not show"
+  wait_steady "$desk" 100 || fail "the dialog does not stand still after typing $1"
+  cp "$work/steady.rgb" "$work/answered.rgb"
+  xdotool key Return
+  wait_for 100 changed_from "$work/answered.rgb" || fail "the dialog stays on its question after $1"
+}
+# The Linux program's picture after every step of a run with the answers typed below (a run
+# asked in the dialog takes ten steps a day), as its batch run films them.
+printf '%s\n' "Die Antworten des Dialogs" "" "1000" "n" "j" "j" "j" "10" >"$umlaut/linux/fragen.par"
+(cd "$umlaut/linux" && "$io" --batch --days 100 --size 1280x1024 --record steps.gif fragen.par >/dev/null 2>&1) ||
+  fail "the Linux batch run of the dialog's answers failed"
+# Sets $step to the step of the Linux film whose picture snapshot $1 from Wine is.
+snapshot_step() {
+  step=$("$work/gif_frames" --find "$umlaut/windows/$1" "$umlaut/linux/steps.gif") ||
+    fail "$1 from Wine does not decode"
+  [ -n "$step" ] || fail "$1 from Wine is none of the Linux program's pictures of its first 1000 steps"
+  [ "$(wc -l <<<"$step")" = 1 ] || fail "$1 equals more than one step's picture: $step"
+}
+
+start_window_run
+answer 1000
+import -window root "$out/wine_dialog.png" 2>/dev/null
+answer n
+answer n
+echo "ok: the dialog under Wine takes its three answers as typed keys"
+# The run goes: single steps hold it; then each key is a step, s saving the picture before it.
+xdotool key e
+wait_steady "$desk" 300 || fail "the picture does not stand still after e"
+import -window root "$out/wine_window.png" 2>/dev/null
+rm -f "$umlaut/windows"/Io*.gif
+xdotool key s space space s
+wait_for 300 test -s "$umlaut/windows/Io02.gif" || fail "s, Space, Space, s did not write Io01.gif and Io02.gif"
+snapshot_step Io01.gif
+first=$step
+snapshot_step Io02.gif
+[ "$step" = $((first + 3)) ] ||
+  fail "Io02.gif shows step $step of the Linux film, not $((first + 3)) (Io01.gif: $first)"
+echo "ok: the snapshots under Wine are the Linux program's pictures of steps $first and $step"
+
+# Ctrl+C in the window and the window's close (Alt+F4) end it in the orderly way, status 0.
+xdotool key ctrl+c
+expect_orderly_end "Ctrl+C under Wine" 300
+wineserver -w
+start_window_run Übung.par
+wait_for 300 run_shown || fail "no run of Übung.par on the Wine desktop"
+xdotool key alt+F4
+expect_orderly_end "closing the window under Wine (Alt+F4)" 300
 wineserver -k
 
 # 4. The installer: silent install, the installed program runs, silent uninstall removes it.

@@ -71,10 +71,10 @@ start_xvfb() {
   export DISPLAY=$xvfb_display
 }
 
-# Waits for Io to end and checks its status is 0.
+# Waits for Io to end, up to $2 tenths of a second (10 s unless given), and checks its status is 0.
 expect_orderly_end() {
-  local how=$1
-  for ((i = 0; i < 100; i++)); do
+  local how=$1 tries=${2:-100}
+  for ((i = 0; i < tries; i++)); do
     kill -0 "$io_pid" 2>/dev/null || break
     sleep 0.1
   done
