@@ -104,8 +104,11 @@ TEST(MessageBox, EnterEscSpaceCloseItThenTheRunGoesOnAndACloseRequestEndsIt) {
     ASSERT_FALSE(Questions(p).empty());
     EXPECT_EQ(Questions(p).front(), kFactorPrompt);
     // The questions came after the box was closed, none while it was open.
-    for (const iotest::StepRecord& r : p.log)
-      if (r.prompt == kFactorPrompt) EXPECT_GE(r.microsBefore, 2'000'000);
+    for (const iotest::StepRecord& r : p.log) {
+      if (r.prompt == kFactorPrompt) {
+        EXPECT_GE(r.microsBefore, 2'000'000);
+      }
+    }
     EXPECT_EQ(p.sim.setup.FactorText, "1");
     EXPECT_FALSE(p.Steps().empty()) << "the run did not go on";
   }

@@ -781,7 +781,9 @@ TEST(Snapshots, CoverTheWholeWindowAtAnySize) {
     }
     EXPECT_EQ(differing, 0u);
     // The picture reaches into the part an older limit cut off (telescope rows, scene).
-    if (c.width > 1280 || c.height > 1024) EXPECT_GT(litOutside, 100u);
+    if (c.width > 1280 || c.height > 1024) {
+      EXPECT_GT(litOutside, 100u);
+    }
   }
 }
 
